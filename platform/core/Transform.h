@@ -1,0 +1,80 @@
+#pragma once
+// Position, rotation and scale of a GameObject, relative to its parent.
+// Rotations are Euler angles in degrees applied in the order z, x, y.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string_view>
+#include <vector>
+
+namespace fb {
+
+class GameObject;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return owner_; }
+
+    // Local values (relative to the parent).
+    const glm::vec3& localPosition() const { return localPosition_; }
+    void setLocalPosition(const glm::vec3& p);
+    const glm::vec3& localEulerAngles() const { return localEuler_; }
+    void setLocalEulerAngles(const glm::vec3& degrees);
+    glm::quat localRotation() const;
+    void setLocalRotation(const glm::quat& q);
+    const glm::vec3& localScale() const { return localScale_; }
+    void setLocalScale(const glm::vec3& s);
+
+    // World values (derived through the parents).
+    glm::vec3 position() const;
+    void setPosition(const glm::vec3& p);
+    glm::quat rotation() const;
+    void setRotation(const glm::quat& q);
+    /// World rotation as Euler degrees in [0, 360).
+    glm::vec3 eulerAngles() const;
+    void setEulerAngles(const glm::vec3& degrees);
+    glm::vec3 lossyScale() const;
+    glm::mat4 localToWorld() const;
+    glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+
+    void translate(const glm::vec3& delta) { setPosition(position() + delta); }
+    /// Rotates by Euler degrees about the local axes.
+    void rotate(const glm::vec3& degrees);
+
+    // Hierarchy.
+    Transform* parent() const { return parent_; }
+    /// Keeps the world pose when worldPositionStays is true, like a drag in an editor.
+    void setParent(Transform* parent, bool worldPositionStays = true);
+    const std::vector<Transform*>& children() const { return children_; }
+    size_t childCount() const { return children_.size(); }
+    Transform* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    Transform* find(std::string_view childName) const;
+    bool isChildOf(const Transform& other) const;
+
+    static glm::quat eulerToQuat(const glm::vec3& degrees);
+    static glm::vec3 quatToEuler(const glm::quat& q);
+
+    /// Written by physics after a step; does not teleport the body again.
+    void setFromPhysics(const glm::vec2& worldXY, float worldAngleZDegrees, bool writeAngle);
+
+private:
+    void changed();
+    void detachFromParent();
+
+    GameObject& owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    glm::vec3 localPosition_{0.0f};
+    glm::vec3 localEuler_{0.0f};
+    glm::quat localRotation_{1, 0, 0, 0};
+    glm::vec3 localScale_{1.0f};
+};
+
+}  // namespace fb

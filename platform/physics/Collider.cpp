@@ -1,0 +1,17 @@
+#include "platform/physics/Collider.h"
+
+#include "platform/core/Engine.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace fb {
+
+void Collider::onEnable() { Engine::current().physics().addCollider(*this); }
+void Collider::onDisable() { Engine::current().physics().removeCollider(*this); }
+void Collider::onDestroy() { Engine::current().physics().removeCollider(*this); }
+void Collider::refresh() {
+    if (isActiveAndEnabled()) Engine::current().physics().refreshCollider(*this);
+}
+float Collider::zMin() const { return Engine::current().physics().colliderZMin(*this); }
+float Collider::zMax() const { return Engine::current().physics().colliderZMax(*this); }
+
+}  // namespace fb

@@ -1,0 +1,44 @@
+#pragma once
+// What the renderers and widgets ask of a drawing backend. Coordinates are output
+// pixels with the origin at the top left, y down.
+#include <glm/glm.hpp>
+#include <string>
+
+#include "platform/render/Color.h"
+#include "platform/render/Texture.h"
+
+namespace fb {
+
+struct Vertex {
+    glm::vec2 position;  // output pixels, y down
+    Color color;
+    glm::vec2 uv;        // 0..1 over the texture
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    /// Size of the drawing surface in pixels (1280 x 720 for the null backend).
+    virtual glm::ivec2 outputSize() const = 0;
+    virtual void beginFrame(const Color& clear) = 0;
+    /// Clips further drawing to a rectangle in pixels (x, y, w, h); w <= 0 turns clipping off.
+    virtual void setClip(const glm::ivec4& rect) = 0;
+    /// Draws indexed triangles; texture may be null (plain colour).
+    virtual void drawTriangles(const Vertex* vertices, int vertexCount, const int* indices, int indexCount,
+                               const Texture* texture) = 0;
+    /// Draws one line of text whose box has its `align` edge (or centre) at `anchor`, vertically centred,
+    /// `pixelHeight` tall, rotated by `rotationDegrees` counter-clockwise about the anchor.
+    virtual void drawText(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor,
+                          TextAlign align, float rotationDegrees) = 0;
+    /// Width and height in pixels of a line of text drawn at `pixelHeight`.
+    virtual glm::vec2 measureText(const std::string& text, float pixelHeight) = 0;
+    virtual void endFrame() = 0;
+    /// Writes the last finished frame as a PNG; false (with a log line) when it cannot.
+    virtual bool saveScreenshot(const std::string& path) = 0;
+    /// Draw calls issued in the last frame (for tests and benchmarks).
+    virtual int drawCallsLastFrame() const = 0;
+};
+
+}  // namespace fb

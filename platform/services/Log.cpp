@@ -1,0 +1,67 @@
+#include "platform/services/Log.h"
+
+#include <cstdio>
+
+namespace fb {
+namespace {
+struct LogState {
+    bool enabled = true;
+    bool echo = true;
+    bool capturing = false;
+    std::vector<std::string> lines;
+};
+LogState& state() {
+    static LogState s;
+    return s;
+}
+}  // namespace
+
+void Log::write(LogLevel level, std::string_view line) {
+    LogState& s = state();
+    if (!s.enabled) return;
+    if (s.capturing) s.lines.emplace_back(line);
+    if (s.echo) {
+        const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
+    }
+}
+
+void Log::info(std::string_view line) { write(LogLevel::Info, line); }
+void Log::warning(std::string_view line) { write(LogLevel::Warning, line); }
+void Log::error(std::string_view line) { write(LogLevel::Error, line); }
+void Log::setEnabled(bool on) { state().enabled = on; }
+bool Log::enabled() { return state().enabled; }
+void Log::setEcho(bool on) { state().echo = on; }
+void Log::startCapture() {
+    state().capturing = true;
+    state().lines.clear();
+}
+void Log::stopCapture() {
+    state().capturing = false;
+    state().lines.clear();
+}
+const std::vector<std::string>& Log::captured() { return state().lines; }
+bool Log::capturedContains(std::string_view fragment) {
+    for (const auto& l : state().lines)
+        if (l.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+LogCapture::LogCapture() : wasEnabled_(Log::enabled()) {
+    Log::setEnabled(true);
+    Log::setEcho(false);
+    Log::startCapture();
+}
+LogCapture::~LogCapture() {
+    Log::stopCapture();
+    Log::setEcho(true);
+    Log::setEnabled(wasEnabled_);
+}
+size_t LogCapture::count(std::string_view fragment) const {
+    size_t n = 0;
+    for (const auto& l : Log::captured())
+        if (l.find(fragment) != std::string::npos) ++n;
+    return n;
+}
+
+}  // namespace fb
