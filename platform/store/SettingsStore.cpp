@@ -1,0 +1,396 @@
+#include "platform/store/SettingsStore.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/services/Clock.h"
+#include "platform/services/Log.h"
+
+namespace fb {
+namespace fs = std::filesystem;
+namespace {
+
+bool isDamage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// SQLite files that belong to a database besides the main file.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+bool pathTaken(const std::string& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// Static: the text outlives the step that uses it. A std::string's data() is never null, which
+// matters because a null pointer would bind SQL NULL instead of "".
+int bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+    return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(std::string path, SettingsSync sync) : path_(std::move(path)), sync_(sync) {
+    if (path_.empty()) throw std::runtime_error("the settings file path is empty");
+    std::string damage;
+    if (openConnection(true, damage) == OpenResult::Ok) return;
+
+    const std::string aside = moveAside();
+    std::string again;
+    if (openConnection(true, again) == OpenResult::Damaged)
+        throw std::runtime_error("cannot create a fresh settings file " + path_ + ": " + again);
+    Log::warning("settings file " + path_ + " is damaged (" + damage + "); moved it to " + aside +
+                 " and started with fresh settings");
+}
+
+SettingsStore::~SettingsStore() { closeConnection(false); }
+
+int SettingsStore::getInt(std::string_view key, int def) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return def;
+    const int* v = std::get_if<int>(&it->second);
+    return v != nullptr ? *v : def;
+}
+
+std::string SettingsStore::getString(std::string_view key, std::string_view def) const {
+    const auto it = values_.find(key);
+    if (it != values_.end())
+        if (const std::string* v = std::get_if<std::string>(&it->second)) return *v;
+    return std::string(def);
+}
+
+bool SettingsStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void SettingsStore::setInt(std::string_view key, int v) { write(Op{Op::Kind::Put, std::string(key), v}); }
+
+void SettingsStore::setString(std::string_view key, std::string_view v) {
+    write(Op{Op::Kind::Put, std::string(key), std::string(v)});
+}
+
+void SettingsStore::deleteKey(std::string_view key) { write(Op{Op::Kind::Erase, std::string(key), 0}); }
+
+void SettingsStore::deleteAll() { write(Op{Op::Kind::Clear, {}, 0}); }
+
+void SettingsStore::transaction(const std::function<void()>& body) {
+    const size_t opMark = pending_.size();
+    const size_t undoMark = undo_.size();
+    ++depth_;
+    try {
+        body();
+    } catch (...) {
+        --depth_;
+        rollbackTo(opMark, undoMark);
+        throw;
+    }
+    if (--depth_ > 0) return;
+    try {
+        if (!pending_.empty()) persist(pending_, true);
+    } catch (...) {
+        rollbackTo(0, 0);
+        throw;
+    }
+    pending_.clear();
+    undo_.clear();
+}
+
+void SettingsStore::write(Op op) {
+    if (depth_ > 0) {
+        // Kept in memory until the outermost body returns.
+        applyToMap(op);
+        pending_.push_back(std::move(op));
+        return;
+    }
+    persist(std::span<const Op>(&op, 1), false);
+    applyToMap(op);
+}
+
+void SettingsStore::applyToMap(const Op& op) {
+    const bool recording = depth_ > 0;
+    switch (op.kind) {
+    case Op::Kind::Put: {
+        auto it = values_.find(op.key);
+        if (it == values_.end()) {
+            if (recording) undo_.push_back({op.key, std::nullopt});
+            values_.emplace(op.key, op.value);
+        } else {
+            if (recording) undo_.push_back({op.key, it->second});
+            it->second = op.value;
+        }
+        break;
+    }
+    case Op::Kind::Erase: {
+        auto it = values_.find(op.key);
+        if (it == values_.end()) break;
+        if (recording) undo_.push_back({op.key, std::move(it->second)});
+        values_.erase(it);
+        break;
+    }
+    case Op::Kind::Clear:
+        if (recording)
+            for (auto& [key, value] : values_) undo_.push_back({key, std::move(value)});
+        values_.clear();
+        break;
+    }
+}
+
+void SettingsStore::rollbackTo(size_t opMark, size_t undoMark) {
+    while (undo_.size() > undoMark) {
+        Undo& u = undo_.back();
+        if (u.old)
+            values_.insert_or_assign(std::move(u.key), std::move(*u.old));
+        else
+            values_.erase(u.key);
+        undo_.pop_back();
+    }
+    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(opMark), pending_.end());
+}
+
+void SettingsStore::persist(std::span<const Op> ops, bool mapHasThem) {
+    int rc = runOps(ops);
+    if (rc == SQLITE_OK) return;
+    if (isDamage(rc) && path_ != kInMemory) {
+        recoverDuringUse(sqlite3_errstr(rc));
+        // The fresh file was filled from memory, which may already hold these writes.
+        if (mapHasThem) return;
+        rc = runOps(ops);
+        if (rc == SQLITE_OK) return;
+    }
+    fail("cannot save settings to", rc);
+}
+
+int SettingsStore::runOps(std::span<const Op> ops) {
+    if (db_ == nullptr) return SQLITE_CANTOPEN;
+    if (ops.size() == 1) return runOp(ops[0]);
+    int rc = exec(begin_);
+    if (rc != SQLITE_OK) return rc;
+    for (const Op& op : ops) {
+        rc = runOp(op);
+        if (rc != SQLITE_OK) {
+            exec(rollback_);
+            return rc;
+        }
+    }
+    rc = exec(commit_);
+    if (rc != SQLITE_OK) exec(rollback_);
+    return rc;
+}
+
+int SettingsStore::runOp(const Op& op) {
+    switch (op.kind) {
+    case Op::Kind::Put: {
+        int rc = bindText(put_, 1, op.key);
+        if (rc == SQLITE_OK) {
+            if (const int* i = std::get_if<int>(&op.value))
+                rc = sqlite3_bind_int64(put_, 2, *i);
+            else
+                rc = bindText(put_, 2, std::get<std::string>(op.value));
+        }
+        return rc == SQLITE_OK ? exec(put_) : rc;
+    }
+    case Op::Kind::Erase: {
+        const int rc = bindText(erase_, 1, op.key);
+        return rc == SQLITE_OK ? exec(erase_) : rc;
+    }
+    case Op::Kind::Clear:
+        return exec(clear_);
+    }
+    return SQLITE_MISUSE;
+}
+
+int SettingsStore::exec(sqlite3_stmt* stmt) {
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return (rc == SQLITE_DONE || rc == SQLITE_ROW) ? SQLITE_OK : rc;
+}
+
+int SettingsStore::prepare(const char* sql, sqlite3_stmt** stmt) {
+    return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+}
+
+int SettingsStore::prepareStatements() {
+    int rc = prepare("INSERT INTO settings(key, value) VALUES(?1, ?2) "
+                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                     &put_);
+    if (rc == SQLITE_OK) rc = prepare("DELETE FROM settings WHERE key = ?1", &erase_);
+    if (rc == SQLITE_OK) rc = prepare("DELETE FROM settings", &clear_);
+    if (rc == SQLITE_OK) rc = prepare("BEGIN IMMEDIATE", &begin_);
+    if (rc == SQLITE_OK) rc = prepare("COMMIT", &commit_);
+    if (rc == SQLITE_OK) rc = prepare("ROLLBACK", &rollback_);
+    return rc;
+}
+
+int SettingsStore::query(const char* sql, std::string* firstValue) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    bool first = true;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (first && firstValue != nullptr) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            *firstValue = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+        }
+        first = false;
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+SettingsStore::OpenResult SettingsStore::damaged(std::string& damage, std::string reason) {
+    damage = std::move(reason);
+    values_.clear();
+    closeConnection(true);
+    return OpenResult::Damaged;
+}
+
+void SettingsStore::failOpen(const std::string& what, int rc) {
+    const std::string detail = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    closeConnection(false);
+    throw std::runtime_error(what + " " + path_ + ": " + detail);
+}
+
+SettingsStore::OpenResult SettingsStore::openConnection(bool loadValues, std::string& damage) {
+    const bool inMemory = path_ == kInMemory;
+    // This SQLite reads "file:..." names as URIs; "./" keeps a relative path a plain file name.
+    const std::string file = (!inMemory && path_.rfind("file:", 0) == 0) ? "./" + path_ : path_;
+    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) failOpen("cannot open the settings file", rc);
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 2000);
+    if (sqlite3_db_readonly(db_, "main") == 1) failOpen("cannot write the settings file", SQLITE_READONLY);
+
+    if (!inMemory) {
+        std::string check;
+        rc = query("PRAGMA quick_check", &check);
+        if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
+        if (rc != SQLITE_OK) failOpen("cannot read the settings file", rc);
+        if (check != "ok") return damaged(damage, "integrity check: " + check);
+
+        std::string tables;
+        rc = query("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'settings'", &tables);
+        if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
+        if (rc != SQLITE_OK) failOpen("cannot read the settings file", rc);
+        // Checked before anything is written, so a file that is not ours keeps its bytes.
+        if (tables != "0" && prepareStatements() != SQLITE_OK)
+            return damaged(damage, std::string("no usable settings table: ") + sqlite3_errmsg(db_));
+
+        std::string mode;
+        rc = query("PRAGMA journal_mode=WAL", &mode);
+        if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
+        if (rc != SQLITE_OK) failOpen("cannot prepare the settings file", rc);
+        if (mode != "wal") failOpen("cannot use write-ahead logging for the settings file", SQLITE_CANTOPEN);
+        rc = query(sync_ == SettingsSync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr);
+        if (rc != SQLITE_OK) failOpen("cannot prepare the settings file", rc);
+    }
+
+    rc = query("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
+               nullptr);
+    if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) failOpen("cannot write the settings file", rc);
+    // Marks the file as ours, and proves at start-up (not mid-game) that it takes writes.
+    rc = query("PRAGMA user_version=1", nullptr);
+    if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) failOpen("cannot write the settings file", rc);
+    if (put_ == nullptr) {
+        rc = prepareStatements();
+        if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
+        if (rc != SQLITE_OK) failOpen("cannot use the settings file", rc);
+    }
+
+    if (!loadValues) return OpenResult::Ok;
+    values_.clear();
+    sqlite3_stmt* select = nullptr;
+    rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &select, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+            const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+            if (key == nullptr) continue;
+            std::string k(key, static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+            const int type = sqlite3_column_type(select, 1);
+            if (type == SQLITE_INTEGER) {
+                const sqlite3_int64 v = sqlite3_column_int64(select, 1);
+                if (v >= INT_MIN && v <= INT_MAX) values_.insert_or_assign(std::move(k), static_cast<int>(v));
+            } else if (type == SQLITE_TEXT) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
+                values_.insert_or_assign(std::move(k),
+                                         std::string(text, static_cast<size_t>(sqlite3_column_bytes(select, 1))));
+            }
+            // Other types were not written by this store: they read as absent.
+        }
+        sqlite3_finalize(select);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) failOpen("cannot read the settings file", rc);
+    return OpenResult::Ok;
+}
+
+void SettingsStore::closeConnection(bool damaged) {
+    for (sqlite3_stmt** stmt : {&put_, &erase_, &clear_, &begin_, &commit_, &rollback_}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+    if (db_ == nullptr) return;
+    // A checkpoint on close would copy the log into the damaged file; it must keep its bytes.
+    if (damaged) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+std::string SettingsStore::moveAside() {
+    const DateTime now = Clock::localNow();
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second);
+    const std::string base = path_ + ".damaged-" + stamp;
+    auto taken = [](const std::string& p) {
+        if (pathTaken(p)) return true;
+        for (const char* suffix : kCompanions)
+            if (pathTaken(p + suffix)) return true;
+        return false;
+    };
+    std::string aside = base;
+    for (int n = 2; taken(aside); ++n) aside = base + "-" + std::to_string(n);
+
+    auto move = [&](const std::string& from, const std::string& to) {
+        if (!pathTaken(from)) return;
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        if (ec)
+            throw std::runtime_error("the settings file " + path_ + " is damaged and cannot be moved aside to " +
+                                     to + ": " + ec.message());
+    };
+    move(path_, aside);
+    // A stale log left beside a fresh file would be replayed into it.
+    for (const char* suffix : kCompanions) move(path_ + suffix, aside + suffix);
+    return aside;
+}
+
+void SettingsStore::recoverDuringUse(const std::string& reason) {
+    closeConnection(true);
+    const std::string aside = moveAside();
+    std::string again;
+    if (openConnection(false, again) == OpenResult::Damaged)
+        throw std::runtime_error("cannot create a fresh settings file " + path_ + ": " + again);
+    std::vector<Op> all;
+    all.reserve(values_.size());
+    for (const auto& [key, value] : values_) all.push_back(Op{Op::Kind::Put, key, value});
+    if (!all.empty()) {
+        const int rc = runOps(all);
+        if (rc != SQLITE_OK) fail("cannot save settings to", rc);
+    }
+    Log::warning("settings file " + path_ + " became damaged (" + reason + "); moved it to " + aside +
+                 " and saved the " + std::to_string(all.size()) + " current settings to a fresh file");
+}
+
+void SettingsStore::fail(const std::string& what, int rc) const {
+    throw std::runtime_error(what + " " + path_ + ": " + sqlite3_errstr(rc));
+}
+
+}  // namespace fb

@@ -1,0 +1,111 @@
+#pragma once
+// Persistent settings: integers and strings by key, kept in one SQLite file.
+// Reads come from memory; each write is committed before it returns. A damaged
+// file is moved aside (never deleted) and the game goes on with a fresh store.
+// One store is used from one thread.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace fb {
+
+/// How hard a commit pushes data to disk.
+enum class SettingsSync {
+    Normal,  ///< survives the process being killed at any moment (not a power cut); the default
+    Full,    ///< also survives a power cut: one fsync per commit, much slower
+};
+
+class SettingsStore {
+public:
+    /// Path of a store that lives only in memory (tests, headless runs).
+    static constexpr char kInMemory[] = ":memory:";
+
+    /// Opens or creates the store at `path` (its folder must exist). Throws std::runtime_error when the
+    /// file cannot be opened or written (e.g. an unwritable folder); a damaged file is moved aside instead.
+    explicit SettingsStore(std::string path, SettingsSync sync = SettingsSync::Normal);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    /// The stored integer, or `def` when the key is absent or holds a string.
+    int getInt(std::string_view key, int def = 0) const;
+    /// The stored string, or `def` when the key is absent or holds an integer.
+    std::string getString(std::string_view key, std::string_view def = "") const;
+    bool hasKey(std::string_view key) const;
+
+    /// Writes are on disk when these return (or, inside transaction(), when the outermost body returns).
+    /// They throw std::runtime_error if the disk refuses the write; memory then keeps the old value.
+    void setInt(std::string_view key, int v);
+    void setString(std::string_view key, std::string_view v);
+    void deleteKey(std::string_view key);
+    void deleteAll();
+
+    /// Runs `body`; its writes are committed together when it returns. If it throws, none of them stay
+    /// (in memory or on disk) and the exception goes on. A nested call joins the outer one: its writes
+    /// commit with the outer body, and a throw out of it undoes only its own writes.
+    void transaction(const std::function<void()>& body);
+
+    const std::string& path() const { return path_; }
+
+private:
+    using Value = std::variant<int, std::string>;
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    using Map = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
+
+    struct Op {
+        enum class Kind { Put, Erase, Clear } kind;
+        std::string key;
+        Value value;
+    };
+    struct Undo {
+        std::string key;
+        std::optional<Value> old;  // nullopt: the key did not exist
+    };
+    enum class OpenResult { Ok, Damaged };
+
+    OpenResult openConnection(bool loadValues, std::string& damage);
+    void closeConnection(bool damaged);
+    std::string moveAside();
+    void recoverDuringUse(const std::string& reason);
+    void write(Op op);
+    void persist(std::span<const Op> ops, bool mapHasThem);
+    int runOps(std::span<const Op> ops);
+    int runOp(const Op& op);
+    int exec(sqlite3_stmt* stmt);
+    void applyToMap(const Op& op);
+    void rollbackTo(size_t opMark, size_t undoMark);
+    [[noreturn]] void fail(const std::string& what, int rc) const;
+    [[noreturn]] void failOpen(const std::string& what, int rc);
+    int query(const char* sql, std::string* firstValue);
+    int prepare(const char* sql, sqlite3_stmt** stmt);
+    int prepareStatements();
+    OpenResult damaged(std::string& damage, std::string reason);
+
+    std::string path_;
+    SettingsSync sync_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* put_ = nullptr;
+    sqlite3_stmt* erase_ = nullptr;
+    sqlite3_stmt* clear_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    Map values_;
+    int depth_ = 0;
+    std::vector<Op> pending_;  // writes of the open transaction, not yet on disk
+    std::vector<Undo> undo_;   // how to put memory back if a body throws
+};
+
+}  // namespace fb

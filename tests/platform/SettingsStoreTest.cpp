@@ -1,0 +1,480 @@
+#include "platform/store/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/services/Clock.h"
+#include "platform/services/Log.h"
+
+namespace fs = std::filesystem;
+using fb::SettingsStore;
+
+namespace {
+
+fs::path makeTempDir(const std::string& tag) {
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("fb-" + tag + "-" + std::to_string(getpid()) + "-" +
+                                                      std::to_string(counter++) + "-" + std::to_string(rd()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string randomBytes(size_t n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(gen() & 0xff);
+    return s;
+}
+
+std::vector<fs::path> filesStartingWith(const fs::path& dir, const std::string& prefix) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
+    return out;
+}
+
+class SettingsStoreFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = makeTempDir("settings");
+        path_ = (dir_ / "settings.db").string();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_;
+    std::string path_;
+};
+
+}  // namespace
+
+TEST_F(SettingsStoreFile, AwkwardKeysAndValuesRoundTripThroughReopen) {
+    const std::vector<std::string> texts = {
+        "",
+        "plain",
+        "it's",
+        "say \"hi\"",
+        "'); DROP TABLE settings; --",
+        "back\\slash %s ?1 :name",
+        "line\nbreak\ttab",
+        "Größe ⚽ 日本語 🙂",
+        std::string(20000, 'x'),
+    };
+    {
+        SettingsStore store(path_);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            store.setString(texts[i], texts[(i + 1) % texts.size()]);
+            store.setInt("int:" + texts[i], static_cast<int>(i) * 1000 - 3);
+        }
+        store.setInt("min", INT_MIN);
+        store.setInt("max", INT_MAX);
+    }
+    SettingsStore store(path_);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].substr(0, 40));
+        EXPECT_EQ(store.getString(texts[i], "missing"), texts[(i + 1) % texts.size()]);
+        EXPECT_EQ(store.getInt("int:" + texts[i], 77), static_cast<int>(i) * 1000 - 3);
+    }
+    EXPECT_EQ(store.getInt("min"), INT_MIN);
+    EXPECT_EQ(store.getInt("max"), INT_MAX);
+}
+
+TEST(SettingsStoreMemory, AbsentAndWrongTypeReadAsDefault) {
+    SettingsStore store(SettingsStore::kInMemory);
+    EXPECT_EQ(store.getInt("absent", 7), 7);
+    EXPECT_EQ(store.getInt("absent"), 0);
+    EXPECT_EQ(store.getString("absent", "dflt"), "dflt");
+    EXPECT_EQ(store.getString("absent"), "");
+    EXPECT_FALSE(store.hasKey("absent"));
+
+    store.setString("text", "12");
+    store.setInt("number", 5);
+    EXPECT_EQ(store.getInt("text", -1), -1);  // no conversion of "12"
+    EXPECT_EQ(store.getString("number", "d"), "d");
+    EXPECT_TRUE(store.hasKey("text"));
+    EXPECT_TRUE(store.hasKey("number"));
+
+    // A later write of the other type replaces the value and its type.
+    store.setInt("text", 3);
+    EXPECT_EQ(store.getInt("text", -1), 3);
+    EXPECT_EQ(store.getString("text", "d"), "d");
+    store.setString("number", "");
+    EXPECT_EQ(store.getString("number", "d"), "");
+    EXPECT_EQ(store.getInt("number", -1), -1);
+}
+
+TEST_F(SettingsStoreFile, TypeChangeDeleteAndClearPersist) {
+    {
+        SettingsStore store(path_);
+        store.setInt("a", 1);
+        store.setString("b", "two");
+        store.setInt("c", 3);
+        store.setString("a", "one");  // type change
+        store.deleteKey("c");
+        store.deleteKey("never-there");
+        EXPECT_FALSE(store.hasKey("c"));
+        EXPECT_EQ(store.getInt("c", -1), -1);
+    }
+    {
+        SettingsStore store(path_);
+        EXPECT_EQ(store.getString("a"), "one");
+        EXPECT_EQ(store.getInt("a", -1), -1);
+        EXPECT_EQ(store.getString("b"), "two");
+        EXPECT_FALSE(store.hasKey("c"));
+        store.deleteAll();
+        EXPECT_FALSE(store.hasKey("a"));
+        EXPECT_FALSE(store.hasKey("b"));
+    }
+    {
+        SettingsStore store(path_);
+        EXPECT_FALSE(store.hasKey("a"));
+        EXPECT_FALSE(store.hasKey("b"));
+        store.setInt("after", 9);
+    }
+    EXPECT_EQ(SettingsStore(path_).getInt("after"), 9);
+}
+
+TEST_F(SettingsStoreFile, TransactionCommitsAllKeysTogether) {
+    {
+        SettingsStore store(path_);
+        store.setInt("old", 1);
+        store.transaction([&] {
+            store.setInt("coins", 150);
+            store.setString("team", "Reds");
+            store.deleteKey("old");
+            store.transaction([&] { store.setInt("level", 4); });  // joins the outer one
+            // Reads inside see the new values...
+            EXPECT_EQ(store.getInt("coins"), 150);
+            EXPECT_EQ(store.getInt("level"), 4);
+            EXPECT_FALSE(store.hasKey("old"));
+            // ...but nothing is on disk before the body returns.
+            SettingsStore other(path_);
+            EXPECT_FALSE(other.hasKey("coins"));
+            EXPECT_FALSE(other.hasKey("team"));
+            EXPECT_FALSE(other.hasKey("level"));
+            EXPECT_EQ(other.getInt("old"), 1);
+        });
+        SettingsStore other(path_);
+        EXPECT_EQ(other.getInt("coins"), 150);
+    }
+    SettingsStore store(path_);
+    EXPECT_EQ(store.getInt("coins"), 150);
+    EXPECT_EQ(store.getString("team"), "Reds");
+    EXPECT_EQ(store.getInt("level"), 4);
+    EXPECT_FALSE(store.hasKey("old"));
+}
+
+TEST_F(SettingsStoreFile, ThrowingTransactionLeavesNoKeyInMemoryOrOnDisk) {
+    auto expectUntouched = [](const SettingsStore& s) {
+        EXPECT_EQ(s.getInt("coins"), 10);
+        EXPECT_EQ(s.getString("name"), "Ann");
+        EXPECT_FALSE(s.hasKey("fresh"));
+        EXPECT_FALSE(s.hasKey("inner"));
+    };
+    {
+        SettingsStore store(path_);
+        store.setInt("coins", 10);
+        store.setString("name", "Ann");
+        EXPECT_THROW(store.transaction([&] {
+            store.setInt("coins", 99);
+            store.setString("fresh", "x");
+            store.deleteKey("name");
+            store.transaction([&] { store.setInt("inner", 1); });
+            store.deleteAll();
+            store.setInt("coins", 5);
+            throw std::runtime_error("purchase failed");
+        }),
+                     std::runtime_error);
+        expectUntouched(store);
+        // The store is usable afterwards: no transaction was left open.
+        store.setInt("later", 2);
+    }
+    SettingsStore store(path_);
+    expectUntouched(store);
+    EXPECT_EQ(store.getInt("later"), 2);
+}
+
+TEST_F(SettingsStoreFile, ThrowOutOfNestedBodyUndoesOnlyItsWrites) {
+    {
+        SettingsStore store(path_);
+        store.setInt("keep", 1);
+        store.transaction([&] {
+            store.setInt("outer", 1);
+            try {
+                store.transaction([&] {
+                    store.setInt("outer", 2);
+                    store.deleteKey("keep");
+                    store.setInt("inner", 1);
+                    throw std::runtime_error("inner");
+                });
+            } catch (const std::runtime_error&) {
+            }
+            EXPECT_EQ(store.getInt("outer"), 1);
+            EXPECT_EQ(store.getInt("keep"), 1);
+            EXPECT_FALSE(store.hasKey("inner"));
+        });
+    }
+    SettingsStore store(path_);
+    EXPECT_EQ(store.getInt("outer"), 1);
+    EXPECT_EQ(store.getInt("keep"), 1);
+    EXPECT_FALSE(store.hasKey("inner"));
+}
+
+TEST_F(SettingsStoreFile, CommittedWritesSurviveProcessKill) {
+    constexpr int kWrites = 20;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        char mark = 'w';
+        try {
+            SettingsStore store(path_);
+            for (int i = 0; i < kWrites; ++i) {
+                store.setString("name" + std::to_string(i), "value " + std::to_string(i));
+                store.setInt("count", i + 1);
+                if (write(fds[1], &mark, 1) != 1) _exit(2);
+            }
+            // Still open, so nothing is flushed or checkpointed by a clean close.
+            for (;;) pause();
+        } catch (...) {
+            mark = 'E';
+            [[maybe_unused]] auto n = write(fds[1], &mark, 1);
+            _exit(1);
+        }
+    }
+    close(fds[1]);
+    struct Reaper {
+        pid_t pid;
+        int status = 0;
+        bool reaped = false;
+        void kill() {
+            if (reaped) return;
+            ::kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            reaped = true;
+        }
+        ~Reaper() { kill(); }
+    } reaper{child};
+
+    for (int i = 0; i < kWrites; ++i) {
+        char b = 0;
+        ASSERT_EQ(read(fds[0], &b, 1), 1) << "child stopped after " << i << " writes";
+        ASSERT_EQ(b, 'w') << "child failed to write";
+    }
+    reaper.kill();
+    close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(reaper.status) && WTERMSIG(reaper.status) == SIGKILL);
+
+    SettingsStore store(path_);
+    EXPECT_EQ(store.getInt("count"), kWrites);
+    for (int i = 0; i < kWrites; ++i) EXPECT_EQ(store.getString("name" + std::to_string(i)), "value " + std::to_string(i));
+}
+
+TEST_F(SettingsStoreFile, FolderBelowRegularFileThrowsClearError) {
+    // A folder below a regular file cannot exist, even for root.
+    writeFile(dir_ / "plain-file", "x");
+    const std::string bad = (dir_ / "plain-file" / "settings.db").string();
+    try {
+        SettingsStore store(bad);
+        FAIL() << "opened a store below a regular file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(SettingsStoreFile, ReadOnlyFolderThrows) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only folders";
+    const fs::path locked = dir_ / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(SettingsStore((locked / "settings.db").string()), std::runtime_error);
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST_F(SettingsStoreFile, EmptyFileIsTakenAsNewStore) {
+    writeFile(path_, "");
+    fb::LogCapture log;
+    {
+        SettingsStore store(path_);
+        EXPECT_FALSE(store.hasKey("anything"));
+        store.setInt("a", 1);
+    }
+    EXPECT_EQ(SettingsStore(path_).getInt("a"), 1);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(filesStartingWith(dir_, "settings.db.damaged").empty());
+}
+
+namespace {
+
+class SettingsStoreDamage : public SettingsStoreFile {
+protected:
+    void SetUp() override {
+        SettingsStoreFile::SetUp();
+        clock_.set(fb::DateTime{2024, 3, 15, 10, 11, 12, 0});
+        fb::Clock::install(&clock_);
+    }
+    void TearDown() override {
+        fb::Clock::install(nullptr);
+        SettingsStoreFile::TearDown();
+    }
+
+    // Bytes of a healthy store file with enough keys to span many pages.
+    std::string realDatabase() {
+        const fs::path p = dir_ / "source.db";
+        {
+            SettingsStore s(p.string());
+            for (int i = 0; i < 200; ++i) s.setString("key" + std::to_string(i), std::string(300, 'a' + i % 26));
+        }
+        std::string bytes = readFile(p);
+        fs::remove(p);
+        return bytes;
+    }
+
+    // Opens on the damaged file and checks the whole recovery.
+    void expectRecovered(const std::string& original, const std::string& wal = {}) {
+        const std::string aside = path_ + ".damaged-20240315-101112";
+        fb::LogCapture log;
+        {
+            SettingsStore store(path_);
+            EXPECT_FALSE(store.hasKey("key1"));
+            store.setInt("fresh", 42);
+            EXPECT_EQ(store.getInt("fresh"), 42);
+        }
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains(aside)) << log.lines()[0];
+        ASSERT_TRUE(fs::exists(aside));
+        EXPECT_TRUE(readFile(aside) == original) << "moved file lost its bytes";
+        if (!wal.empty()) {
+            EXPECT_TRUE(readFile(aside + "-wal") == wal);
+            EXPECT_FALSE(fs::exists(path_ + "-wal") && readFile(path_ + "-wal") == wal);
+        }
+        // The fresh file is a healthy store.
+        SettingsStore again(path_);
+        EXPECT_EQ(again.getInt("fresh"), 42);
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+
+    fb::FakeClock clock_;
+};
+
+}  // namespace
+
+TEST_F(SettingsStoreDamage, DamagedFileIsMovedAsideAndFreshStoreWorks) {
+    const std::string real = realDatabase();
+    ASSERT_GT(real.size(), 8u * 4096u);
+    std::string garbled = real;
+    for (size_t i = 3 * 4096; i < 5 * 4096; ++i) garbled[i] = static_cast<char>(i * 31);
+
+    std::string foreign;
+    {
+        const fs::path p = dir_ / "foreign.db";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE settings(name TEXT, score REAL); INSERT INTO settings VALUES('x', 1.5)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        foreign = readFile(p);
+        fs::remove(p);
+    }
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"random bytes", randomBytes(8192, 7)},
+        {"text file", "volume=3\nname=Player One\n"},
+        {"truncated database", real.substr(0, real.size() / 2 + 100)},
+        {"first page only", real.substr(0, 4096)},
+        {"garbled pages", garbled},
+        {"another program's settings table", foreign},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        writeFile(path_, c.bytes);
+        expectRecovered(c.bytes);
+    }
+}
+
+TEST_F(SettingsStoreDamage, LeftoverLogIsMovedWithTheFile) {
+    const std::string junk = randomBytes(5000, 11);
+    const std::string wal = randomBytes(3000, 12);
+    writeFile(path_, junk);
+    writeFile(path_ + "-wal", wal);
+    expectRecovered(junk, wal);
+}
+
+TEST_F(SettingsStoreDamage, SecondDamageInSameSecondGetsNumberedName) {
+    const std::string first = randomBytes(4096, 1);
+    const std::string second = randomBytes(4096, 2);
+    fb::LogCapture log;
+    writeFile(path_, first);
+    { SettingsStore s(path_); }
+    writeFile(path_, second);
+    { SettingsStore s(path_); }
+    EXPECT_EQ(readFile(path_ + ".damaged-20240315-101112"), first);
+    EXPECT_EQ(readFile(path_ + ".damaged-20240315-101112-2"), second);
+    EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST_F(SettingsStoreDamage, DamageFoundAfterOpenKeepsCurrentValues) {
+    SettingsStore store(path_);
+    for (int i = 0; i < 50; ++i) store.setString("key" + std::to_string(i), "v" + std::to_string(i));
+    // Another connection moves everything into the main file, so the next write must read it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string junk = randomBytes(static_cast<size_t>(fs::file_size(path_)), 5);
+    {
+        std::fstream out(path_, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+
+    fb::LogCapture log;
+    store.setInt("after", 1);
+    EXPECT_EQ(log.lines().size(), 1u);
+    const std::string aside = path_ + ".damaged-20240315-101112";
+    EXPECT_TRUE(log.contains(aside));
+    EXPECT_EQ(readFile(aside), junk);
+
+    SettingsStore reopened(path_);
+    EXPECT_EQ(reopened.getInt("after"), 1);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(reopened.getString("key" + std::to_string(i)), "v" + std::to_string(i));
+}
+
+TEST_F(SettingsStoreDamage, DamagedFileInReadOnlyFolderThrows) {
+    if (geteuid() == 0) GTEST_SKIP() << "root can rename in read-only folders";
+    writeFile(path_, randomBytes(4096, 3));
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(SettingsStore{path_}, std::runtime_error);
+    fs::permissions(dir_, fs::perms::owner_all);
+}
