@@ -51,6 +51,13 @@ std::vector<std::string> SceneRegistry::names() {
 
 // ---- construction ------------------------------------------------------------------
 
+EngineConfig::EngineConfig() = default;
+EngineConfig::~EngineConfig() = default;
+EngineConfig::EngineConfig(EngineConfig&&) noexcept = default;
+EngineConfig& EngineConfig::operator=(EngineConfig&&) noexcept = default;
+
+Engine::Engine() : Engine(EngineConfig{}) {}
+
 Engine::Engine(EngineConfig config) : previous_(g_current) {
     g_current = this;
     settings_ = config.settings ? std::move(config.settings) : std::make_unique<SettingsStore>(":memory:");

@@ -63,6 +63,10 @@ public:
 };
 
 struct EngineConfig {
+    EngineConfig();
+    ~EngineConfig();
+    EngineConfig(EngineConfig&&) noexcept;
+    EngineConfig& operator=(EngineConfig&&) noexcept;
     std::unique_ptr<RenderBackend> render;  // null: the null backend
     std::unique_ptr<AudioBackend> audio;    // null: the null backend
     std::unique_ptr<SettingsStore> settings;  // null: an in-memory store
@@ -73,7 +77,8 @@ struct EngineConfig {
 
 class Engine {
 public:
-    explicit Engine(EngineConfig config = {});
+    Engine();
+    explicit Engine(EngineConfig config);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

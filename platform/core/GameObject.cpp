@@ -105,8 +105,6 @@ void GameObject::onHierarchyActiveMaybeChanged(bool wasActive) {
 }
 
 void GameObject::propagateActive(bool nowActive) {
-    // Children whose own flag is off stay inactive either way.
-    if (!activeSelf_) return;
     if (!engine_.building()) {
         for (auto& c : components_) {
             if (c->destroyed_ || !c->enabled_) continue;
@@ -118,7 +116,9 @@ void GameObject::propagateActive(bool nowActive) {
         if (!nowActive)
             for (auto& c : components_) engine_.stopSequencesOf(*c);
     }
-    for (Transform* ch : transform_.children()) ch->gameObject().propagateActive(nowActive);
+    // Children whose own flag is off stay inactive either way.
+    for (Transform* ch : transform_.children())
+        if (ch->gameObject().activeSelf_) ch->gameObject().propagateActive(nowActive);
 }
 
 void GameObject::collectSubtree(std::vector<GameObject*>& out) {

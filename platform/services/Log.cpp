@@ -6,6 +6,7 @@ namespace fb {
 namespace {
 struct LogState {
     bool enabled = true;
+    bool forced = false;
     bool echo = true;
     bool capturing = false;
     std::vector<std::string> lines;
@@ -29,7 +30,11 @@ void Log::write(LogLevel level, std::string_view line) {
 void Log::info(std::string_view line) { write(LogLevel::Info, line); }
 void Log::warning(std::string_view line) { write(LogLevel::Warning, line); }
 void Log::error(std::string_view line) { write(LogLevel::Error, line); }
-void Log::setEnabled(bool on) { state().enabled = on; }
+void Log::setEnabled(bool on) { state().enabled = on || state().forced; }
+void Log::setForcedOn(bool on) {
+    state().forced = on;
+    if (on) state().enabled = true;
+}
 bool Log::enabled() { return state().enabled; }
 void Log::setEcho(bool on) { state().echo = on; }
 void Log::startCapture() {

@@ -31,6 +31,8 @@ public:
 
     static void setEnabled(bool on);
     static bool enabled();
+    /// Keeps the log on whatever the game asks (the --log option).
+    static void setForcedOn(bool on);
 
     /// Also write to stderr (on by default; tests turn it off).
     static void setEcho(bool on);

@@ -1,0 +1,88 @@
+#include "app/Options.h"
+
+#include <charconv>
+
+namespace fb {
+namespace {
+template <typename T> bool parseNumber(const std::string& s, T& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end && !s.empty();
+}
+}  // namespace
+
+std::string usageText() {
+    return "Usage: flickball [options]\n"
+           "\n"
+           "  --data-dir DIR     keep settings in DIR (default: $XDG_DATA_HOME/flickball,\n"
+           "                     else ~/.local/share/flickball)\n"
+           "  --scene NAME       start in the scene NAME (for example Sandbox)\n"
+           "  --seed N           seed the random numbers, so a run can be repeated\n"
+           "  --headless         no window and no sound, as fast as possible\n"
+           "  --frames N         run N frames and exit; time advances 1/60 s per frame\n"
+           "  --set KEY=VALUE    write a setting before the first scene (repeatable);\n"
+           "                     whole numbers are stored as integers, anything else as text\n"
+           "  --screenshot FILE  save the last frame as a PNG\n"
+           "  --log              keep the diagnostic log on\n"
+           "  --help             show this text\n";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                r.error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--log") {
+            o.log = true;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return r;
+        } else if (a == "--scene") {
+            if (!value(o.scene)) return r;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return r;
+        } else if (a == "--seed") {
+            if (!value(v)) return r;
+            uint32_t seed = 0;
+            if (!parseNumber(v, seed)) {
+                r.error = "--seed needs a whole number from 0 to 4294967295, not '" + v + "'";
+                return r;
+            }
+            o.seed = seed;
+        } else if (a == "--frames") {
+            if (!value(v)) return r;
+            long n = 0;
+            if (!parseNumber(v, n) || n < 0) {
+                r.error = "--frames needs a whole number of frames, not '" + v + "'";
+                return r;
+            }
+            o.frames = n;
+        } else if (a == "--set") {
+            if (!value(v)) return r;
+            const size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                r.error = "--set needs KEY=VALUE, not '" + v + "'";
+                return r;
+            }
+            o.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        } else {
+            r.error = "unknown option '" + a + "'";
+            return r;
+        }
+    }
+    return r;
+}
+
+}  // namespace fb

@@ -1,0 +1,31 @@
+#pragma once
+// The command line of the game.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fb {
+
+struct Options {
+    std::string dataDir;          // empty: the XDG data folder
+    std::string scene;            // empty: the first scene
+    std::optional<uint32_t> seed;
+    bool headless = false;
+    std::optional<long> frames;   // run this many frames at a fixed 1/60 s, then exit
+    std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE, in order
+    std::string screenshot;
+    bool log = false;
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the line was understood
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string usageText();
+
+}  // namespace fb

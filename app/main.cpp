@@ -1,0 +1,20 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/Game.h"
+#include "app/Options.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    fb::ParseResult parsed = fb::parseOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "flickball: %s\n\n%s", parsed.error.c_str(), fb::usageText().c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(fb::usageText().c_str(), stdout);
+        return 0;
+    }
+    return fb::runGame(parsed.options);
+}
