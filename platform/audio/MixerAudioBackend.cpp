@@ -1,0 +1,180 @@
+#include "platform/audio/MixerAudioBackend.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/services/Log.h"
+
+namespace fb {
+
+std::unique_ptr<AudioBackend> MixerAudioBackend::open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::warning(std::string("audio: no sound device (") + SDL_GetError() + "), running silent");
+        return nullptr;
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        Log::warning(std::string("audio: cannot open the sound device (") + Mix_GetError() + "), running silent");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    int frequency = 0, channels = 0;
+    uint16_t format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    Mix_AllocateChannels(kChannels);
+    return std::unique_ptr<AudioBackend>(new MixerAudioBackend(frequency, format, channels));
+}
+
+MixerAudioBackend::MixerAudioBackend(int frequency, uint16_t format, int channels)
+    : frequency_(frequency), format_(format), deviceChannels_(channels) {}
+
+MixerAudioBackend::~MixerAudioBackend() {
+    Mix_HaltChannel(-1);
+    for (auto& [id, c] : cache_) Mix_FreeChunk(c.chunk);
+    cache_.clear();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
+    if (auto it = cache_.find(clip.id()); it != cache_.end()) return &it->second;
+    if (clip.frameCount() == 0) return nullptr;
+
+    std::vector<float> src(clip.samples().begin(), clip.samples().end());
+    for (float& s : src) s = std::clamp(s, -1.0f, 1.0f);
+    const int srcBytes = static_cast<int>(src.size() * sizeof(float));
+
+    SDL_AudioCVT cvt;
+    const int built = SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, static_cast<Uint8>(clip.channels()), clip.sampleRate(),
+                                        format_, static_cast<Uint8>(deviceChannels_), frequency_);
+    if (built < 0) {
+        Log::warning(std::string("audio: cannot convert clip '") + clip.name() + "' (" + SDL_GetError() + ")");
+        return nullptr;
+    }
+    Cached entry;
+    entry.owner = clip.weak_from_this();
+    if (built == 0) {
+        entry.pcm.resize(static_cast<size_t>(srcBytes));
+        std::memcpy(entry.pcm.data(), src.data(), entry.pcm.size());
+    } else {
+        entry.pcm.resize(static_cast<size_t>(srcBytes) * static_cast<size_t>(cvt.len_mult));
+        std::memcpy(entry.pcm.data(), src.data(), static_cast<size_t>(srcBytes));
+        cvt.buf = entry.pcm.data();
+        cvt.len = srcBytes;
+        if (SDL_ConvertAudio(&cvt) != 0) {
+            Log::warning(std::string("audio: cannot convert clip '") + clip.name() + "' (" + SDL_GetError() + ")");
+            return nullptr;
+        }
+        entry.pcm.resize(static_cast<size_t>(cvt.len_cvt));
+    }
+    entry.chunk = Mix_QuickLoad_RAW(entry.pcm.data(), static_cast<Uint32>(entry.pcm.size()));
+    if (!entry.chunk) {
+        Log::warning(std::string("audio: cannot load clip '") + clip.name() + "' (" + Mix_GetError() + ")");
+        return nullptr;
+    }
+    // The vector's buffer does not move when the entry is moved into the map.
+    return &cache_.emplace(clip.id(), std::move(entry)).first->second;
+}
+
+void MixerAudioBackend::applyVolume(int channel, float volume) const {
+    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume * master_, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+}
+
+bool MixerAudioBackend::owns(int voice, const VoiceState& v) const {
+    return v.channel >= 0 && v.channel < kChannels && channelVoice_[v.channel] == voice;
+}
+
+int MixerAudioBackend::play(const AudioClip& clip, float volume, bool loop) {
+    Cached* c = chunkFor(clip);
+    if (!c) return 0;
+    int channel = -1;
+    for (int i = 0; i < kChannels && channel < 0; ++i)
+        if (!Mix_Playing(i)) channel = i;
+    if (channel < 0) return 0;  // every channel busy: drop the sound rather than cut another
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    // Volume first, so the first samples are not heard at the previous voice's level.
+    applyVolume(channel, volume);
+    if (Mix_PlayChannel(channel, c->chunk, loop ? -1 : 0) < 0) return 0;
+    const int id = newVoiceId();
+    if (int old = channelVoice_[channel]) voices_.erase(old);
+    channelVoice_[channel] = id;
+    voices_[id] = VoiceState{channel, volume, clip.id()};
+    ++playCount_;
+    return id;
+}
+
+void MixerAudioBackend::stop(int voice) {
+    auto it = voices_.find(voice);
+    if (it == voices_.end()) return;
+    if (owns(voice, it->second)) {
+        Mix_HaltChannel(it->second.channel);
+        channelVoice_[it->second.channel] = 0;
+    }
+    voices_.erase(it);
+}
+
+void MixerAudioBackend::stopAll() {
+    Mix_HaltChannel(-1);
+    voices_.clear();
+    std::fill(std::begin(channelVoice_), std::end(channelVoice_), 0);
+}
+
+bool MixerAudioBackend::isPlaying(int voice) const {
+    auto it = voices_.find(voice);
+    return it != voices_.end() && owns(voice, it->second) && Mix_Playing(it->second.channel);
+}
+
+void MixerAudioBackend::setVoiceVolume(int voice, float volume) {
+    auto it = voices_.find(voice);
+    if (it == voices_.end() || !owns(voice, it->second)) return;
+    it->second.volume = std::clamp(volume, 0.0f, 1.0f);
+    applyVolume(it->second.channel, it->second.volume);
+}
+
+void MixerAudioBackend::setMasterVolume(float volume) {
+    master_ = std::clamp(volume, 0.0f, 1.0f);
+    for (auto& [id, v] : voices_)
+        if (owns(id, v)) applyVolume(v.channel, v.volume);
+}
+
+void MixerAudioBackend::releaseFinished() {
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        const VoiceState& v = it->second;
+        if (owns(it->first, v) && Mix_Playing(v.channel)) {
+            ++it;
+            continue;
+        }
+        if (owns(it->first, v)) channelVoice_[v.channel] = 0;
+        it = voices_.erase(it);
+    }
+}
+
+void MixerAudioBackend::freeUnusedChunks() {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        const bool inUse = std::any_of(voices_.begin(), voices_.end(),
+                                       [&](const auto& kv) { return kv.second.clipId == it->first; });
+        if (!it->second.owner.expired() || inUse) {
+            ++it;
+            continue;
+        }
+        Mix_FreeChunk(it->second.chunk);
+        it = cache_.erase(it);
+    }
+}
+
+void MixerAudioBackend::update(double) {
+    releaseFinished();
+    freeUnusedChunks();
+}
+
+int MixerAudioBackend::activeVoiceCount() const {
+    int n = 0;
+    for (const auto& [id, v] : voices_)
+        if (owns(id, v) && Mix_Playing(v.channel)) ++n;
+    return n;
+}
+
+}  // namespace fb

@@ -1,0 +1,67 @@
+#pragma once
+// Sound output through SDL2_mixer: 32 channels at 44100 Hz, 16-bit stereo where the
+// device allows. Clips are converted to the device format once and cached until the
+// clip is freed.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/audio/AudioBackend.h"
+
+struct Mix_Chunk;
+
+namespace fb {
+
+class MixerAudioBackend : public AudioBackend {
+public:
+    /// Opens the default audio device; nullptr (and one log line saying why) when there is none.
+    static std::unique_ptr<AudioBackend> open();
+    ~MixerAudioBackend() override;
+    MixerAudioBackend(const MixerAudioBackend&) = delete;
+    MixerAudioBackend& operator=(const MixerAudioBackend&) = delete;
+
+    int play(const AudioClip& clip, float volume, bool loop) override;
+    void stop(int voice) override;
+    void stopAll() override;
+    bool isPlaying(int voice) const override;
+    void setVoiceVolume(int voice, float volume) override;
+    void setMasterVolume(float volume) override;
+    float masterVolume() const override { return master_; }
+    void update(double realTimeNow) override;
+    int playCount() const override { return playCount_; }
+    int activeVoiceCount() const override;
+
+    static constexpr int kChannels = 32;
+    /// Converted clips held now (tests of the cache).
+    size_t cachedClipCount() const { return cache_.size(); }
+
+private:
+    struct Cached {
+        std::weak_ptr<const AudioClip> owner;  // empty for clips not held by a shared_ptr
+        std::vector<uint8_t> pcm;              // device-format bytes the chunk points into
+        Mix_Chunk* chunk = nullptr;
+    };
+    struct VoiceState {
+        int channel = -1;
+        float volume = 1.0f;
+        uint64_t clipId = 0;
+    };
+
+    MixerAudioBackend(int frequency, uint16_t format, int channels);
+    Cached* chunkFor(const AudioClip& clip);
+    void applyVolume(int channel, float volume) const;
+    bool owns(int voice, const VoiceState& v) const;
+    void releaseFinished();
+    void freeUnusedChunks();
+
+    int frequency_;
+    uint16_t format_;
+    int deviceChannels_;
+    float master_ = 1.0f;
+    int playCount_ = 0;
+    std::unordered_map<uint64_t, Cached> cache_;  // by clip id
+    std::unordered_map<int, VoiceState> voices_;
+    int channelVoice_[kChannels] = {};  // voice owning each channel, 0 when free
+};
+
+}  // namespace fb
