@@ -133,7 +133,7 @@ void buildSandbox() {
     cam.setTag("MainCamera");
     cam.transform().setPosition({0, kCentreY, -10});
     auto& camera = cam.addComponent<Camera>();
-    camera.orthographicSize = 10.2f;
+    camera.orthographicSize = 10.9f;
     camera.backgroundColor = Color::rgb8(34, 40, 48);
 
     // The table: grass, stripes, markings.
@@ -167,7 +167,7 @@ void buildSandbox() {
     piece("ball", {0, kCentreY}, kBallRadius, Color::rgb8(245, 245, 240), 0.35f, 0.6f, 0.8f, nullptr);
 
     auto& fps = GameObject::create("fps");
-    fps.transform().setPosition({-560, 330, 0});
+    fps.transform().setPosition({-520, 340, 0});
     auto& label = fps.addComponent<Label>();
     label.size = {200, 40};
     label.text = "FPS --";
@@ -178,7 +178,7 @@ void buildSandbox() {
     fps.addComponent<FpsCounter>();
 
     auto& hint = GameObject::create("hint");
-    hint.transform().setPosition({0, 330, 0});
+    hint.transform().setPosition({0, 340, 0});
     auto& hl = hint.addComponent<Label>();
     hl.size = {900, 40};
     hl.text = "Sandbox: drag a disc away and release to flick it";

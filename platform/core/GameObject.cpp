@@ -86,10 +86,10 @@ void GameObject::setLayer(int layer) {
     onTransformChanged();  // colliders re-read their layer with their pose
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
-    return true;
+void GameObject::refreshActiveFlags() {
+    const Transform* p = transform_.parent();
+    activeInHierarchy_ = activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
+    for (Transform* ch : transform_.children()) ch->gameObject().refreshActiveFlags();
 }
 
 void GameObject::setActive(bool on) {
@@ -100,6 +100,7 @@ void GameObject::setActive(bool on) {
 }
 
 void GameObject::onHierarchyActiveMaybeChanged(bool wasActive) {
+    refreshActiveFlags();
     const bool now = activeInHierarchy();
     if (now != wasActive) propagateActive(now);
 }

@@ -55,7 +55,7 @@ public:
     uint64_t id() const { return id_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     /// Shows or hides the object and its children; hooks run at once.
     void setActive(bool on);
     bool isDestroyed() const { return pendingDestroy_; }
@@ -104,6 +104,7 @@ private:
     GameObject(Engine& engine, std::string name, uint64_t id);
     void attach(std::unique_ptr<Component> c);
     void propagateActive(bool nowActive);
+    void refreshActiveFlags();
     void collectSubtree(std::vector<GameObject*>& out);
 
     Engine& engine_;
@@ -112,6 +113,7 @@ private:
     int layer_ = Layers::Default;
     uint64_t id_;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;  // kept current by setActive and setParent
     bool pendingDestroy_ = false;
     bool persistent_ = false;
     Transform transform_;
