@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/render/RenderBackend.h"
+#include "platform/render/RenderContext.h"
 
 namespace fb {
 
@@ -33,10 +34,29 @@ public:
     /// Saves the last drawn frame as PNG.
     bool saveScreenshot(const std::string& path) { return backend_->saveScreenshot(path); }
 
+    /// Active, enabled world renderers handed the last frame (each may still cull itself).
+    int renderersDrawnLastFrame() const { return drawnLastFrame_; }
+    /// The view the camera letterboxes into, top-left origin: x, y, width, height in pixels.
+    glm::vec4 viewportPixelsTopLeft() const;
+
 private:
+    struct DrawItem {
+        float z;
+        int sortingOrder;
+        uint64_t id;
+        Renderer* renderer;
+        glm::vec3 position;
+        float angleDegrees;
+        glm::vec2 scale;
+    };
+    void drawWorld(const Camera& camera, const glm::ivec4& clip);
+
     std::unique_ptr<RenderBackend> backend_;
     std::vector<Camera*> cameras_;
     std::vector<Renderer*> renderers_;
+    std::vector<DrawItem> drawList_;  // reused every frame
+    RenderContext context_;
+    int drawnLastFrame_ = 0;
 };
 
 /// Facade for the window size.

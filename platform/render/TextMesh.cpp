@@ -1,0 +1,16 @@
+#include "platform/render/TextMesh.h"
+
+#include <cmath>
+
+namespace fb {
+
+void TextMesh::draw(RenderContext& ctx) {
+    if (text.empty() || characterSize <= 0.0f) return;
+    const float pixelHeight = characterSize * std::abs(ctx.objectScale().y) * ctx.pixelsPerUnit();
+    if (pixelHeight < 1.0f) return;
+    const Color c = color * material.color;
+    if (c.a <= 0.0f) return;
+    ctx.backend().drawText(text, pixelHeight, c, ctx.objectToPixels().origin, alignment, ctx.objectAngleDegrees());
+}
+
+}  // namespace fb

@@ -1,0 +1,71 @@
+#include "platform/render/Texture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/render/TextureLiveness.h"
+
+namespace fb {
+namespace {
+std::atomic<uint64_t> nextTextureId{1};
+
+struct LiveIds {
+    std::mutex mutex;
+    std::unordered_set<uint64_t> ids;
+};
+LiveIds& liveIds() {
+    static LiveIds l;
+    return l;
+}
+}  // namespace
+
+bool textureAlive(uint64_t id) {
+    LiveIds& l = liveIds();
+    std::lock_guard lock(l.mutex);
+    return l.ids.count(id) != 0;
+}
+
+Texture::Texture(int w, int h, std::string name)
+    : width_(w > 0 ? w : 0),
+      height_(h > 0 ? h : 0),
+      name_(std::move(name)),
+      id_(nextTextureId++),
+      pixels_(static_cast<size_t>(width_) * height_, 0u) {}
+
+std::shared_ptr<Texture> Texture::create(int width, int height, std::string name) {
+    // A deleter of our own keeps the live-id set exact without a destructor in the header.
+    std::shared_ptr<Texture> t(new Texture(width, height, std::move(name)), [](Texture* p) {
+        {
+            LiveIds& l = liveIds();
+            std::lock_guard lock(l.mutex);
+            l.ids.erase(p->id());
+        }
+        delete p;
+    });
+    LiveIds& l = liveIds();
+    std::lock_guard lock(l.mutex);
+    l.ids.insert(t->id());
+    return t;
+}
+
+void Texture::setPixel(int x, int y, const Color& c) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[static_cast<size_t>(y) * width_ + x] = c.argb();
+    ++version_;
+}
+
+Color Texture::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
+    const uint32_t p = pixels_[static_cast<size_t>(y) * width_ + x];
+    return Color::rgb8(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p),
+                       static_cast<uint8_t>(p >> 24));
+}
+
+void Texture::fill(const Color& c) {
+    std::fill(pixels_.begin(), pixels_.end(), c.argb());
+    ++version_;
+}
+
+}  // namespace fb

@@ -1,0 +1,54 @@
+#pragma once
+// Draws nothing, for headless runs and game-rule tests; keeps counts of what would be drawn
+// and the texts of the last frame, so tests can check that a label was shown.
+#include <string>
+#include <vector>
+
+#include "platform/render/RenderBackend.h"
+
+namespace fb {
+
+class NullRenderBackend : public RenderBackend {
+public:
+    /// Output size in pixels. Usually 1280 x 720.
+    explicit NullRenderBackend(glm::ivec2 size = {1280, 720});
+
+    void setOutputSize(glm::ivec2 size) { size_ = size; }
+    glm::ivec2 outputSize() const override { return size_; }
+    void beginFrame(const Color& clear) override;
+    void setClip(const glm::ivec4& rect) override { clip_ = rect; }
+    void drawTriangles(const Vertex* vertices, int vertexCount, const int* indices, int indexCount,
+                       const Texture* texture) override;
+    void drawText(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor, TextAlign align,
+                  float rotationDegrees) override;
+    /// 0.55 * pixelHeight per byte of text by pixelHeight.
+    glm::vec2 measureText(const std::string& text, float pixelHeight) override;
+    void endFrame() override;
+    bool saveScreenshot(const std::string& path) override;
+    int drawCallsLastFrame() const override { return last_.drawCalls; }
+
+    /// Triangles of the last finished frame.
+    int trianglesLastFrame() const { return last_.triangles; }
+    /// Texts of the last finished frame, in drawing order.
+    const std::vector<std::string>& textsLastFrame() const { return last_.texts; }
+    bool lastFrameHasText(const std::string& text) const;
+    /// Clear colour of the last finished frame.
+    Color clearColorLastFrame() const { return last_.clear; }
+    uint64_t framesDrawn() const { return frames_; }
+    const glm::ivec4& clip() const { return clip_; }
+
+private:
+    struct FrameRecord {
+        int drawCalls = 0;
+        int triangles = 0;
+        Color clear = Color::black();
+        std::vector<std::string> texts;
+        size_t textCount = 0;  // texts in use; the strings beyond are kept for reuse
+    };
+    glm::ivec2 size_;
+    glm::ivec4 clip_{0, 0, 0, 0};
+    FrameRecord current_, last_;
+    uint64_t frames_ = 0;
+};
+
+}  // namespace fb

@@ -1,0 +1,451 @@
+#include "platform/render/backends/SdlRenderBackend.h"
+
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/render/TextureLiveness.h"
+#include "platform/render/backends/SoftwareRaster.h"
+#include "platform/services/Log.h"
+
+namespace fb {
+namespace {
+constexpr uint64_t kSweepEveryFrames = 60;
+constexpr int kReferencePoints = 100;  // font size used once to learn the line height per point
+
+Uint8 channel8(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// Text is rendered at a few sizes only, so a label that grows does not render every frame.
+int sizeBucket(float pixelHeight) {
+    if (pixelHeight <= 32.0f) return std::max(4, static_cast<int>(std::lround(pixelHeight)));
+    if (pixelHeight <= 128.0f) return static_cast<int>(std::lround(pixelHeight / 4.0f)) * 4;
+    return std::min(256, static_cast<int>(std::lround(pixelHeight / 16.0f)) * 16);
+}
+
+// Draws at the rendered size when it is within a pixel or so: unscaled copies are crisp and fast.
+float textScale(float pixelHeight, int renderedHeight) {
+    const float h = static_cast<float>(renderedHeight);
+    if (h <= 0.0f) return 1.0f;
+    if (std::abs(pixelHeight - h) <= std::max(1.0f, 0.04f * h)) return 1.0f;
+    return pixelHeight / h;
+}
+
+glm::vec2 approximateText(const std::string& text, float pixelHeight) {
+    return {0.55f * pixelHeight * static_cast<float>(text.size()), pixelHeight};
+}
+}  // namespace
+
+size_t SdlRenderBackend::TextKeyHash::hash(std::string_view t, int bucket, bool bold) {
+    size_t h = std::hash<std::string_view>{}(t);
+    return h ^ (static_cast<size_t>(bucket * 2 + (bold ? 1 : 0)) * 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+}
+
+SdlRenderBackend::SdlRenderBackend(SDL_Window* window, const SdlRenderOptions& options)
+    : options_(options), window_(window) {
+    if (!window_) {
+        Log::error("renderer not created: no window");
+        return;
+    }
+    const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    if (!options_.software) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+        if (!renderer_) Log::warning(std::string("no accelerated renderer, using software: ") + SDL_GetError());
+    }
+    if (!renderer_) {
+        // Otherwise SDL presents the window surface through an OpenGL texture, which on
+        // Mesa's CPU driver costs ~10 ms a frame; the plain X11/Wayland framebuffer is ~0.3 ms.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+    }
+    if (!renderer_) {
+        Log::error(std::string("cannot create a renderer: ") + SDL_GetError());
+        return;
+    }
+    initCommon();
+}
+
+SdlRenderBackend::SdlRenderBackend(glm::ivec2 size, const SdlRenderOptions& options) : options_(options) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, size.x), std::max(1, size.y), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        Log::error(std::string("cannot create an offscreen renderer: ") + SDL_GetError());
+        return;
+    }
+    initCommon();
+}
+
+void SdlRenderBackend::initCommon() {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    drawBlend_ = SDL_BLENDMODE_BLEND;
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (TTF_Init() != 0) {
+        Log::warning(std::string("text disabled: font library failed to start: ") + TTF_GetError());
+        textAvailable_ = false;
+        return;
+    }
+    ttfInit_ = true;
+    // Learn the face's line height per point once, so sizes can be asked for in pixels.
+    const std::string path = options_.fontDir + "/DejaVuSans.ttf";
+    TTF_Font* ref = TTF_OpenFont(path.c_str(), kReferencePoints);
+    if (!ref) {
+        Log::warning("text disabled: cannot open font " + path + ": " + TTF_GetError());
+        textAvailable_ = false;
+        return;
+    }
+    fontHeightPerPoint_ = static_cast<float>(TTF_FontHeight(ref)) / kReferencePoints;
+    TTF_CloseFont(ref);
+    if (fontHeightPerPoint_ <= 0.0f) fontHeightPerPoint_ = 1.0f;
+}
+
+SdlRenderBackend::~SdlRenderBackend() {
+    for (auto& [key, e] : textCache_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto& [id, e] : textures_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    // A bold size that fell back to regular shares its font: close each font once.
+    std::vector<TTF_Font*> open;
+    for (auto& [key, f] : fonts_)
+        if (f && std::find(open.begin(), open.end(), f) == open.end()) open.push_back(f);
+    for (TTF_Font* f : open) TTF_CloseFont(f);
+    if (ttfInit_) TTF_Quit();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (lastFrame_) SDL_FreeSurface(lastFrame_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+glm::ivec2 SdlRenderBackend::outputSize() const {
+    if (surface_) return {surface_->w, surface_->h};
+    int w = 0, h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return {w, h};
+}
+
+void SdlRenderBackend::beginFrame(const Color& clear) {
+    if (!renderer_) return;
+    ++frame_;
+    inFrame_ = true;
+    drawCalls_ = 0;
+    if (clipOn_) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        clipOn_ = false;
+    }
+    clip_ = {0, 0, 0, 0};
+    SDL_SetRenderDrawColor(renderer_, channel8(clear.r), channel8(clear.g), channel8(clear.b), channel8(clear.a));
+    SDL_RenderClear(renderer_);
+    sdlPending_ = true;
+    direct_ = options_.directRaster && software_ && prepareDirectTarget();
+}
+
+bool SdlRenderBackend::prepareDirectTarget() {
+    // The window's surface can be replaced on resize, so it is looked up every frame.
+    target_ = surface_ ? surface_ : SDL_GetWindowSurface(window_);
+    if (!target_ || target_->format->BytesPerPixel != 4 || SDL_MUSTLOCK(target_)) return false;
+    const Uint32 f = target_->format->format;
+    return f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888;
+}
+
+void SdlRenderBackend::flushSdl() {
+    if (!sdlPending_) return;
+    SDL_RenderFlush(renderer_);
+    sdlPending_ = false;
+}
+
+void SdlRenderBackend::setDrawBlend(SDL_BlendMode mode) {
+    if (mode == drawBlend_) return;
+    SDL_SetRenderDrawBlendMode(renderer_, mode);
+    drawBlend_ = mode;
+}
+
+void SdlRenderBackend::setClip(const glm::ivec4& rect) {
+    if (!renderer_) return;
+    if (rect.z <= 0 || rect.w <= 0) {
+        if (clipOn_) SDL_RenderSetClipRect(renderer_, nullptr);
+        clipOn_ = false;
+        clip_ = {0, 0, 0, 0};
+        return;
+    }
+    const SDL_Rect r{rect.x, rect.y, rect.z, rect.w};
+    SDL_RenderSetClipRect(renderer_, &r);
+    clipOn_ = true;
+    clip_ = rect;
+}
+
+SdlRenderBackend::TextureEntry* SdlRenderBackend::textureEntry(const Texture& t) {
+    const int w = t.width(), h = t.height();
+    if (w <= 0 || h <= 0 || t.pixels().size() < static_cast<size_t>(w) * h) return nullptr;
+    auto [it, inserted] = textures_.try_emplace(t.id());
+    TextureEntry& e = it->second;
+    e.lastUsed = frame_;
+    if (inserted || e.version != t.version()) {
+        e.version = t.version();
+        e.opaque = allOpaque(t.pixels().data(), static_cast<size_t>(w) * h);
+        if (direct_) ++textureUploads_;  // the rasterizer reads the pixels in place
+    }
+    return &e;
+}
+
+SDL_Texture* SdlRenderBackend::sdlTexture(const Texture& t, TextureEntry& e) {
+    const int w = t.width(), h = t.height();
+    if (e.uploadedVersion == e.version) return e.texture;
+    e.uploadedVersion = e.version;  // also after a failure, so a bad texture is not retried every frame
+    if (e.texture && (e.width != w || e.height != h)) {
+        SDL_DestroyTexture(e.texture);
+        e.texture = nullptr;
+    }
+    if (!e.texture) {
+        e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (!e.texture) {
+            Log::warning("texture '" + t.name() + "' not uploaded: " + SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+        e.blend = SDL_BLENDMODE_BLEND;
+        e.width = w;
+        e.height = h;
+    }
+    SDL_UpdateTexture(e.texture, nullptr, t.pixels().data(), w * 4);
+    ++textureUploads_;
+    return e.texture;
+}
+
+void SdlRenderBackend::drawTriangles(const Vertex* vertices, int vertexCount, const int* indices, int indexCount,
+                                     const Texture* texture) {
+    if (!renderer_ || !inFrame_ || !vertices || vertexCount <= 0) return;
+    TextureEntry* entry = texture ? textureEntry(*texture) : nullptr;
+    ++drawCalls_;
+    if (direct_) {
+        flushSdl();
+        const glm::ivec2 size{target_->w, target_->h};
+        RasterTarget rt;
+        rt.pixels = static_cast<uint32_t*>(target_->pixels);
+        rt.pitch = target_->pitch / 4;
+        rt.clip = clip_.z > 0 ? glm::ivec4(std::max(0, clip_.x), std::max(0, clip_.y), std::min(size.x, clip_.x + clip_.z),
+                                           std::min(size.y, clip_.y + clip_.w))
+                              : glm::ivec4(0, 0, size.x, size.y);
+        RasterTexture rtex;
+        if (entry) rtex = {texture->pixels().data(), texture->width(), texture->height(), entry->opaque};
+        rasterTriangles(rt, vertices, vertexCount, indices, indexCount, entry ? &rtex : nullptr);
+        return;
+    }
+    SDL_Texture* tex = entry ? sdlTexture(*texture, *entry) : nullptr;
+    bool opaque = !entry || entry->opaque;
+    vertices_.resize(static_cast<size_t>(vertexCount));
+    for (int i = 0; i < vertexCount; ++i) {
+        const Vertex& v = vertices[i];
+        SDL_Vertex& o = vertices_[i];
+        o.position = {v.position.x, v.position.y};
+        o.color = {channel8(v.color.r), channel8(v.color.g), channel8(v.color.b), channel8(v.color.a)};
+        o.tex_coord = {v.uv.x, v.uv.y};
+        opaque = opaque && o.color.a == 255;
+    }
+    // Blending costs the software renderer ~10x per pixel, so opaque shapes skip it.
+    const SDL_BlendMode mode = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    if (tex && entry->blend != mode) {
+        SDL_SetTextureBlendMode(tex, mode);
+        entry->blend = mode;
+    }
+    if (!tex) setDrawBlend(mode);
+    SDL_RenderGeometry(renderer_, tex, vertices_.data(), vertexCount, indexCount > 0 ? indices : nullptr,
+                       indexCount > 0 ? indexCount : 0);
+    sdlPending_ = true;
+}
+
+TTF_Font* SdlRenderBackend::font(int bucket, bool bold) {
+    if (!textAvailable_) return nullptr;
+    const int key = bucket * 2 + (bold ? 1 : 0);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    const int points = std::max(1, static_cast<int>(std::lround(static_cast<float>(bucket) / fontHeightPerPoint_)));
+    const std::string path = options_.fontDir + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+    TTF_Font* f = TTF_OpenFont(path.c_str(), points);
+    if (!f && bold) {
+        Log::warning("bold text drawn regular: cannot open font " + path + ": " + TTF_GetError());
+        f = font(bucket, false);
+    } else if (!f) {
+        Log::warning("text disabled: cannot open font " + path + ": " + TTF_GetError());
+        textAvailable_ = false;
+        return nullptr;
+    }
+    fonts_[key] = f;  // a fallen-back bold entry shares the regular font; closed once below
+    return f;
+}
+
+SdlRenderBackend::TextEntry* SdlRenderBackend::textEntry(const std::string& text, int bucket, bool bold) {
+    auto it = textCache_.find(TextKeyView{text, bucket, bold});
+    if (it != textCache_.end()) {
+        it->second.lastUsed = frame_;
+        return &it->second;
+    }
+    TTF_Font* f = font(bucket, bold);
+    if (!f) return nullptr;
+    TextEntry e;
+    e.lastUsed = frame_;
+    SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    ++textRenders_;
+    if (s) {
+        e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+        e.width = s->w;
+        e.height = s->h;
+        SDL_FreeSurface(s);
+        if (e.texture) {
+            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+        }
+    }
+    // Cached even when empty, so a string that draws nothing is not rendered again each frame.
+    return &textCache_.emplace(TextKey{text, bucket, bold}, e).first->second;
+}
+
+void SdlRenderBackend::drawTextStyled(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor,
+                                      TextAlign align, float rotationDegrees, bool bold) {
+    if (!renderer_ || !inFrame_ || text.empty() || pixelHeight < 1.0f || color.a <= 0.0f || !textAvailable_) return;
+    TextEntry* e = textEntry(text, sizeBucket(pixelHeight), bold);
+    if (!e || !e->texture) return;
+    const float scale = textScale(pixelHeight, e->height);
+    const float w = static_cast<float>(e->width) * scale, h = static_cast<float>(e->height) * scale;
+    const float ox = align == TextAlign::Left ? 0.0f : align == TextAlign::Center ? w * 0.5f : w;
+    SDL_FRect dst{anchor.x - ox, anchor.y - h * 0.5f, w, h};
+    const uint32_t mod = color.argb();
+    if (mod != e->colorMod) {
+        SDL_SetTextureColorMod(e->texture, static_cast<Uint8>(mod >> 16), static_cast<Uint8>(mod >> 8),
+                               static_cast<Uint8>(mod));
+        SDL_SetTextureAlphaMod(e->texture, static_cast<Uint8>(mod >> 24));
+        e->colorMod = mod;
+    }
+    if (std::abs(rotationDegrees) < 0.01f) {
+        if (scale == 1.0f) {  // whole pixels keep unscaled glyphs sharp
+            dst.x = std::round(dst.x);
+            dst.y = std::round(dst.y);
+        }
+        SDL_RenderCopyF(renderer_, e->texture, nullptr, &dst);
+    } else {
+        const SDL_FPoint centre{ox, h * 0.5f};
+        // SDL turns clockwise on screen; ours is counter-clockwise.
+        SDL_RenderCopyExF(renderer_, e->texture, nullptr, &dst, -rotationDegrees, &centre, SDL_FLIP_NONE);
+    }
+    sdlPending_ = true;
+    ++drawCalls_;
+}
+
+glm::vec2 SdlRenderBackend::measureTextStyled(const std::string& text, float pixelHeight, bool bold) {
+    if (text.empty()) return {0.0f, pixelHeight};
+    const int bucket = sizeBucket(pixelHeight);
+    auto it = textCache_.find(TextKeyView{text, bucket, bold});
+    if (it != textCache_.end() && it->second.height > 0) {
+        const float s = textScale(pixelHeight, it->second.height);
+        return {static_cast<float>(it->second.width) * s, static_cast<float>(it->second.height) * s};
+    }
+    TTF_Font* f = font(bucket, bold);
+    int w = 0, h = 0;
+    if (!f || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return approximateText(text, pixelHeight);
+    h = TTF_FontHeight(f);
+    const float s = textScale(pixelHeight, h);
+    return {static_cast<float>(w) * s, static_cast<float>(h) * s};
+}
+
+void SdlRenderBackend::sweepCaches() {
+    for (auto it = textCache_.begin(); it != textCache_.end();) {
+        if (frame_ - it->second.lastUsed > kTextIdleFrames) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = textCache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (frame_ - it->second.lastUsed > kTextureIdleFrames || !textureAlive(it->first)) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool SdlRenderBackend::captureFrame(SDL_Surface*& into) {
+    const glm::ivec2 size = outputSize();
+    if (size.x <= 0 || size.y <= 0) return false;
+    if (into && (into->w != size.x || into->h != size.y)) {
+        SDL_FreeSurface(into);
+        into = nullptr;
+    }
+    if (!into) into = SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!into) return false;
+    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, into->pixels, into->pitch) == 0;
+}
+
+bool SdlRenderBackend::writePng(SDL_Surface* s, const std::string& path) {
+    if (IMG_SavePNG(s, path.c_str()) != 0) {
+        Log::warning("screenshot not saved: " + path + ": " + IMG_GetError());
+        return false;
+    }
+    Log::info("screenshot saved: " + path);
+    return true;
+}
+
+void SdlRenderBackend::endFrame() {
+    if (!renderer_ || !inFrame_) return;
+    inFrame_ = false;
+    lastDrawCalls_ = drawCalls_;
+    if (surface_) {
+        flushSdl();
+        if (!pendingScreenshot_.empty()) writePng(surface_, pendingScreenshot_);
+    } else {
+        // A presented frame cannot be read back, so the copy is taken just before presenting.
+        if (keepLastFrame_ || !pendingScreenshot_.empty()) {
+            if (!captureFrame(lastFrame_))
+                Log::warning(std::string("frame not read back: ") + SDL_GetError());
+            else if (!pendingScreenshot_.empty())
+                writePng(lastFrame_, pendingScreenshot_);
+        }
+        SDL_RenderPresent(renderer_);
+        sdlPending_ = false;
+    }
+    pendingScreenshot_.clear();
+    if (frame_ % kSweepEveryFrames == 0) sweepCaches();
+}
+
+bool SdlRenderBackend::saveScreenshot(const std::string& path) {
+    if (!renderer_) {
+        Log::warning("screenshot not saved (no renderer): " + path);
+        return false;
+    }
+    if (surface_ && !inFrame_) {
+        if (frame_ == 0) {
+            Log::warning("screenshot not saved (no frame drawn yet): " + path);
+            return false;
+        }
+        SDL_RenderFlush(renderer_);
+        return writePng(surface_, path);
+    }
+    if (!surface_ && !inFrame_ && keepLastFrame_ && lastFrame_) return writePng(lastFrame_, path);
+    pendingScreenshot_ = path;
+    Log::info("screenshot will be saved at the end of the frame: " + path);
+    return true;
+}
+
+bool SdlRenderBackend::readPixels(std::vector<uint32_t>& argb, glm::ivec2& size) {
+    SDL_Surface* s = nullptr;
+    if (surface_ && !inFrame_ && frame_ > 0) {
+        SDL_RenderFlush(renderer_);
+        s = surface_;
+    } else if (!surface_ && keepLastFrame_ && !inFrame_) {
+        s = lastFrame_;
+    }
+    if (!s) return false;
+    size = {s->w, s->h};
+    argb.resize(static_cast<size_t>(s->w) * s->h);
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(&argb[static_cast<size_t>(y) * s->w], static_cast<const uint8_t*>(s->pixels) + y * s->pitch,
+                    static_cast<size_t>(s->w) * 4);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return true;
+}
+
+}  // namespace fb

@@ -1,0 +1,172 @@
+#pragma once
+// Draws with SDL_Renderer: into a window (accelerated or software), or offscreen into a
+// software surface that needs no display (headless screenshots, tests).
+// Textures are uploaded on first use and again only when their version changes; text is
+// rendered once per (string, size bucket, weight) and reused, tinted by colour modulation.
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/RenderBackend.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace fb {
+
+struct SdlRenderOptions {
+    /// Window only: use SDL's software renderer instead of an accelerated one.
+    bool software = false;
+    /// Window only: wait for the display's refresh when presenting.
+    bool vsync = true;
+    /// Folder holding DejaVuSans.ttf and DejaVuSans-Bold.ttf.
+    std::string fontDir = FLICKBALL_FONT_DIR;
+    /// Software renderers: fill triangles with our span rasterizer (10x faster than SDL's).
+    bool directRaster = true;
+};
+
+class SdlRenderBackend : public RenderBackend {
+public:
+    /// Draws into `window` (owned by the caller, which must outlive this backend).
+    /// Falls back to the software renderer when an accelerated one cannot be made.
+    explicit SdlRenderBackend(SDL_Window* window, const SdlRenderOptions& options = {});
+    /// Draws offscreen into a software surface of `size` pixels; needs no display.
+    explicit SdlRenderBackend(glm::ivec2 size, const SdlRenderOptions& options = {});
+    ~SdlRenderBackend() override;
+    SdlRenderBackend(const SdlRenderBackend&) = delete;
+    SdlRenderBackend& operator=(const SdlRenderBackend&) = delete;
+
+    /// False when no renderer could be created (then every call does nothing).
+    bool ok() const { return renderer_ != nullptr; }
+    bool offscreen() const { return surface_ != nullptr; }
+    SDL_Renderer* sdlRenderer() const { return renderer_; }
+
+    glm::ivec2 outputSize() const override;
+    void beginFrame(const Color& clear) override;
+    void setClip(const glm::ivec4& rect) override;
+    void drawTriangles(const Vertex* vertices, int vertexCount, const int* indices, int indexCount,
+                       const Texture* texture) override;
+    void drawText(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor, TextAlign align,
+                  float rotationDegrees) override {
+        drawTextStyled(text, pixelHeight, color, anchor, align, rotationDegrees, false);
+    }
+    glm::vec2 measureText(const std::string& text, float pixelHeight) override {
+        return measureTextStyled(text, pixelHeight, false);
+    }
+    /// drawText in the regular or the bold face.
+    void drawTextStyled(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor,
+                        TextAlign align, float rotationDegrees, bool bold);
+    glm::vec2 measureTextStyled(const std::string& text, float pixelHeight, bool bold);
+    void endFrame() override;
+    /// Offscreen: writes the last finished frame now. Window: writes the frame kept by
+    /// setKeepLastFrame(true), else writes the next frame just before it is presented
+    /// (true means queued; a failure then is only logged).
+    bool saveScreenshot(const std::string& path) override;
+    int drawCallsLastFrame() const override { return lastDrawCalls_; }
+
+    /// Window: copy every finished frame before presenting, so saveScreenshot and readPixels
+    /// work at once (costs a full-frame read per frame; for --screenshot runs only).
+    void setKeepLastFrame(bool on) { keepLastFrame_ = on; }
+    /// The last finished frame as 0xAARRGGBB, row 0 at the top; false when it is not available.
+    bool readPixels(std::vector<uint32_t>& argb, glm::ivec2& size);
+
+    /// Strings rendered to textures since creation (a steady label renders once).
+    uint64_t textRendersTotal() const { return textRenders_; }
+    size_t textCacheSize() const { return textCache_.size(); }
+    /// Texture versions taken in (uploaded to SDL or scanned for the rasterizer) since creation.
+    uint64_t textureUploadsTotal() const { return textureUploads_; }
+    size_t textureCacheSize() const { return textures_.size(); }
+    /// False once a font failed to load; text is then not drawn.
+    bool textAvailable() const { return textAvailable_; }
+    /// True when triangles go to our rasterizer rather than SDL_RenderGeometry.
+    bool directRaster() const { return direct_; }
+
+    /// Frames a cached text or texture may go unused before it is freed.
+    static constexpr uint64_t kTextIdleFrames = 300;
+    static constexpr uint64_t kTextureIdleFrames = 600;
+
+private:
+    struct TextKey {
+        std::string text;
+        int bucket;
+        bool bold;
+    };
+    struct TextKeyView {
+        std::string_view text;
+        int bucket;
+        bool bold;
+    };
+    struct TextKeyHash {
+        using is_transparent = void;
+        size_t operator()(const TextKey& k) const { return hash(k.text, k.bucket, k.bold); }
+        size_t operator()(const TextKeyView& k) const { return hash(k.text, k.bucket, k.bold); }
+        static size_t hash(std::string_view t, int bucket, bool bold);
+    };
+    struct TextKeyEq {
+        using is_transparent = void;
+        template <typename A, typename B> bool operator()(const A& a, const B& b) const {
+            return a.bucket == b.bucket && a.bold == b.bold && std::string_view(a.text) == std::string_view(b.text);
+        }
+    };
+    struct TextEntry {
+        SDL_Texture* texture = nullptr;  // white text; null when the string draws nothing
+        int width = 0, height = 0;
+        uint64_t lastUsed = 0;
+        uint32_t colorMod = 0xFFFFFFFF;  // current ARGB modulation of the texture
+    };
+    struct TextureEntry {
+        SDL_Texture* texture = nullptr;  // made on first SDL use
+        uint32_t version = 0;            // of the pixels seen (opacity, upload)
+        uint32_t uploadedVersion = 0;
+        int width = 0, height = 0;
+        bool opaque = false;
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        uint64_t lastUsed = 0;
+    };
+
+    void initCommon();
+    TextureEntry* textureEntry(const Texture& t);
+    SDL_Texture* sdlTexture(const Texture& t, TextureEntry& e);
+    void setDrawBlend(SDL_BlendMode mode);
+    bool prepareDirectTarget();
+    void flushSdl();
+    TTF_Font* font(int bucket, bool bold);
+    TextEntry* textEntry(const std::string& text, int bucket, bool bold);
+    void sweepCaches();
+    bool captureFrame(SDL_Surface*& into);
+    bool writePng(SDL_Surface* s, const std::string& path);
+
+    SdlRenderOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;    // offscreen target, owned
+    SDL_Surface* lastFrame_ = nullptr;  // window: copy of the last frame, owned
+    SDL_Renderer* renderer_ = nullptr;
+    bool ttfInit_ = false;
+    bool textAvailable_ = true;
+    float fontHeightPerPoint_ = 0.0f;  // line height of the regular face per point
+    std::map<int, TTF_Font*> fonts_;   // by bucket * 2 + bold
+
+    std::unordered_map<uint64_t, TextureEntry> textures_;  // by Texture id
+    std::unordered_map<TextKey, TextEntry, TextKeyHash, TextKeyEq> textCache_;
+    std::vector<SDL_Vertex> vertices_;  // reused conversion buffer
+
+    uint64_t frame_ = 0;
+    bool inFrame_ = false;
+    bool clipOn_ = false;
+    glm::ivec4 clip_{0, 0, 0, 0};  // x, y, w, h; w <= 0 is off
+    bool software_ = false;         // the renderer draws on the CPU
+    bool direct_ = false;           // triangles go to the span rasterizer this frame
+    bool sdlPending_ = false;       // SDL may hold queued commands not yet drawn
+    SDL_Surface* target_ = nullptr;  // what the software renderer draws into
+    SDL_BlendMode drawBlend_ = SDL_BLENDMODE_BLEND;
+    bool keepLastFrame_ = false;
+    std::string pendingScreenshot_;
+    int drawCalls_ = 0, lastDrawCalls_ = 0;
+    uint64_t textRenders_ = 0, textureUploads_ = 0;
+};
+
+}  // namespace fb

@@ -1,0 +1,315 @@
+#include "platform/render/backends/SoftwareRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fb {
+namespace {
+
+inline uint32_t mul8(uint32_t a, uint32_t b) {  // a * b / 255, rounded
+    const uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// (s * a + d * (255 - a)) / 255 on two 8-bit lanes at once (bits 0-7 and 16-23).
+inline uint32_t lerpLanes(uint32_t s, uint32_t d, uint32_t a) {
+    const uint32_t x = s * a + d * (255 - a) + 0x00800080u;
+    return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// Source-over, as SDL's blend mode: colour and alpha both mixed by the source alpha.
+inline uint32_t blendOver(uint32_t dst, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t sa) {
+    const uint32_t rb = lerpLanes(sr << 16 | sb, dst & 0x00FF00FFu, sa);
+    const uint32_t ag = lerpLanes(0x00FF0000u | sg, (dst >> 8) & 0x00FF00FFu, sa);
+    return ag << 8 | rb;
+}
+
+inline uint32_t to8(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+struct Edge {
+    float x0 = 0, y0 = 0, y1 = 0, slope = 0;  // from the upper end, x per unit of y
+    float at(float y) const { return x0 + (y - y0) * slope; }
+    bool covers(float y) const { return y >= y0 && y < y1; }  // half-open: a vertex row counts once
+};
+
+Edge makeEdge(const glm::vec2& a, const glm::vec2& b) {
+    // Endpoints in a fixed order, so both triangles sharing an edge compute the same x.
+    const bool aTop = a.y < b.y || (a.y == b.y && a.x < b.x);
+    const glm::vec2& top = aTop ? a : b;
+    const glm::vec2& bot = aTop ? b : a;
+    const float dy = bot.y - top.y;
+    return {top.x, top.y, bot.y, dy != 0.0f ? (bot.x - top.x) / dy : 0.0f};
+}
+
+// Attribute plane a(x, y) = base + dx * x + dy * y.
+struct Plane {
+    float base = 0, dx = 0, dy = 0;
+    float at(float x, float y) const { return base + dx * x + dy * y; }
+};
+
+Plane makePlane(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& p2, float a0, float a1, float a2,
+                float invArea2) {
+    Plane pl;
+    pl.dx = ((a1 - a0) * (p2.y - p0.y) - (a2 - a0) * (p1.y - p0.y)) * invArea2;
+    pl.dy = ((a2 - a0) * (p1.x - p0.x) - (a1 - a0) * (p2.x - p0.x)) * invArea2;
+    pl.base = a0 - pl.dx * p0.x - pl.dy * p0.y;
+    return pl;
+}
+
+float area2(const glm::vec2& a, const glm::vec2& b, const glm::vec2& c) {
+    return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+// How a shape's pixels are coloured: planes for whatever varies across it.
+struct Shading {
+    const RasterTexture* tex = nullptr;
+    bool uniform = true;  // one colour for the whole shape
+    uint32_t cr = 255, cg = 255, cb = 255, ca = 255, solid = 0xFFFFFFFF;
+    Plane r, g, b, a, u, v;  // u, v in texels
+
+    // From three vertices spanning the shape; false when they are degenerate.
+    bool init(const Vertex& v0, const Vertex& v1, const Vertex& v2, bool sameColour, const RasterTexture* texture) {
+        const float ar = area2(v0.position, v1.position, v2.position);
+        if (!(std::abs(ar) > 1e-6f)) return false;  // also rejects NaN
+        const float inv = 1.0f / ar;
+        const glm::vec2 &p0 = v0.position, &p1 = v1.position, &p2 = v2.position;
+        tex = texture;
+        uniform = sameColour;
+        if (!uniform) {
+            r = makePlane(p0, p1, p2, v0.color.r, v1.color.r, v2.color.r, inv);
+            g = makePlane(p0, p1, p2, v0.color.g, v1.color.g, v2.color.g, inv);
+            b = makePlane(p0, p1, p2, v0.color.b, v1.color.b, v2.color.b, inv);
+            a = makePlane(p0, p1, p2, v0.color.a, v1.color.a, v2.color.a, inv);
+        }
+        cr = to8(v0.color.r), cg = to8(v0.color.g), cb = to8(v0.color.b), ca = to8(v0.color.a);
+        solid = ca << 24 | cr << 16 | cg << 8 | cb;
+        if (tex) {
+            const float w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
+            u = makePlane(p0, p1, p2, v0.uv.x * w, v1.uv.x * w, v2.uv.x * w, inv);
+            v = makePlane(p0, p1, p2, v0.uv.y * h, v1.uv.y * h, v2.uv.y * h, inv);
+        }
+        return true;
+    }
+    bool invisible() const { return uniform && ca == 0; }
+};
+
+void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
+    const float xc = static_cast<float>(x0) + 0.5f;
+    if (!s.tex) {
+        if (s.uniform) {
+            if (s.ca == 255) {
+                std::fill(row + x0, row + x1, s.solid);
+            } else {
+                for (int x = x0; x < x1; ++x) row[x] = blendOver(row[x], s.cr, s.cg, s.cb, s.ca);
+            }
+            return;
+        }
+        float r = s.r.at(xc, yc), g = s.g.at(xc, yc), b = s.b.at(xc, yc), a = s.a.at(xc, yc);
+        for (int x = x0; x < x1; ++x, r += s.r.dx, g += s.g.dx, b += s.b.dx, a += s.a.dx) {
+            const uint32_t sa = to8(a);
+            if (sa) row[x] = blendOver(row[x], to8(r), to8(g), to8(b), sa);
+        }
+        return;
+    }
+    // Texture coordinates in 16.16 texels, stepped along the span.
+    const RasterTexture& t = *s.tex;
+    int64_t u = static_cast<int64_t>(s.u.at(xc, yc) * 65536.0f), du = static_cast<int64_t>(s.u.dx * 65536.0f);
+    int64_t v = static_cast<int64_t>(s.v.at(xc, yc) * 65536.0f), dv = static_cast<int64_t>(s.v.dx * 65536.0f);
+    const int wMax = t.width - 1, hMax = t.height - 1;
+    const bool white = s.uniform && s.cr == 255 && s.cg == 255 && s.cb == 255;
+    if (dv == 0 && white && s.ca == 255 && t.opaque) {
+        // Upright picture: one texture row per span (pitch, panels).
+        const uint32_t* texRow = t.pixels + static_cast<ptrdiff_t>(std::clamp(static_cast<int>(v >> 16), 0, hMax)) * t.width;
+        // Clamp only the ends where u leaves the texture; the middle indexes without checks.
+        int x = x0;
+        for (; x < x1 && ((u >> 16) < 0 || (u >> 16) > wMax); ++x, u += du)
+            row[x] = texRow[std::clamp(static_cast<int>(u >> 16), 0, wMax)] | 0xFF000000u;
+        int xEnd = x1;
+        if (du != 0) {
+            const int64_t limit = du > 0 ? (static_cast<int64_t>(wMax + 1) << 16) - 1 : 0;
+            const int64_t inRange = (limit - u) / du + 1;  // pixels before u crosses the far edge
+            xEnd = static_cast<int>(std::min<int64_t>(x1, x + std::max<int64_t>(0, inRange)));
+        }
+        uint32_t* out = row + x;
+        for (int i = 0, n = xEnd - x; i < n; ++i, u += du) out[i] = texRow[u >> 16] | 0xFF000000u;
+        for (x = xEnd; x < x1; ++x, u += du) row[x] = texRow[std::clamp(static_cast<int>(u >> 16), 0, wMax)] | 0xFF000000u;
+        return;
+    }
+    auto fetch = [&](int64_t uu, int64_t vv) {
+        const int tx = std::clamp(static_cast<int>(uu >> 16), 0, wMax);
+        const int ty = std::clamp(static_cast<int>(vv >> 16), 0, hMax);
+        return t.pixels[static_cast<ptrdiff_t>(ty) * t.width + tx];
+    };
+    if (white && s.ca == 255 && t.opaque) {
+        for (int x = x0; x < x1; ++x, u += du, v += dv) row[x] = fetch(u, v) | 0xFF000000u;
+    } else if (s.uniform) {
+        for (int x = x0; x < x1; ++x, u += du, v += dv) {
+            const uint32_t p = fetch(u, v);
+            const uint32_t sa = mul8(p >> 24, s.ca);
+            if (!sa) continue;
+            uint32_t sr = (p >> 16) & 0xFF, sg = (p >> 8) & 0xFF, sb = p & 0xFF;
+            if (!white) {
+                sr = mul8(sr, s.cr);
+                sg = mul8(sg, s.cg);
+                sb = mul8(sb, s.cb);
+            }
+            row[x] = sa == 255 ? (0xFF000000u | sr << 16 | sg << 8 | sb) : blendOver(row[x], sr, sg, sb, sa);
+        }
+    } else {
+        float r = s.r.at(xc, yc), g = s.g.at(xc, yc), b = s.b.at(xc, yc), a = s.a.at(xc, yc);
+        for (int x = x0; x < x1; ++x, u += du, v += dv, r += s.r.dx, g += s.g.dx, b += s.b.dx, a += s.a.dx) {
+            const uint32_t p = fetch(u, v);
+            const uint32_t sa = mul8(p >> 24, to8(a));
+            if (!sa) continue;
+            row[x] = blendOver(row[x], mul8((p >> 16) & 0xFF, to8(r)), mul8((p >> 8) & 0xFF, to8(g)),
+                               mul8(p & 0xFF, to8(b)), sa);
+        }
+    }
+}
+
+struct RowRange {
+    int start, end;
+};
+RowRange rows(const RasterTarget& t, float minY, float maxY) {
+    return {std::max(t.clip.y, static_cast<int>(std::ceil(minY - 0.5f))),
+            std::min(t.clip.w, static_cast<int>(std::ceil(maxY - 0.5f)))};
+}
+
+void spanRow(const RasterTarget& t, int y, float yc, float xl, float xr, const Shading& s) {
+    const int x0 = std::max(t.clip.x, static_cast<int>(std::ceil(xl - 0.5f)));
+    const int x1 = std::min(t.clip.z, static_cast<int>(std::ceil(xr - 0.5f)));
+    if (x0 < x1) fillSpan(t.pixels + static_cast<ptrdiff_t>(y) * t.pitch, x0, x1, yc, s);
+}
+
+void triangle(const RasterTarget& t, const Vertex& v0, const Vertex& v1, const Vertex& v2, const RasterTexture* tex) {
+    Shading s;
+    if (!s.init(v0, v1, v2, v0.color == v1.color && v1.color == v2.color, tex) || s.invisible()) return;
+    const glm::vec2 &p0 = v0.position, &p1 = v1.position, &p2 = v2.position;
+    const RowRange rr = rows(t, std::min({p0.y, p1.y, p2.y}), std::max({p0.y, p1.y, p2.y}));
+    if (rr.start >= rr.end) return;
+    const Edge e[3] = {makeEdge(p0, p1), makeEdge(p1, p2), makeEdge(p2, p0)};
+    for (int y = rr.start; y < rr.end; ++y) {
+        const float yc = static_cast<float>(y) + 0.5f;
+        float xl = 1e30f, xr = -1e30f;
+        for (const Edge& edge : e) {
+            if (!edge.covers(yc)) continue;
+            const float x = edge.at(yc);
+            xl = std::min(xl, x);
+            xr = std::max(xr, x);
+        }
+        if (xl <= xr) spanRow(t, y, yc, xl, xr, s);
+    }
+}
+
+// A fan whose triangles tile one convex polygon (discs, quads) is filled as the polygon: one
+// span per row instead of one per triangle, which is what makes discs cheap. Returns false
+// (draw the triangles instead) when the mesh is not such a fan or its colours and texture
+// coordinates do not vary linearly across it.
+bool convexFan(const RasterTarget& t, const Vertex* v, int n, const int* idx, int ni, const RasterTexture* tex) {
+    if (n < 4 || n > 4096 || !idx) return false;
+    // Closed fan around vertex 0 (disc): (0, i, i+1) for i = 1..n-1, the last wrapping to 1.
+    // Open fan from vertex 0 (quad): (0, i, i+1) for i = 1..n-2.
+    const bool closed = ni == 3 * (n - 1);
+    if (!closed && ni != 3 * (n - 2)) return false;
+    const int tris = ni / 3;
+    for (int i = 0; i < tris; ++i) {
+        const int b = i + 1, c = closed && i == tris - 1 ? 1 : i + 2;
+        if (idx[3 * i] != 0 || idx[3 * i + 1] != b || idx[3 * i + 2] != c) return false;
+    }
+    const int first = closed ? 1 : 0, m = n - first;  // polygon vertices first..n-1
+    auto P = [&](int k) -> const glm::vec2& { return v[first + (k % m)].position; };
+
+    // Strictly convex, one winding.
+    float sign = 0.0f;
+    for (int k = 0; k < m; ++k) {
+        const float cr = area2(P(k), P(k + 1), P(k + 2));
+        if (cr == 0.0f) continue;
+        if (sign == 0.0f) sign = cr;
+        else if ((cr > 0) != (sign > 0)) return false;
+    }
+    if (sign == 0.0f) return false;
+    // ... and going down then up only once, which rules out outlines that wind twice.
+    int turns = 0, lastDir = 0;
+    for (int k = 0; k <= m; ++k) {
+        const float dy = P(k + 1).y - P(k).y;
+        const int dir = dy > 0 ? 1 : dy < 0 ? -1 : 0;
+        if (dir == 0) continue;
+        if (lastDir != 0 && dir != lastDir) ++turns;
+        lastDir = dir;
+    }
+    if (turns > 2) return false;  // k = m is edge 0 again, so every pair of neighbouring edges is seen once
+
+    const Vertex &a = v[first], &b = v[first + m / 3], &c = v[first + (2 * m) / 3];
+    bool sameColour = true;
+    for (int i = 1; i < n && sameColour; ++i) sameColour = v[i].color == v[0].color;
+    Shading s;
+    if (!s.init(a, b, c, sameColour, tex)) return false;
+    if (s.invisible()) return true;
+    // Every vertex must lie on the planes, or the polygon would not look like its triangles.
+    for (int i = 0; i < n; ++i) {
+        const glm::vec2 p = v[i].position;
+        if (tex && (std::abs(s.u.at(p.x, p.y) - v[i].uv.x * tex->width) > 0.25f ||
+                    std::abs(s.v.at(p.x, p.y) - v[i].uv.y * tex->height) > 0.25f))
+            return false;
+        if (!sameColour && (std::abs(s.r.at(p.x, p.y) - v[i].color.r) > 0.002f ||
+                            std::abs(s.g.at(p.x, p.y) - v[i].color.g) > 0.002f ||
+                            std::abs(s.b.at(p.x, p.y) - v[i].color.b) > 0.002f ||
+                            std::abs(s.a.at(p.x, p.y) - v[i].color.a) > 0.002f))
+            return false;
+    }
+
+    // Walk the two chains from the top vertex down to the bottom one.
+    int top = 0, bottom = 0;
+    for (int k = 1; k < m; ++k) {
+        if (P(k).y < P(top).y) top = k;
+        if (P(k).y > P(bottom).y) bottom = k;
+    }
+    const RowRange rr = rows(t, P(top).y, P(bottom).y);
+    if (rr.start >= rr.end) return true;
+    int ia = top, ib = top;  // chain a goes forward, chain b backward
+    Edge ea = makeEdge(P(ia), P(ia + 1)), eb = makeEdge(P(ib), P(ib + m - 1));
+    int stepsA = 0, stepsB = 0;
+    for (int y = rr.start; y < rr.end; ++y) {
+        const float yc = static_cast<float>(y) + 0.5f;
+        while (yc >= ea.y1 && stepsA < m) {
+            ia = (ia + 1) % m;
+            ea = makeEdge(P(ia), P(ia + 1));
+            ++stepsA;
+        }
+        while (yc >= eb.y1 && stepsB < m) {
+            ib = (ib + m - 1) % m;
+            eb = makeEdge(P(ib), P(ib + m - 1));
+            ++stepsB;
+        }
+        if (!ea.covers(yc) || !eb.covers(yc)) continue;
+        const float xa = ea.at(yc), xb = eb.at(yc);
+        spanRow(t, y, yc, std::min(xa, xb), std::max(xa, xb), s);
+    }
+    return true;
+}
+
+}  // namespace
+
+void rasterTriangles(const RasterTarget& target, const Vertex* vertices, int vertexCount, const int* indices,
+                     int indexCount, const RasterTexture* texture) {
+    if (!target.pixels || target.clip.x >= target.clip.z || target.clip.y >= target.clip.w) return;
+    if (texture && (!texture->pixels || texture->width <= 0 || texture->height <= 0)) texture = nullptr;
+    if (indices && indexCount > 0) {
+        if (convexFan(target, vertices, vertexCount, indices, indexCount, texture)) return;
+        for (int i = 0; i + 2 < indexCount; i += 3) {
+            const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+            if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+            triangle(target, vertices[a], vertices[b], vertices[c], texture);
+        }
+    } else {
+        for (int i = 0; i + 2 < vertexCount; i += 3) triangle(target, vertices[i], vertices[i + 1], vertices[i + 2], texture);
+    }
+}
+
+bool allOpaque(const uint32_t* argb, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if ((argb[i] >> 24) != 0xFF) return false;
+    return true;
+}
+
+}  // namespace fb

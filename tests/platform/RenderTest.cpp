@@ -1,0 +1,567 @@
+// Drawing checked on real pixels: an offscreen software renderer needs no display.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DiscRenderer.h"
+#include "platform/render/QuadRenderer.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/RingRenderer.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextMesh.h"
+#include "platform/render/Texture.h"
+#include "platform/render/TextureLiveness.h"
+#include "platform/render/backends/NullRenderBackend.h"
+#include "platform/render/backends/SdlRenderBackend.h"
+#include "platform/services/Log.h"
+#include "tests/support/EngineFixture.h"
+
+namespace fb {
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kWhite = 0xFFFFFF, kBlack = 0x000000;
+constexpr uint32_t kBackground = 0x204060;
+
+int sceneCounter = 0;
+
+// Per channel within `tolerance` (SDL's own blending rounds down by one now and then).
+bool closeTo(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// An engine drawing into a 320 x 240 offscreen surface: a 4:3 output, so the 16:9 view is
+// 320 x 180 with 30-pixel bars above and below, 9 pixels per world unit, origin at (160, 120).
+// Runs with our span rasterizer and with SDL_RenderGeometry, which must draw alike.
+class RenderTest : public ::testing::TestWithParam<bool> {
+protected:
+    static constexpr glm::ivec2 kSize{320, 240};
+
+    void SetUp() override { start(SdlRenderOptions{}); }
+
+    void start(SdlRenderOptions options) {
+        engine.reset();
+        options.directRaster = GetParam();
+        auto b = std::make_unique<SdlRenderBackend>(kSize, options);
+        backend = b.get();
+        ASSERT_TRUE(backend->ok());
+        EngineConfig config;
+        config.render = std::move(b);
+        engine = std::make_unique<Engine>(std::move(config));
+    }
+
+    // Builds a scene with a camera at z = -10 plus whatever `build` adds, then draws one frame.
+    void scene(const std::function<void()>& build) {
+        const std::string name = "render-test-" + std::to_string(++sceneCounter);
+        SceneRegistry::add(name, [build] {
+            GameObject& cam = GameObject::create("cam");
+            cam.transform().setPosition({0, 0, -10});
+            cam.addComponent<Camera>().backgroundColor = Color::rgb8(0x20, 0x40, 0x60);
+            build();
+        });
+        engine->loadSceneNow(name);
+        step();
+    }
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) engine->frame(1.0 / 60.0);
+    }
+
+    // RGB of the last frame at a world point on the z = 0 plane.
+    uint32_t at(glm::vec2 world) {
+        const glm::ivec2 p{static_cast<int>(160 + 9 * world.x), static_cast<int>(120 - 9 * world.y)};
+        return pixel(p.x, p.y);
+    }
+    uint32_t pixel(int x, int y) {
+        std::vector<uint32_t> px;
+        glm::ivec2 size;
+        EXPECT_TRUE(backend->readPixels(px, size));
+        EXPECT_EQ(size, kSize);
+        return px.at(static_cast<size_t>(y) * size.x + x) & 0xFFFFFF;
+    }
+    // Pixels in [x0, x1) x [y0, y1) brighter than the background.
+    int brightPixels(int x0, int y0, int x1, int y1) {
+        std::vector<uint32_t> px;
+        glm::ivec2 size;
+        EXPECT_TRUE(backend->readPixels(px, size));
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (((px[static_cast<size_t>(y) * size.x + x] >> 8) & 0xFF) > 0xB0) ++n;
+        return n;
+    }
+
+    static GameObject& object(const char* name, glm::vec3 pos) {
+        GameObject& o = GameObject::create(name);
+        o.transform().setPosition(pos);
+        return o;
+    }
+    static QuadRenderer& quad(const char* name, glm::vec3 pos, glm::vec2 size, Color c) {
+        QuadRenderer& q = object(name, pos).addComponent<QuadRenderer>();
+        q.size = size;
+        q.material.color = c;
+        return q;
+    }
+
+    SdlRenderBackend* backend = nullptr;
+    std::unique_ptr<Engine> engine;
+};
+
+// The blue disc is created first, so only depth can put it in front of the red quad.
+TEST_P(RenderTest, NearerShapeWinsAndBarsStayBlack) {
+    for (const auto& [discZ, atOverlap] : {std::pair{-1.0f, kBlue}, std::pair{0.0f, kRed}}) {
+        SCOPED_TRACE(discZ);
+        scene([&] {
+            DiscRenderer& d = object("disc", {2, 0, discZ}).addComponent<DiscRenderer>();
+            d.radius = 2;
+            d.material.color = Color(0, 0, 1);
+            quad("quad", {0, 0, -0.5f}, {6, 6}, Color(1, 0, 0));
+        });
+        EXPECT_EQ(backend->directRaster(), GetParam());
+        EXPECT_EQ(at({2, 0}), atOverlap);
+        EXPECT_EQ(at({-2, 0}), kRed);
+        EXPECT_EQ(at({0, 2.5f}), kRed);
+        EXPECT_EQ(at({10, 0}), kBackground);
+        EXPECT_EQ(pixel(5, 120), kBackground);
+        EXPECT_EQ(pixel(160, 31), kBackground);
+        EXPECT_EQ(pixel(160, 208), kBackground);
+        for (int y : {0, 29, 210, 239}) EXPECT_EQ(pixel(160, y), kBlack) << "bar row " << y;
+    }
+}
+
+// Equal z: sortingOrder decides, then creation order (later on top).
+TEST_P(RenderTest, EqualDepthOrdersBySortingOrderThenCreation) {
+    struct Case {
+        int firstOrder, secondOrder;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{0, 0, kBlue}, Case{1, 0, kRed}, Case{0, -1, kRed}, Case{-1, 0, kBlue}}) {
+        scene([&] {
+            quad("first", {0, 0, 0}, {4, 4}, Color(1, 0, 0)).sortingOrder = c.firstOrder;
+            quad("second", {0, 0, 0}, {4, 4}, Color(0, 0, 1)).sortingOrder = c.secondOrder;
+        });
+        EXPECT_EQ(at({0, 0}), c.expected) << c.firstOrder << " vs " << c.secondOrder;
+    }
+}
+
+TEST_P(RenderTest, PoseFollowsWorldRotationScaleAndParents) {
+    struct Case {
+        const char* what;
+        float angle;
+        glm::vec2 scale;
+        glm::vec2 size;
+        bool parentTurned;  // the turn is on a parent instead of the quad
+        glm::vec2 inside, outside;
+    };
+    const Case cases[] = {
+        {"turned 90", 90, {1, 1}, {8, 1}, false, {0, 3}, {3, 0}},
+        {"turned 45", 45, {1, 1}, {8, 0.5f}, false, {2, 2}, {2, -2}},
+        {"stretched", 0, {1, 4}, {1, 1}, false, {0, 1.5f}, {1.5f, 0}},
+        {"parent turned", 90, {1, 1}, {8, 1}, true, {0, -3}, {-3, 0}},
+    };
+    for (const Case& c : cases) {
+        scene([&] {
+            QuadRenderer& q = quad("q", {0, 0, 0}, c.size, Color(1, 0, 0));
+            q.transform().setLocalScale({c.scale, 1});
+            if (c.parentTurned) {
+                GameObject& parent = object("parent", {0, 0, 0});
+                parent.transform().setEulerAngles({0, 0, c.angle});
+                q.transform().setParent(&parent.transform(), false);
+            } else {
+                q.transform().setEulerAngles({0, 0, c.angle});
+            }
+        });
+        EXPECT_EQ(at(c.inside), kRed) << c.what;
+        EXPECT_EQ(at(c.outside), kBackground) << c.what;
+    }
+}
+
+TEST_P(RenderTest, CameraPositionMovesTheView) {
+    scene([&] { quad("q", {5, 0, 0}, {2, 2}, Color(1, 0, 0)); });
+    EXPECT_EQ(at({5, 0}), kRed);
+    Camera::main()->transform().setPosition({5, 0, -10});
+    step();
+    EXPECT_EQ(at({0, 0}), kRed);
+    EXPECT_EQ(at({5, 0}), kBackground);
+}
+
+// Row 0 of a texture is its top: the quad must show it the right way up and unmirrored.
+TEST_P(RenderTest, TexturedShapesShowTheTextureUpright) {
+    // 2 x 2 blocks per quadrant, so filtering cannot blend colours at the quadrant centres.
+    TexturePtr tex = Texture::create(4, 4, "quadrants");
+    const Color quadrants[2][2] = {{Color(1, 0, 0), Color(0, 1, 0)}, {Color(0, 0, 1), Color(1, 1, 1)}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) tex->setPixel(x, y, quadrants[y / 2][x / 2]);
+    TexturePtr flag = Texture::create(2, 1, "flag");
+    flag->setPixel(0, 0, Color(1, 0, 0));
+    flag->setPixel(1, 0, Color(0, 0, 1));
+    scene([&] {
+        quad("q", {-6, 0, 0}, {8, 8}, Color::white()).material.mainTexture = tex;
+        DiscRenderer& d = object("disc", {6, 0, 0}).addComponent<DiscRenderer>();
+        d.radius = 3;
+        d.material.mainTexture = flag;
+    });
+    EXPECT_EQ(at({-8, 2}), kRed);
+    EXPECT_EQ(at({-4, 2}), kGreen);
+    EXPECT_EQ(at({-8, -2}), kBlue);
+    EXPECT_EQ(at({-4, -2}), kWhite);
+    EXPECT_EQ(at({4.5f, 0}), kRed);
+    EXPECT_EQ(at({7.5f, 0}), kBlue);
+    EXPECT_EQ(at({3.5f, 2.5f}), kBackground);  // outside the disc, inside its square
+
+    // Turned a quarter counter-clockwise, the flag's left half ends up at the bottom.
+    GameObject::find("disc")->transform().setEulerAngles({0, 0, 90});
+    step();
+    EXPECT_EQ(at({6, -1.5f}), kRed);
+    EXPECT_EQ(at({6, 1.5f}), kBlue);
+}
+
+TEST_P(RenderTest, TransparentTexelsAndColoursBlendOverWhatIsBehind) {
+    TexturePtr half = Texture::create(2, 1, "half");
+    half->setPixel(0, 0, Color(1, 0, 0));
+    half->setPixel(1, 0, Color(1, 0, 0, 0));
+    scene([&] {
+        quad("q", {-5, 0, 0}, {6, 4}, Color::white()).material.mainTexture = half;
+        DiscRenderer& d = object("shadow", {5, 0, 0}).addComponent<DiscRenderer>();
+        d.radius = 3;
+        d.material.color = Color(0, 0, 0, 0.5f);
+    });
+    EXPECT_EQ(at({-6.5f, 0}), kRed);
+    EXPECT_PRED3(closeTo, at({-3.5f, 0}), kBackground, 2);
+    // Half black over 0x204060, the same everywhere: no darker seams where the disc's triangles meet.
+    const uint32_t centre = at({5, 0});
+    EXPECT_NEAR(static_cast<int>(centre & 0xFF), 0x30, 2);
+    EXPECT_NEAR(static_cast<int>((centre >> 8) & 0xFF), 0x20, 2);
+    for (float dx = -2.5f; dx <= 2.5f; dx += 0.25f)
+        for (float dy = -1.5f; dy <= 1.5f; dy += 0.25f) ASSERT_EQ(at({5 + dx, dy}), centre) << dx << ", " << dy;
+}
+
+TEST_P(RenderTest, VertexColoursVaryAcrossTheShape) {
+    scene([] {});
+    // Drawn straight through the backend inside a frame of its own.
+    SdlRenderBackend& b = *backend;
+    b.beginFrame(Color::black());
+    const Color red(1, 0, 0), blue(0, 0, 1);
+    const Vertex quadVerts[4] = {{{100, 50}, red, {0, 0}}, {{200, 50}, blue, {1, 0}}, {{200, 100}, blue, {1, 1}},
+                                 {{100, 100}, red, {0, 1}}};
+    const int fan[6] = {0, 1, 2, 0, 2, 3};
+    b.drawTriangles(quadVerts, 4, fan, 6, nullptr);
+    // Loose triangles, no index list.
+    const Vertex tri[3] = {{{100, 150}, red, {0, 0}}, {{200, 150}, red, {0, 0}}, {{100, 200}, red, {0, 0}}};
+    b.drawTriangles(tri, 3, nullptr, 0, nullptr);
+    b.endFrame();
+    EXPECT_EQ(b.drawCallsLastFrame(), 2);
+    const uint32_t left = pixel(102, 75), mid = pixel(150, 75), right = pixel(198, 75);
+    EXPECT_GT(left >> 16, 0xF0u);
+    EXPECT_LT(left & 0xFF, 0x10u);
+    EXPECT_NEAR(static_cast<int>(mid >> 16), 0x80, 4);
+    EXPECT_NEAR(static_cast<int>(mid & 0xFF), 0x80, 4);
+    EXPECT_GT(right & 0xFF, 0xF0u);
+    EXPECT_EQ(pixel(110, 160), kRed);
+    EXPECT_EQ(pixel(190, 190), kBlack);  // the other half of the triangle's box
+}
+
+TEST_P(RenderTest, WorldStaysInsideTheLetterboxedView) {
+    scene([&] { quad("huge", {0, 0, 0}, {100, 100}, Color(0, 1, 0)); });
+    EXPECT_EQ(pixel(160, 120), kGreen);
+    EXPECT_EQ(pixel(0, 30), kGreen);
+    EXPECT_EQ(pixel(319, 209), kGreen);
+    EXPECT_EQ(pixel(0, 29), kBlack);
+    EXPECT_EQ(pixel(319, 210), kBlack);
+}
+
+TEST_P(RenderTest, TexturesUploadOnceAndAgainOnlyWhenChanged) {
+    TexturePtr tex = Texture::create(4, 4, "plain");
+    tex->fill(Color(1, 0, 0));
+    GameObject* holder = nullptr;
+    scene([&] {
+        QuadRenderer& q = quad("q", {0, 0, 0}, {4, 4}, Color::white());
+        q.material.mainTexture = tex;
+        holder = &q.gameObject();
+    });
+    step(10);
+    EXPECT_EQ(backend->textureUploadsTotal(), 1u);
+    EXPECT_EQ(at({0, 0}), kRed);
+
+    tex->fill(Color(0, 1, 0));
+    step(5);
+    EXPECT_EQ(backend->textureUploadsTotal(), 2u);
+    EXPECT_EQ(at({0, 0}), kGreen);
+
+    // Once the texture is gone its upload is freed at the next sweep.
+    const uint64_t id = tex->id();
+    GameObject::destroy(holder);
+    step();
+    tex.reset();
+    EXPECT_FALSE(textureAlive(id));
+    step(61);
+    EXPECT_EQ(backend->textureCacheSize(), 0u);
+}
+
+TEST_P(RenderTest, SpriteIsSizedFromItsPixelsAndTinted) {
+    TexturePtr pic = Texture::create(100, 50, "pic");
+    pic->fill(Color::white());
+    scene([&] {
+        SpriteRenderer& s = object("s", {0, 0, 0}).addComponent<SpriteRenderer>();
+        s.sprite = pic;
+        s.pixelsPerUnit = 10;  // 10 x 5 units
+        s.color = Color(1, 0, 0);
+    });
+    EXPECT_EQ(at({4.5f, 0}), kRed);
+    EXPECT_EQ(at({0, 2.2f}), kRed);
+    EXPECT_EQ(at({5.5f, 0}), kBackground);
+    EXPECT_EQ(at({0, 3}), kBackground);
+}
+
+TEST_P(RenderTest, RingLeavesItsMiddleOpen) {
+    scene([&] {
+        RingRenderer& r = object("ring", {0, 0, 0}).addComponent<RingRenderer>();
+        r.innerRadius = 2;
+        r.outerRadius = 3;
+        r.material.color = Color(0, 1, 0);
+    });
+    EXPECT_EQ(at({0, 0}), kBackground);
+    EXPECT_EQ(at({2.5f, 0}), kGreen);
+    EXPECT_EQ(at({0, -2.5f}), kGreen);
+    EXPECT_EQ(at({3.5f, 0}), kBackground);
+}
+
+TEST_P(RenderTest, TextIsRenderedOnceWhileItStaysTheSame) {
+    TextMesh* mesh = nullptr;
+    scene([&] {
+        mesh = &object("label", {0, 0, 0}).addComponent<TextMesh>();
+        mesh->text = "HHHH";
+        mesh->characterSize = 2;  // 18 pixels
+    });
+    step(30);
+    EXPECT_EQ(backend->textRendersTotal(), 1u);
+    EXPECT_EQ(backend->textCacheSize(), 1u);
+    EXPECT_GT(brightPixels(130, 110, 190, 130), 40);
+    EXPECT_EQ(brightPixels(0, 30, 320, 100), 0);
+
+    // A new colour only tints the cached texture.
+    mesh->color = Color(1, 1, 0);
+    step(5);
+    EXPECT_EQ(backend->textRendersTotal(), 1u);
+
+    mesh->text = "HHHHH";
+    step(5);
+    EXPECT_EQ(backend->textRendersTotal(), 2u);
+    EXPECT_EQ(backend->textCacheSize(), 2u);
+
+    // Unused strings are freed after a while.
+    mesh->gameObject().setActive(false);
+    step(static_cast<int>(SdlRenderBackend::kTextIdleFrames) + 61);
+    EXPECT_EQ(backend->textCacheSize(), 0u);
+}
+
+TEST_P(RenderTest, TextTurnsCounterClockwiseAboutItsAnchor) {
+    TextMesh* mesh = nullptr;
+    scene([&] {
+        mesh = &object("label", {0, 0, 0}).addComponent<TextMesh>();
+        mesh->text = "HHHHHH";
+        mesh->characterSize = 2;
+        mesh->alignment = TextAlign::Left;  // the line starts at the anchor and runs along +x
+    });
+    EXPECT_GT(brightPixels(170, 112, 230, 128), 40);
+    EXPECT_EQ(brightPixels(90, 112, 150, 128), 0);
+
+    mesh->transform().setEulerAngles({0, 0, 90});
+    step();
+    EXPECT_GT(brightPixels(152, 50, 168, 110), 40);  // now runs up the screen
+    EXPECT_EQ(brightPixels(152, 130, 168, 190), 0);
+    EXPECT_EQ(brightPixels(170, 112, 230, 128), 0);
+}
+
+TEST_P(RenderTest, MeasureTextGrowsWithLengthAndHeight) {
+    const glm::vec2 short18 = backend->measureText("Hi", 18);
+    const glm::vec2 long18 = backend->measureText("Hi there", 18);
+    const glm::vec2 long36 = backend->measureText("Hi there", 36);
+    EXPECT_NEAR(short18.y, 18, 1);
+    EXPECT_NEAR(long36.y, 36, 2);
+    EXPECT_GT(long18.x, short18.x * 2);
+    EXPECT_NEAR(long36.x, long18.x * 2, long18.x * 0.15f);
+    EXPECT_EQ(backend->measureText("", 18).x, 0);
+}
+
+TEST_P(RenderTest, MissingFontDisablesTextWithOneLogLine) {
+    LogCapture log;
+    Log::setEcho(false);
+    SdlRenderOptions options;
+    options.fontDir = "/nonexistent-font-dir";
+    start(options);
+    scene([&] { object("label", {0, 0, 0}).addComponent<TextMesh>().text = "HHHH"; });
+    step(5);
+    Log::setEcho(true);
+    EXPECT_FALSE(backend->textAvailable());
+    EXPECT_EQ(backend->textRendersTotal(), 0u);
+    EXPECT_EQ(log.count("text disabled"), 1u);
+    EXPECT_NEAR(backend->measureText("abcd", 20).x, 44, 0.01);  // layout still gets a width
+    EXPECT_EQ(brightPixels(0, 30, 320, 210), 0);
+}
+
+TEST_P(RenderTest, ScreenshotWritesTheLastFrameAsPng) {
+    const std::string dir = ::testing::TempDir();
+    const std::string path = dir + "/render-test-shot.png";
+    std::remove(path.c_str());
+    {
+        LogCapture log;
+        Log::setEcho(false);
+        EXPECT_FALSE(engine->render().saveScreenshot(path));  // no frame yet
+        Log::setEcho(true);
+        EXPECT_TRUE(log.contains("no frame"));
+    }
+    scene([&] { quad("q", {0, 0, 0}, {4, 4}, Color(1, 0, 0)); });
+    ASSERT_TRUE(engine->render().saveScreenshot(path));
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(rgba->w, kSize.x);
+    EXPECT_EQ(rgba->h, kSize.y);
+    auto readback = [&](int x, int y) {
+        return static_cast<const uint32_t*>(rgba->pixels)[y * (rgba->pitch / 4) + x] & 0xFFFFFF;
+    };
+    EXPECT_EQ(readback(160, 120), kRed);
+    EXPECT_EQ(readback(160, 5), kBlack);
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(loaded);
+    std::filesystem::remove(path);
+
+    LogCapture log;
+    Log::setEcho(false);
+    EXPECT_FALSE(engine->render().saveScreenshot("/nonexistent-dir/shot.png"));
+    Log::setEcho(true);
+    EXPECT_TRUE(log.contains("screenshot not saved"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Raster, RenderTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Direct" : "Sdl"; });
+
+// ---- headless: the null backend ---------------------------------------------------------
+
+class NullRenderTest : public test::EngineFixture {
+protected:
+    NullRenderBackend& backend() { return static_cast<NullRenderBackend&>(engine.render().backend()); }
+};
+
+TEST_F(NullRenderTest, DrawsOnlyActiveEnabledVisibleRenderers) {
+    QuadRenderer* disabled = nullptr;
+    loadScene([&] {
+        GameObject::create("cam").addComponent<Camera>();
+        GameObject::create("a").addComponent<DiscRenderer>();
+        GameObject::create("b").addComponent<DiscRenderer>();
+        disabled = &GameObject::create("c").addComponent<QuadRenderer>();
+        disabled->setEnabled(false);
+        GameObject& hidden = GameObject::create("d");
+        hidden.addComponent<QuadRenderer>();
+        hidden.setActive(false);
+        GameObject& far = GameObject::create("far");
+        far.transform().setPosition({200, 0, 0});
+        far.addComponent<DiscRenderer>();
+        GameObject::create("label").addComponent<TextMesh>().text = "Score 1-0";
+    });
+    step();
+    EXPECT_EQ(backend().drawCallsLastFrame(), 3);  // two discs and the label; 16:9 needs no fill
+    EXPECT_TRUE(backend().lastFrameHasText("Score 1-0"));
+    EXPECT_EQ(backend().clearColorLastFrame(), Camera::main()->backgroundColor);
+
+    disabled->setEnabled(true);
+    step();
+    EXPECT_EQ(backend().drawCallsLastFrame(), 4);
+    EXPECT_EQ(backend().trianglesLastFrame(), 48 * 2 + 2);
+}
+
+TEST_F(NullRenderTest, NoCameraDrawsNoWorld) {
+    loadScene([&] { GameObject::create("a").addComponent<DiscRenderer>(); });
+    step();
+    EXPECT_EQ(backend().drawCallsLastFrame(), 0);
+    EXPECT_EQ(backend().clearColorLastFrame(), Color::black());
+    EXPECT_EQ(backend().framesDrawn(), 1u);
+}
+
+TEST_F(NullRenderTest, LetterboxFollowsOutputSize) {
+    backend().setOutputSize({1000, 1000});
+    loadScene([&] { GameObject::create("cam").addComponent<Camera>(); });
+    step();
+    EXPECT_EQ(backend().clip(), glm::ivec4(0, 219, 1000, 562));  // 1000 x 562.5 centred
+    EXPECT_EQ(backend().drawCallsLastFrame(), 1);                  // the view's background
+    EXPECT_EQ(Screen::width(), 1000);
+    EXPECT_EQ(Screen::height(), 1000);
+    const glm::vec4 v = engine.render().viewportPixelsTopLeft();
+    EXPECT_FLOAT_EQ(v.y, 218.75f);
+    EXPECT_FLOAT_EQ(v.w, 562.5f);
+}
+
+TEST_F(NullRenderTest, MainCameraPrefersTheTaggedOne) {
+    Camera* first = nullptr;
+    Camera* second = nullptr;
+    loadScene([&] {
+        first = &GameObject::create("a").addComponent<Camera>();
+        second = &GameObject::create("b").addComponent<Camera>();
+    });
+    EXPECT_EQ(Camera::main(), first);
+    second->gameObject().setTag("MainCamera");
+    EXPECT_EQ(Camera::main(), second);
+    second->gameObject().setActive(false);
+    EXPECT_EQ(Camera::main(), first);
+    first->setEnabled(false);
+    EXPECT_EQ(Camera::main(), nullptr);
+}
+
+// ---- pictures and colours ---------------------------------------------------------------
+
+TEST(ColorTest, PacksAsArgbWithRoundingAndClamping) {
+    struct Case {
+        Color c;
+        uint32_t argb;
+    };
+    for (const Case& c : {Case{Color(1, 0, 0), 0xFFFF0000u}, Case{Color(0, 1, 0, 0), 0x0000FF00u},
+                          Case{Color(0.5f, 0.25f, 1, 0.5f), 0x808040FFu},
+                          Case{Color(2, -1, 0.2f, 1), 0xFFFF0033u}, Case{Color::rgb8(1, 2, 3, 4), 0x04010203u}})
+        EXPECT_EQ(c.c.argb(), c.argb) << std::hex << c.argb;
+}
+
+TEST(TextureTest, PixelsVersionsAndIds) {
+    TexturePtr a = Texture::create(3, 2, "a");
+    TexturePtr b = Texture::create(3, 2, "b");
+    EXPECT_NE(a->id(), b->id());
+    EXPECT_EQ(a->pixels().size(), 6u);
+    EXPECT_EQ(a->pixel(2, 1), Color::clear());
+
+    const uint32_t v0 = a->version();
+    a->setPixel(2, 1, Color(1, 0, 0));
+    EXPECT_GT(a->version(), v0);
+    EXPECT_EQ(a->pixels()[5], 0xFFFF0000u);  // row 1 follows row 0
+    EXPECT_EQ(a->pixel(2, 1), Color(1, 0, 0));
+
+    const uint32_t v1 = a->version();
+    a->setPixel(3, 0, Color(1, 1, 1));  // outside: ignored
+    a->setPixel(0, -1, Color(1, 1, 1));
+    EXPECT_EQ(a->version(), v1);
+    EXPECT_EQ(a->pixel(5, 5), Color::clear());
+
+    a->fill(Color(0, 0, 1, 0.5f));
+    EXPECT_GT(a->version(), v1);
+    for (uint32_t p : a->pixels()) EXPECT_EQ(p, 0x800000FFu);
+
+    const uint64_t id = b->id();
+    EXPECT_TRUE(textureAlive(id));
+    b.reset();
+    EXPECT_FALSE(textureAlive(id));
+    EXPECT_GT(Texture::create(1, 1)->id(), id);
+}
+
+}  // namespace
+}  // namespace fb
