@@ -449,6 +449,94 @@ TEST_P(RenderTest, ScreenshotWritesTheLastFrameAsPng) {
 INSTANTIATE_TEST_SUITE_P(Raster, RenderTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Direct" : "Sdl"; });
 
+// ---- a window: SDL's dummy video driver gives it a framebuffer without a display ----------
+
+class WindowRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // a hint, so child processes are unaffected
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+        window = SDL_CreateWindow("render test", 0, 0, 320, 180, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SdlRenderOptions options;
+        options.software = true;
+        options.vsync = false;
+        auto b = std::make_unique<SdlRenderBackend>(window, options);
+        backend = b.get();
+        ASSERT_TRUE(backend->ok());
+        EngineConfig config;
+        config.render = std::move(b);
+        engine = std::make_unique<Engine>(std::move(config));
+        SceneRegistry::add("window-test", [] {
+            GameObject& cam = GameObject::create("cam");
+            cam.transform().setPosition({0, 0, -10});
+            cam.addComponent<Camera>();
+            GameObject& q = GameObject::create("q");
+            auto& r = q.addComponent<QuadRenderer>();
+            r.size = {4, 4};
+            r.material.color = Color(1, 0, 0);
+        });
+        engine->loadSceneNow("window-test");
+    }
+    void TearDown() override {
+        engine.reset();
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+
+    SDL_Window* window = nullptr;
+    SdlRenderBackend* backend = nullptr;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(WindowRenderTest, ScreenshotIsTakenBeforeTheFrameIsPresented) {
+    const std::string path = ::testing::TempDir() + "/render-test-window.png";
+    std::filesystem::remove(path);
+    engine->frame(1.0 / 60.0);
+    EXPECT_EQ(backend->outputSize(), glm::ivec2(320, 180));
+    EXPECT_TRUE(backend->directRaster());
+
+    // A presented frame cannot be read back, so the shot is of the next frame.
+    std::vector<uint32_t> px;
+    glm::ivec2 size;
+    EXPECT_FALSE(backend->readPixels(px, size));
+    EXPECT_TRUE(engine->render().saveScreenshot(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    engine->frame(1.0 / 60.0);
+    SDL_Surface* shot = IMG_Load(path.c_str());
+    ASSERT_NE(shot, nullptr) << IMG_GetError();
+    EXPECT_EQ(shot->w, 320);
+    EXPECT_EQ(shot->h, 180);
+    SDL_FreeSurface(shot);
+    std::filesystem::remove(path);
+
+    // Keeping every frame makes the last one readable at once.
+    backend->setKeepLastFrame(true);
+    engine->frame(1.0 / 60.0);
+    ASSERT_TRUE(backend->readPixels(px, size));
+    EXPECT_EQ(size, glm::ivec2(320, 180));
+    EXPECT_EQ(px[90 * 320 + 160] & 0xFFFFFF, kRed);
+    EXPECT_EQ(px[5 * 320 + 5] & 0xFFFFFF, Camera::main()->backgroundColor.argb() & 0xFFFFFF);
+    EXPECT_TRUE(engine->render().saveScreenshot(path));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove(path);
+}
+
+TEST_F(WindowRenderTest, FollowsTheWindowWhenItIsResized) {
+    backend->setKeepLastFrame(true);
+    engine->frame(1.0 / 60.0);
+    SDL_SetWindowSize(window, 400, 300);  // 4:3 now: bars above and below
+    SDL_PumpEvents();
+    engine->frame(1.0 / 60.0);
+    std::vector<uint32_t> px;
+    glm::ivec2 size;
+    ASSERT_TRUE(backend->readPixels(px, size));
+    ASSERT_EQ(size, glm::ivec2(400, 300));
+    EXPECT_EQ(px[150 * 400 + 200] & 0xFFFFFF, kRed);
+    EXPECT_EQ(px[10 * 400 + 200] & 0xFFFFFF, kBlack);
+}
+
 // ---- headless: the null backend ---------------------------------------------------------
 
 class NullRenderTest : public test::EngineFixture {

@@ -13,6 +13,7 @@ public:
     /// Output size in pixels. Usually 1280 x 720.
     explicit NullRenderBackend(glm::ivec2 size = {1280, 720});
 
+    /// Changes the reported output size in pixels (a resized window).
     void setOutputSize(glm::ivec2 size) { size_ = size; }
     glm::ivec2 outputSize() const override { return size_; }
     void beginFrame(const Color& clear) override;
@@ -31,10 +32,13 @@ public:
     int trianglesLastFrame() const { return last_.triangles; }
     /// Texts of the last finished frame, in drawing order.
     const std::vector<std::string>& textsLastFrame() const { return last_.texts; }
+    /// True when the last finished frame drew exactly this text.
     bool lastFrameHasText(const std::string& text) const;
     /// Clear colour of the last finished frame.
     Color clearColorLastFrame() const { return last_.clear; }
+    /// Frames finished since creation.
     uint64_t framesDrawn() const { return frames_; }
+    /// The clip rectangle last set (x, y, w, h in pixels; w <= 0 is off).
     const glm::ivec4& clip() const { return clip_; }
 
 private:

@@ -42,7 +42,9 @@ public:
 
     /// False when no renderer could be created (then every call does nothing).
     bool ok() const { return renderer_ != nullptr; }
+    /// True when drawing into the offscreen surface rather than a window.
     bool offscreen() const { return surface_ != nullptr; }
+    /// The underlying renderer (input uses it to map window points to output pixels).
     SDL_Renderer* sdlRenderer() const { return renderer_; }
 
     glm::ivec2 outputSize() const override;
