@@ -33,6 +33,21 @@ float textScale(float pixelHeight, int renderedHeight) {
     return pixelHeight / h;
 }
 
+// Mesa's CPU drivers report themselves in GL_RENDERER.
+bool openGlRunsOnCpu(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+    if (!name) return false;
+    const std::string_view n(reinterpret_cast<const char*>(name));
+    for (std::string_view cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (n.find(cpu) != std::string_view::npos) return true;
+    return false;
+}
+
 glm::vec2 approximateText(const std::string& text, float pixelHeight) {
     return {0.55f * pixelHeight * static_cast<float>(text.size()), pixelHeight};
 }
@@ -52,7 +67,13 @@ SdlRenderBackend::SdlRenderBackend(SDL_Window* window, const SdlRenderOptions& o
     const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     if (!options_.software) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-        if (!renderer_) Log::warning(std::string("no accelerated renderer, using software: ") + SDL_GetError());
+        if (!renderer_) {
+            Log::warning(std::string("no accelerated renderer, using software: ") + SDL_GetError());
+        } else if (options_.skipCpuOpenGl && openGlRunsOnCpu(renderer_)) {
+            Log::info("the OpenGL driver draws on the CPU: using the software renderer");
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
     }
     if (!renderer_) {
         // Otherwise SDL presents the window surface through an OpenGL texture, which on

@@ -23,6 +23,9 @@ struct SdlRenderOptions {
     bool software = false;
     /// Window only: wait for the display's refresh when presenting.
     bool vsync = true;
+    /// Window only: treat an OpenGL driver that draws on the CPU (Mesa llvmpipe) as no GPU;
+    /// it costs ~15 ms a frame where the software renderer with our rasterizer costs ~1 ms.
+    bool skipCpuOpenGl = true;
     /// Folder holding DejaVuSans.ttf and DejaVuSans-Bold.ttf.
     std::string fontDir = FLICKBALL_FONT_DIR;
     /// Software renderers: fill triangles with our span rasterizer (10x faster than SDL's).
