@@ -5,11 +5,20 @@
 
 namespace fb {
 
-void Collider::onEnable() { Engine::current().physics().addCollider(*this); }
-void Collider::onDisable() { Engine::current().physics().removeCollider(*this); }
-void Collider::onDestroy() { Engine::current().physics().removeCollider(*this); }
+void Collider::onEnable() {
+    inWorld_ = true;
+    Engine::current().physics().addCollider(*this);
+}
+void Collider::onDisable() {
+    inWorld_ = false;
+    Engine::current().physics().removeCollider(*this);
+}
+void Collider::onDestroy() {
+    inWorld_ = false;
+    Engine::current().physics().removeCollider(*this);
+}
 void Collider::refresh() {
-    if (isActiveAndEnabled()) Engine::current().physics().refreshCollider(*this);
+    if (inWorld_) Engine::current().physics().refreshCollider(*this);
 }
 float Collider::zMin() const { return Engine::current().physics().colliderZMin(*this); }
 float Collider::zMax() const { return Engine::current().physics().colliderZMax(*this); }

@@ -33,6 +33,9 @@ protected:
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
+
+private:
+    bool inWorld_ = false;  // between onEnable and onDisable: the world has a fixture for it
 };
 
 class CircleCollider : public Collider {

@@ -11,9 +11,7 @@ RigidBody::RigidBody(const RigidBody& o)
     : Component(o), mass_(o.mass_), drag_(o.drag_), angularDrag_(o.angularDrag_), kinematic_(o.kinematic_),
       freezeRotation_(o.freezeRotation_), ccd_(o.ccd_) {}
 
-b2Body* RigidBody::body() const {
-    return isActiveAndEnabled() ? Engine::current().physics().bodyOf(gameObject()) : nullptr;
-}
+b2Body* RigidBody::body() const { return inWorld_ ? Engine::current().physics().bodyOf(gameObject()) : nullptr; }
 
 void RigidBody::apply(b2Body& b) const {
     b.SetLinearDamping(drag_);
@@ -24,7 +22,7 @@ void RigidBody::apply(b2Body& b) const {
 
 void RigidBody::setMass(float kg) {
     mass_ = kg > 0 ? kg : 1e-4f;
-    if (isActiveAndEnabled()) Engine::current().physics().addBody(*this);  // re-applies mass
+    if (inWorld_) Engine::current().physics().addBody(*this);  // re-applies mass
 }
 void RigidBody::setDrag(float d) {
     drag_ = d < 0 ? 0 : d;
@@ -36,7 +34,7 @@ void RigidBody::setAngularDrag(float d) {
 }
 void RigidBody::setKinematic(bool k) {
     kinematic_ = k;
-    if (isActiveAndEnabled()) Engine::current().physics().addBody(*this);
+    if (inWorld_) Engine::current().physics().addBody(*this);
 }
 void RigidBody::setFreezeRotation(bool f) {
     freezeRotation_ = f;
@@ -105,13 +103,20 @@ void RigidBody::sleep() {
     if (auto* b = body()) b->SetAwake(false);
 }
 
-void RigidBody::onEnable() { Engine::current().physics().addBody(*this); }
+void RigidBody::onEnable() {
+    inWorld_ = true;
+    Engine::current().physics().addBody(*this);
+}
 void RigidBody::onDisable() {
     // A body that leaves the simulation comes back at rest.
     pendingVelocity_ = {0.0f, 0.0f};
     pendingSpin_ = 0.0f;
+    inWorld_ = false;
     Engine::current().physics().removeBody(*this);
 }
-void RigidBody::onDestroy() { Engine::current().physics().removeBody(*this); }
+void RigidBody::onDestroy() {
+    inWorld_ = false;
+    Engine::current().physics().removeBody(*this);
+}
 
 }  // namespace fb

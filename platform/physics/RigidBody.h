@@ -61,6 +61,7 @@ private:
     CollisionDetection ccd_ = CollisionDetection::Discrete;
     glm::vec2 pendingVelocity_{0.0f};  // kept while the body does not exist
     float pendingSpin_ = 0.0f;
+    bool inWorld_ = false;  // between onEnable and onDisable: the world has a body for it
 };
 
 }  // namespace fb

@@ -1,0 +1,27 @@
+#pragma once
+// The statistics table of the end-of-match panel: both flags, goals, shots, passes and
+// shots on goal, filled once when the panel first shows.
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/render/Texture.h"
+
+namespace fb {
+
+class GameSummaryManager : public Component {
+public:
+    FB_CLONEABLE(GameSummaryManager)
+    std::vector<TexturePtr> availableFlags;
+    /// Shown for a team index outside availableFlags.
+    TexturePtr neutralFlag;
+    ObjectRef uiP1Flag, uiP2Flag;
+    ObjectRef uiP1Goals, uiP2Goals, uiP1Shoots, uiP2Shoots, uiP1Pass, uiP2Pass, uiP1ShootsToGate, uiP2ShootsToGate;
+
+    void showSummary();
+
+protected:
+    void start() override { showSummary(); }
+};
+
+}  // namespace fb

@@ -1,0 +1,136 @@
+// Match setup, game modes, the start sequence and the shared helpers of the match controller.
+#include "match/GlobalGameManager.h"
+
+#include "ads/AdsManager.h"
+#include "ai/OpponentAI.h"
+#include "menus/MusicManager.h"
+#include "pieces/TeamsManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/services/Format.h"
+#include "platform/services/Log.h"
+#include "platform/services/Random.h"
+#include "platform/store/SettingsStore.h"
+
+namespace fb {
+
+AudioSource* GlobalGameManager::audio() const { return getComponent<AudioSource>(); }
+
+void GlobalGameManager::awake() {
+    SettingsStore& store = Engine::current().settings();
+
+    goalHappened = false;
+    shootHappened = false;
+    gameIsFinished = false;
+    round = 1;
+    playerGoals = opponentGoals = 0;
+    seconds = minutes = 0;
+    canPlayCrowdChants = true;
+    playerPasses = playerShoots = playerShootToGate = 0;
+    opponentPasses = opponentShoots = opponentShootToGate = 0;
+    finishCount_ = 0;
+
+    isPenaltyKick = store.getInt("IsPenalty", 0) == 1;
+    if (Engine::current().activeSceneName() == "Penalty-c#") isPenaltyKick = true;
+
+    setDestinationForPenaltyMode();
+
+    p1ShootTime = baseShootTime + TeamsManager::getTeamSettings(store.getInt("PlayerFlag", 0)).y;
+    p2ShootTime = baseShootTime + TeamsManager::getTeamSettings(store.getInt("Player2Flag", 0)).y;
+    Log::info("P1 shoot time: " + formatNumber(p1ShootTime) + " // P2 shoot time: " + formatNumber(p2ShootTime));
+
+    for (ObjectRef r : {gameStatusPlane, grayBordersPlanes, continueTournamentBtn})
+        if (GameObject* o = r.get()) o->setActive(false);
+
+    // A stored choice outside the four lengths gives the standard three minutes.
+    switch (store.getInt("GameTime", 0)) {
+        case 1: gameTimer = 300; break;
+        case 2: gameTimer = 480; break;
+        case 3: gameTimer = 60; break;
+        default: gameTimer = 180; break;
+    }
+
+    if (!isPenaltyKick) {
+        if (GameObject* bar = p1TimeBar.get()) {
+            p1TimeBarInitScale = p1TimeBarCurrentScale = bar->transform().localScale().x;
+            bar->transform().setLocalScale({1, 1, 1});
+        }
+        if (GameObject* bar = p2TimeBar.get()) {
+            p2TimeBarInitScale = p2TimeBarCurrentScale = bar->transform().localScale().x;
+            bar->transform().setLocalScale({1, 1, 1});
+        }
+    }
+
+    gameMode = store.hasKey("GameMode") ? store.getInt("GameMode", 0) : 0;
+
+    playerAIController = GameObject::findWithTag("playerAI");
+    opponentAIController = GameObject::findWithTag("opponentAI");
+    ball = GameObject::findWithTag("ball");
+    ballStartingPosition = {0.0f, -0.81f, -0.7f};
+
+    manageGameModes();
+
+    MusicManager::stopMusic();
+    AdsManager::hideBannerIfAny();
+}
+
+void GlobalGameManager::manageGameModes() {
+    if (gameMode == 1) {
+        cpuTeam.clear();
+        for (GameObject* o : GameObject::findGameObjectsWithTag("Opponent")) {
+            cpuTeam.emplace_back(o);
+            o->setActive(false);
+        }
+        if (GameObject* ai = opponentAIController.get()) ai->setActive(false);
+    } else if (gameMode == 0) {
+        player2Team.clear();
+        for (GameObject* o : GameObject::findGameObjectsWithTag("Player_2")) {
+            player2Team.emplace_back(o);
+            o->setActive(false);
+        }
+        if (!isPenaltyKick)
+            if (GameObject* b = p2FormationButton.get()) b->setActive(false);
+    }
+}
+
+void GlobalGameManager::start() { startSequence(startSequence_()); }
+
+Sequence GlobalGameManager::startSequence_() {
+    roundTurnManager();
+    co_await waitSeconds(1.5);
+    playSfx(startWistle);
+}
+
+void GlobalGameManager::setDestinationForPenaltyMode() {
+    if (round % 2 == 1) {
+        playerDestination = penaltyKickStartPosition;
+        AIDestination = penaltyKickGKPosition;
+        Log::info("ELSE...........");
+    } else {
+        playerDestination = penaltyKickGKPosition;
+        AIDestination = penaltyKickStartPosition;
+        Log::info("IF...............");
+    }
+    Log::info("playerDestination: " + formatVector(playerDestination) + " - & AIDestination: " +
+              formatVector(AIDestination));
+}
+
+void GlobalGameManager::playSfx(const std::shared_ptr<AudioClip>& clip) {
+    AudioSource* src = audio();
+    if (!src) return;
+    src->clip = clip;
+    if (!src->isPlaying()) src->play();
+}
+
+Sequence GlobalGameManager::playCrowdChants() {
+    if (!canPlayCrowdChants) co_return;
+    canPlayCrowdChants = false;
+    if (!crowdChants.empty())
+        if (AudioSource* src = audio())
+            src->playOneShot(crowdChants[Random::range(0, static_cast<int>(crowdChants.size()))], 1.0f);
+    co_await waitSeconds(Random::range(15, 35));
+    canPlayCrowdChants = true;
+}
+
+}  // namespace fb

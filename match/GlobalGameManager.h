@@ -1,0 +1,109 @@
+#pragma once
+// The match controller: the process-wide match state, setup from the saved choices, the turn
+// clock, what happens after each shot and goal, and the end of the match. One instance sits on
+// the object tagged "GameController" of the game and penalty scenes.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/render/Texture.h"
+
+namespace fb {
+
+class AudioSource;
+
+class GlobalGameManager : public Component {
+public:
+    // ---- process-wide match state (kept across scene loads; setup resets the per-match part) ----
+    static inline std::string player1Name = "Player_1";
+    static inline std::string player2Name = "Player_2";
+    static inline std::string cpuName = "CPU";
+    static inline glm::vec3 penaltyKickStartPosition{-4.0f, -1.0f, -0.5f};
+    static inline glm::vec3 penaltyKickGKPosition{13.0f, -1.0f, -0.5f};
+    static inline glm::vec3 penaltyKickBallPosition{1.0f, -1.0f, -0.5f};
+    static inline glm::vec3 playerDestination{0.0f};
+    static inline glm::vec3 AIDestination{0.0f};
+    static inline int gameMode = 0;          // 0 against the computer, 1 two people
+    static inline bool isPenaltyKick = false;
+    static inline int round = 0;             // odd: the first side's turn
+    static inline float baseShootTime = 15.0f;
+    static inline float maxDistance = 3.0f;  // longest aiming drag
+    static inline bool playersTurn = false;
+    static inline bool opponentsTurn = false;
+    static inline float timeStepToAdvanceRound = 3.0f;
+    static inline bool goalHappened = false;
+    static inline bool shootHappened = false;
+    static inline bool gameIsFinished = false;
+    static inline int goalLimit = 10;
+    static inline float gameTimer = 0.0f;
+    static inline int playerGoals = 0;
+    static inline int opponentGoals = 0;
+    static inline int playerPasses = 0;
+    static inline int playerShoots = 0;
+    static inline int playerShootToGate = 0;
+    static inline int opponentPasses = 0;
+    static inline int opponentShoots = 0;
+    static inline int opponentShootToGate = 0;
+
+    // ---- scene wiring and per-match values ----
+    ObjectRef p2FormationButton;
+    float p1ShootTime = 0.0f, p2ShootTime = 0.0f;
+    ObjectRef p1TimeBar, p2TimeBar;
+    float p1TimeBarInitScale = 1.0f, p1TimeBarCurrentScale = 1.0f;
+    float p2TimeBarInitScale = 1.0f, p2TimeBarCurrentScale = 1.0f;
+    std::string remainingTime;
+    int seconds = 0, minutes = 0;
+    ObjectRef playerAIController, opponentAIController;
+    ObjectRef goalPlane;  // template of the goal banner
+    ObjectRef ball;
+    glm::vec3 ballStartingPosition{0.0f, -0.81f, -0.7f};
+    std::shared_ptr<AudioClip> startWistle, finishWistle;
+    std::vector<std::shared_ptr<AudioClip>> goalSfx, goalHappenedSfx, crowdChants;
+    bool canPlayCrowdChants = true;
+    ObjectRef gameStatusPlane, grayBordersPlanes;
+    ObjectRef continueTournamentBtn, menuBtn, restartBtn;
+    ObjectRef statusTextureObject;
+    std::vector<TexturePtr> statusModes;  // result pictures, see manageGameFinishState
+    ObjectRef UIHolder;
+    std::vector<ObjectRef> player2Team, cpuTeam;
+    ObjectRef timeText, playerGoalsText, opponentGoalsText, playerOneName, playerTwoName;
+
+    // ---- operations ----
+    void manageGameModes();
+    void roundTurnManager();
+    void setNewRound(int _ID);
+    void fillTimeBar(int _ID);
+    void updateTimeBars();
+    void manageGameStatus();
+    void playSfx(const std::shared_ptr<AudioClip>& clip);
+    Sequence playCrowdChants();
+    Sequence managePostShoot(std::string _shootBy);
+    Sequence managePostGoal(std::string _goalBy);
+    void manageGameFinishState();
+    void setDestinationForPenaltyMode();
+
+    /// How many times the finish step has run in this match (it runs at most once).
+    int finishCount() const { return finishCount_; }
+
+    /// Records a penalty kick (side, 1 goal / 0 miss); set by the penalty scene's controller.
+    std::function<void(GlobalGameManager&, const std::string&, int)> penaltyResult;
+
+protected:
+    void awake() override;   // setup
+    void start() override;   // the start sequence
+    void update() override;  // the per-frame step
+
+private:
+    Sequence startSequence_();
+    AudioSource* audio() const;
+    void startPenaltyResult(const std::string& side, int result);
+    int finishCount_ = 0;
+};
+
+}  // namespace fb

@@ -1,0 +1,157 @@
+// What the match controller does after a shot (freeze, wait, hand over) and after a goal
+// (count, banner, reset the pitch, kick-off to the side that conceded).
+#include <algorithm>
+
+#include "ai/OpponentAI.h"
+#include "match/GlobalGameManager.h"
+#include "pieces/FormationManager.h"
+#include "pieces/PlayerAI.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/TrailRenderer.h"
+#include "platform/services/Log.h"
+#include "platform/services/Random.h"
+#include "platform/store/SettingsStore.h"
+
+namespace fb {
+namespace {
+float smooth(float t) {
+    const float c = std::clamp(t, 0.0f, 1.0f);
+    return 3 * c * c - 2 * c * c * c;
+}
+
+void setTrail(GameObject& ball, bool on) {
+    if (auto* trail = ball.getComponent<TrailRenderer>()) {
+        trail->emitting = on;
+        if (!on) trail->clear();
+    }
+}
+
+// Stops the ball dead and puts it on a spot.
+void resetBall(GameObject& ball, const glm::vec3& spot) {
+    setTrail(ball, false);
+    if (auto* rb = ball.getComponent<RigidBody>()) {
+        rb->setVelocity({0, 0, 0});
+        rb->setAngularVelocity(0);
+    }
+    ball.transform().setPosition(spot);
+}
+}  // namespace
+
+Sequence GlobalGameManager::managePostShoot(std::string _shootBy) {
+    shootHappened = true;
+    float t = 0;
+    while (t < timeStepToAdvanceRound) {
+        t += Time::deltaTime();
+        if (goalHappened) co_return;  // the goal sequence hands the turn over
+        co_await nextFrame();
+    }
+    if (_shootBy == "Player")
+        round = 2;
+    else if (_shootBy == "Player_2" || _shootBy == "Opponent")
+        round = 1;
+
+    if (isPenaltyKick) {
+        startPenaltyResult(_shootBy, 0);
+        setDestinationForPenaltyMode();
+        Log::info("1");
+        startSequence(PlayerAI::goToPosition(PlayerAI::playerTeam, playerDestination, 1));
+        if (gameMode == 1) {
+            Log::info("GAME MODE = " + std::to_string(gameMode));
+        } else {
+            Log::info("GAME MODE_ELSE = " + std::to_string(gameMode));
+            startSequence(OpponentAI::goToPosition(OpponentAI::myTeam, AIDestination, 1));
+        }
+        if (GameObject* b = ball.get()) resetBall(*b, penaltyKickBallPosition);
+    }
+    co_await waitSeconds(0.5);
+    roundTurnManager();
+}
+
+Sequence GlobalGameManager::managePostGoal(std::string _goalBy) {
+    if (goalHappened) co_return;
+    // The match is over: a ball that rolls in afterwards does not count.
+    if (gameIsFinished) co_return;
+    goalHappened = true;
+    shootHappened = false;
+
+    if (_goalBy == "Player") {
+        ++playerGoals;
+        round = 2;
+    } else if (_goalBy == "Opponent") {
+        ++opponentGoals;
+        round = 1;
+    }
+
+    if (!goalSfx.empty()) playSfx(goalSfx[Random::range(0, static_cast<int>(goalSfx.size()))]);
+    if (!goalHappenedSfx.empty())
+        if (AudioSource* src = audio())
+            src->playOneShot(goalHappenedSfx[Random::range(0, static_cast<int>(goalHappenedSfx.size()))], 1.0f);
+
+    ObjectRef gp;
+    if (GameObject* tpl = goalPlane.get()) {
+        GameObject& copy = GameObject::instantiate(*tpl, {30, 0, -2}, Transform::eulerToQuat({0, 180, 0}));
+        copy.setActive(true);
+        gp = copy;
+    }
+    const float speed = 2;
+    float t = 0;
+    while (t < 1) {
+        t += Time::deltaTime() * speed;
+        if (GameObject* g = gp.get()) g->transform().setPosition({30 * (1 - smooth(t)), 0, -2});
+        co_await nextFrame();
+    }
+    co_await waitSeconds(0.75);
+    float t2 = 0;
+    while (t2 < 1) {
+        t2 += Time::deltaTime() * speed;
+        if (GameObject* g = gp.get()) g->transform().setPosition({-30 * smooth(t2), 0, -2});
+        co_await nextFrame();
+    }
+    GameObject::destroy(gp.get(), 0.2f);
+
+    if (isPenaltyKick) {
+        startPenaltyResult(_goalBy, 1);
+        setDestinationForPenaltyMode();
+        Log::info("2");
+    }
+
+    SettingsStore& store = Engine::current().settings();
+    if (isPenaltyKick)
+        startSequence(PlayerAI::goToPosition(PlayerAI::playerTeam, playerDestination, 1));
+    else
+        startSequence(PlayerAI::changeFormation(PlayerAI::playerTeam, store.getInt("PlayerFormation", 0), 0.6f, 1));
+
+    if (gameMode == 1) {
+        startSequence(PlayerAI::changeFormation(PlayerAI::player2Team, store.getInt("Player2Formation", 0), 0.6f, -1));
+    } else if (isPenaltyKick) {
+        startSequence(OpponentAI::goToPosition(OpponentAI::myTeam, AIDestination, 1));
+    } else if (GameObject* ai = opponentAIController.get()) {
+        if (auto* opponent = ai->getComponent<OpponentAI>())
+            startSequence(opponent->changeFormation(Random::range(0, FormationManager::formations), 0.6f));
+    }
+
+    if (GameObject* b = ball.get()) resetBall(*b, isPenaltyKick ? penaltyKickBallPosition : ballStartingPosition);
+    co_await waitSeconds(1);
+    if (GameObject* b = ball.get()) setTrail(*b, true);
+    co_await waitSeconds(2);
+
+    if (gameIsFinished) co_return;  // time ran out during the celebration: the finish step has run
+    if (playerGoals > goalLimit || opponentGoals > goalLimit) {
+        gameIsFinished = true;
+        manageGameFinishState();
+    } else {
+        goalHappened = false;
+        roundTurnManager();
+        playSfx(startWistle);
+    }
+}
+
+void GlobalGameManager::startPenaltyResult(const std::string& side, int result) {
+    if (penaltyResult) penaltyResult(*this, side, result);
+}
+
+}  // namespace fb

@@ -1,0 +1,89 @@
+// The end of the match: the result, what it records, the result picture and the end buttons.
+#include "ads/AdsManager.h"
+#include "match/GlobalGameManager.h"
+#include "menus/MusicManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Renderer.h"
+#include "platform/services/Log.h"
+#include "platform/store/SettingsStore.h"
+
+namespace fb {
+namespace {
+void show(const ObjectRef& r, bool on) {
+    if (GameObject* o = r.get()) o->setActive(on);
+}
+}  // namespace
+
+void GlobalGameManager::manageGameFinishState() {
+    // Reached by the clock, the goal limit or the end of a shoot-out; it decides once.
+    if (finishCount_++ > 0) return;
+    SettingsStore& store = Engine::current().settings();
+    playSfx(finishWistle);
+    Log::info("GAME IS FINISHED.");
+    show(gameStatusPlane, true);
+    show(grayBordersPlanes, true);
+
+    int picture = -1;
+    const bool tournament = store.getInt("IsTournament", 0) == 1;
+    auto tournamentButtons = [&] {
+        show(continueTournamentBtn, true);
+        show(menuBtn, false);
+        show(restartBtn, false);
+    };
+    if (gameMode == 0) {
+        if (playerGoals > goalLimit || playerGoals > opponentGoals) {
+            Log::info("Player 1 is the winner!!");
+            picture = 0;
+            store.transaction([&] {
+                store.setInt("MustReward", 1);
+                store.setInt("PlayerWins", store.getInt("PlayerWins", 0) + 1);
+                if (tournament) {
+                    store.setInt("TorunamentMatchResult", 1);
+                    store.setInt("TorunamentLevel", store.getInt("TorunamentLevel", 0) + 1);
+                }
+            });
+            if (tournament) tournamentButtons();
+        } else if (opponentGoals > goalLimit || opponentGoals > playerGoals) {
+            Log::info("CPU is the winner!!");
+            picture = 1;
+            store.transaction([&] {
+                store.setInt("MustReward", 0);
+                if (tournament) {
+                    store.setInt("TorunamentMatchResult", 0);
+                    store.setInt("TorunamentLevel", store.getInt("TorunamentLevel", 0) + 1);
+                }
+            });
+            if (tournament) tournamentButtons();
+        } else {
+            Log::info("(Single Player) We have a Draw!");
+            picture = 4;
+            store.setInt("MustReward", 0);
+            if (tournament) {
+                Engine::current().loadScene("Penalty-c#");
+                tournamentButtons();
+            }
+        }
+    } else if (gameMode == 1) {
+        store.setInt("MustReward", 0);
+        if (playerGoals > opponentGoals) {
+            Log::info("Player 1 is the winner!!");
+            picture = 2;
+        } else if (playerGoals == opponentGoals) {
+            Log::info("(Two-Player) We have a Draw!");
+            picture = 4;
+        } else {
+            Log::info("Player 2 is the winner!!");
+            picture = 3;
+        }
+    }
+    if (picture >= 0 && picture < static_cast<int>(statusModes.size()))
+        if (GameObject* o = statusTextureObject.get())
+            if (auto* r = o->getComponent<Renderer>()) r->material.mainTexture = statusModes[picture];
+
+    MusicManager::playMusic();
+    AdsManager::showBannerIfAny();
+    show(UIHolder, false);
+}
+
+}  // namespace fb

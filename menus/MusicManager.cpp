@@ -1,0 +1,29 @@
+#include "menus/MusicManager.h"
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+
+namespace fb {
+
+void MusicManager::awake() {
+    if (!instance) {
+        instance = this;
+        GameObject::dontDestroyOnLoad(gameObject());
+    } else if (instance != this) {
+        GameObject::destroy(&gameObject());
+    }
+}
+
+void MusicManager::onDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void MusicManager::stopMusic() {
+    if (instance && instance->musicaBG) instance->musicaBG->stop();
+}
+
+void MusicManager::playMusic() {
+    if (instance && instance->musicaBG && !instance->musicaBG->isPlaying()) instance->musicaBG->play();
+}
+
+}  // namespace fb

@@ -1,0 +1,314 @@
+#include "scenes/GameScene.h"
+
+#include <string>
+
+#include "ai/OpponentAI.h"
+#include "match/DebugGoalKeys.h"
+#include "match/GameSummaryManager.h"
+#include "match/GlobalGameManager.h"
+#include "pieces/OpponentUnitController.h"
+#include "pieces/PlayerAI.h"
+#include "pieces/TeamsManager.h"
+#include "pieces/playerController.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/DiscRenderer.h"
+#include "platform/render/QuadRenderer.h"
+#include "platform/render/RingRenderer.h"
+#include "platform/render/TextMesh.h"
+#include "platform/render/TrailRenderer.h"
+#include "scenes/SceneKit.h"
+#include "scenes/TableLayout.h"
+#include "scenes/art/Flags.h"
+#include "scenes/art/Pictures.h"
+#include "scenes/sound/GameSounds.h"
+
+namespace fb {
+namespace {
+using namespace table;
+
+const Color kGrass = Color::rgb8(44, 128, 62), kGrassLight = Color::rgb8(50, 138, 68);
+const Color kLine = Color(1, 1, 1, 0.85f);
+const Color kWood = Color::rgb8(122, 80, 44), kWoodDark = Color::rgb8(92, 58, 30);
+const Color kFirstSide = Color::rgb8(214, 62, 52), kOtherSide = Color::rgb8(48, 104, 214);
+
+std::vector<TexturePtr> allFlags() {
+    std::vector<TexturePtr> flags;
+    for (int i = 0; i < TeamsManager::tableSize; ++i) flags.push_back(teamFlag(i));
+    return flags;
+}
+
+void wall(const std::string& name, glm::vec2 centre, glm::vec2 size) {
+    auto& o = kit::quad(name, {centre, pieceZ}, size, kWood);
+    auto& box = o.addComponent<BoxCollider>();
+    box.size = size;
+    box.material = {wallFriction, wallBounciness};
+    // A darker inner edge reads as the board's rim.
+    kit::quad(name + " rim", {centre, pieceZ + 0.01f}, size - glm::vec2(0.12f), kWoodDark, nullptr, &o.transform());
+}
+
+void line(const std::string& name, glm::vec2 centre, glm::vec2 size) { kit::quad(name, {centre, 0.8f}, size, kLine); }
+
+void ringMark(const std::string& name, glm::vec2 centre, float radius, float width = 0.12f) {
+    auto& o = GameObject::create(name);
+    o.transform().setPosition({centre, 0.8f});
+    auto& r = o.addComponent<RingRenderer>();
+    r.innerRadius = radius - width;
+    r.outerRadius = radius;
+    r.material.color = kLine;
+}
+
+// The goal at one end: side -1 is the first side's (negative x), +1 the other side's.
+void goal(int side, const char* triggerTag) {
+    const float lineX = side < 0 ? left : right;
+    const float mouth = mouthHigh - mouthLow, midY = (mouthHigh + mouthLow) * 0.5f;
+    const float backX = lineX + side * (goalDepth + wallGap + wallThickness * 0.5f);
+    // Net floor.
+    auto& net = kit::quad(side < 0 ? "goal net left" : "goal net right",
+                          {lineX + side * (goalDepth + wallGap) * 0.5f, midY, 0.7f}, {goalDepth + wallGap, mouth},
+                          Color::rgb8(220, 226, 232));
+    for (int i = 1; i < 6; ++i)
+        kit::quad("net line", {lineX + side * (goalDepth + wallGap) * 0.5f, mouthLow + mouth * i / 6.0f, 0.69f},
+                  {goalDepth + wallGap, 0.05f}, Color::rgb8(170, 176, 186), nullptr, &net.transform());
+    // Back and sides of the goal box.
+    wall(side < 0 ? "goal back left" : "goal back right", {backX, midY}, {wallThickness, mouth + 2 * wallThickness});
+    for (float y : {mouthLow - wallThickness * 0.5f, mouthHigh + wallThickness * 0.5f})
+        wall("goal side", {lineX + side * (goalDepth + wallGap) * 0.5f, y}, {goalDepth + wallGap, wallThickness});
+    // Posts at the mouth.
+    for (float y : {mouthLow, mouthHigh}) {
+        auto& post = GameObject::create("gatePost");
+        post.setTag("gatePost");
+        post.transform().setPosition({lineX, y, pieceZ});
+        auto& c = post.addComponent<CircleCollider>();
+        c.radius = postRadius;
+        c.material = {0.1f, postBounciness};
+        auto& d = post.addComponent<DiscRenderer>();
+        d.radius = postRadius;
+        d.material.color = Color::rgb8(236, 236, 240);
+    }
+    // The trigger sits behind the line: the whole ball must cross it.
+    auto& trig = GameObject::create(triggerTag);
+    trig.setTag(triggerTag);
+    trig.setLayer(Layers::IgnoreRaycast);
+    trig.transform().setPosition({lineX + side * (ball.radius + goalDepth * 0.5f), midY, pieceZ});
+    auto& box = trig.addComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {goalDepth, mouth};
+}
+
+void buildTable() {
+    const float w = right - left, h = top - bottom;
+    kit::quad("pitch", {0, centreY, 1.0f}, {w + 2 * wallGap, h + 2 * wallGap}, kGrass);
+    for (int i = 0; i < 10; i += 2)
+        kit::quad("stripe", {left + w / 10 * (i + 0.5f), centreY, 0.9f}, {w / 10, h}, kGrassLight);
+    // Markings.
+    line("touch line top", {0, top}, {w, 0.12f});
+    line("touch line bottom", {0, bottom}, {w, 0.12f});
+    line("goal line left", {left, centreY}, {0.12f, h});
+    line("goal line right", {right, centreY}, {0.12f, h});
+    line("halfway line", {0, centreY}, {0.12f, h});
+    ringMark("centre circle", {0, centreY}, 3.0f);
+    ringMark("centre spot", {0, centreY}, 0.2f, 0.2f);
+    for (int side : {-1, 1}) {
+        const float x = side < 0 ? left : right;
+        const float boxW = 4.5f, boxH = 11.0f;
+        line("penalty box front", {x - side * boxW, centreY}, {0.12f, boxH});
+        line("penalty box side", {x - side * boxW * 0.5f, centreY + boxH * 0.5f}, {boxW, 0.12f});
+        line("penalty box side", {x - side * boxW * 0.5f, centreY - boxH * 0.5f}, {boxW, 0.12f});
+        ringMark("penalty spot", {x - side * 3.2f, centreY}, 0.15f, 0.15f);
+    }
+    // The board's walls, open at the goal mouths.
+    const float outer = wallGap + wallThickness * 0.5f;
+    wall("wall top", {0, top + outer}, {w + 2 * (wallGap + wallThickness), wallThickness});
+    wall("wall bottom", {0, bottom - outer}, {w + 2 * (wallGap + wallThickness), wallThickness});
+    for (int side : {-1, 1}) {
+        const float x = (side < 0 ? left : right) + side * outer;
+        const float upperLen = top + wallGap - mouthHigh, lowerLen = mouthLow - (bottom - wallGap);
+        wall("wall end", {x, mouthHigh + upperLen * 0.5f}, {wallThickness, upperLen});
+        wall("wall end", {x, mouthLow - lowerLen * 0.5f}, {wallThickness, lowerLen});
+    }
+    goal(-1, "playerGoalTrigger");
+    goal(+1, "opponentGoalTrigger");
+    auto& basket = GameObject::create("PlayerBasketCenter");
+    basket.setTag("PlayerBasketCenter");
+    basket.transform().setPosition({left - goalDepth * 0.5f, (mouthHigh + mouthLow) * 0.5f, pieceZ});
+}
+
+// A unit: the flag disc (its first renderer), a rim in the side's colour, a body and a collider.
+GameObject& unit(const std::string& tag, int index, glm::vec2 at, const Color& rimColour) {
+    auto& o = GameObject::create(tag + "-" + std::to_string(index));
+    o.setTag(tag);
+    o.transform().setPosition({at, pieceZ});
+    auto& face = o.addComponent<DiscRenderer>();
+    face.radius = disc.radius * 0.86f;
+    auto& rim = o.addComponent<RingRenderer>();
+    rim.innerRadius = disc.radius * 0.84f;
+    rim.outerRadius = disc.radius;
+    rim.material.color = rimColour;
+    rim.sortingOrder = 1;
+    auto& rb = o.addComponent<RigidBody>();
+    rb.setMass(disc.mass);
+    rb.setDrag(disc.drag);
+    rb.setAngularDrag(disc.angularDrag);
+    rb.setFreezeRotation(true);
+    rb.setCollisionDetection(CollisionDetection::Continuous);
+    auto& c = o.addComponent<CircleCollider>();
+    c.radius = disc.radius;
+    c.material = {disc.friction, disc.bounciness};
+    return o;
+}
+
+void units() {
+    // They start lined up along the touch lines and glide into formation at kick-off.
+    for (int i = 0; i < 5; ++i) {
+        const glm::vec2 home{-3.0f - 2.4f * i, bottom + 1.2f};
+        unit("Player", i + 1, home, kFirstSide).addComponent<playerController>();
+        unit("Player_2", i + 1, {-home.x, home.y}, kOtherSide).addComponent<playerController>();
+        unit("Opponent", i + 1, {-home.x, home.y}, kOtherSide).addComponent<OpponentUnitController>();
+    }
+}
+
+GameObject& theBall() {
+    auto& o = GameObject::create("ball");
+    o.setTag("ball");
+    o.transform().setPosition({0.0f, -0.81f, -0.7f});
+    auto& trail = o.addComponent<TrailRenderer>();
+    trail.width = ball.radius * 1.6f;
+    trail.material.color = Color(1, 1, 1, 0.45f);
+    auto& d = o.addComponent<DiscRenderer>();
+    d.radius = ball.radius;
+    d.material.color = Color::rgb8(248, 248, 244);
+    auto& seam = o.addComponent<RingRenderer>();
+    seam.innerRadius = ball.radius * 0.8f;
+    seam.outerRadius = ball.radius;
+    seam.material.color = Color::rgb8(30, 30, 34);
+    seam.sortingOrder = 1;
+    auto& rb = o.addComponent<RigidBody>();
+    rb.setMass(ball.mass);
+    rb.setDrag(ball.drag);
+    rb.setAngularDrag(ball.angularDrag);
+    rb.setCollisionDetection(CollisionDetection::Continuous);
+    auto& c = o.addComponent<CircleCollider>();
+    c.radius = ball.radius;
+    c.material = {ball.friction, ball.bounciness};
+    return o;
+}
+
+// A shot-clock bar: the pivot object's x scale is the time left; the coloured strip hangs off
+// the pivot towards the centre so it drains towards the side's own end.
+GameObject& bar(const std::string& name, float pivotX, int towards, const Color& colour) {
+    const float length = 8.0f, thick = 0.35f;
+    kit::quad(name + " track", {pivotX + towards * length * 0.5f, top + 1.55f, hudZ + 0.02f}, {length, thick},
+              Color(0, 0, 0, 0.45f));
+    auto& pivot = GameObject::create(name);
+    pivot.transform().setPosition({pivotX, top + 1.55f, hudZ});
+    kit::quad(name + " strip", {pivotX + towards * length * 0.5f, top + 1.55f, hudZ}, {length, thick}, colour, nullptr,
+              &pivot.transform());
+    return pivot;
+}
+
+}  // namespace
+
+void buildGameScene() {
+    kit::camera(cameraPosition, cameraSize, Color::rgb8(26, 32, 40));
+
+    // The controller comes first, so its setup runs before the other components wake.
+    auto& controller = GameObject::create("GameController");
+    controller.setTag("GameController");
+    auto& ggm = controller.addComponent<GlobalGameManager>();
+    controller.addComponent<AudioSource>();
+    controller.addComponent<DebugGoalKeys>();
+
+    buildTable();
+    units();
+    theBall();
+
+    const std::vector<TexturePtr> flags = allFlags();
+    auto& playerAI = GameObject::create("PlayerAI");
+    playerAI.setTag("playerAI");
+    auto& pai = playerAI.addComponent<PlayerAI>();
+    pai.availableFlags = flags;
+    pai.neutralFlag = neutralFlag();
+    auto& opponentAI = GameObject::create("OpponentAI");
+    opponentAI.setTag("opponentAI");
+    auto& oai = opponentAI.addComponent<OpponentAI>();
+    oai.availableFlags = flags;
+    oai.neutralFlag = neutralFlag();
+
+    // Match display above the table.
+    const float hudY = top + 2.25f;
+    ggm.playerOneName = kit::text("playerOneName", {-15.0f, hudY, hudZ}, "Player_1", 0.8f, Color::white(), TextAlign::Left);
+    ggm.playerTwoName = kit::text("playerTwoName", {15.0f, hudY, hudZ}, "CPU", 0.8f, Color::white(), TextAlign::Right);
+    kit::quad("score plate", {0, hudY - 0.05f, hudZ + 0.05f}, {9.0f, 1.7f}, Color(0, 0, 0, 0.45f));
+    ggm.playerGoalsText = kit::text("playerGoalsText", {-3.2f, hudY - 0.05f, hudZ}, "0", 1.4f, Color::white());
+    ggm.opponentGoalsText = kit::text("opponentGoalsText", {3.2f, hudY - 0.05f, hudZ}, "0", 1.4f, Color::white());
+    ggm.timeText = kit::text("timeText", {0, hudY - 0.05f, hudZ}, "03 : 00", 0.95f, Color::rgb8(255, 230, 120));
+    ggm.p1TimeBar = bar("p1TimeBar", -15.0f, +1, kFirstSide);
+    ggm.p2TimeBar = bar("p2TimeBar", 15.0f, -1, kOtherSide);
+
+    // In-match buttons below the table.
+    auto& ui = GameObject::create("UIHolder");
+    const float buttonsY = bottom - 1.9f;
+    kit::button("PauseBtn", {0, buttonsY, buttonZ}, {3.6f, 1.2f}, "PAUSE", Color::rgb8(70, 80, 96), &ui.transform());
+    kit::button("P1-newFormationButton", {-11.0f, buttonsY, buttonZ}, {5.4f, 1.2f}, "FORMATION", kFirstSide,
+                &ui.transform());
+    ggm.p2FormationButton = kit::button("P2-newFormationButton", {11.0f, buttonsY, buttonZ}, {5.4f, 1.2f}, "FORMATION",
+                                        kOtherSide, &ui.transform());
+    ggm.UIHolder = ui;
+
+    // Goal banner template, copied in after each goal.
+    auto& banner = kit::quad("GoalPlane", {30, 0, bannerZ}, {22.0f, 5.5f}, Color::white(), goalBanner());
+    banner.setActive(false);
+    ggm.goalPlane = banner;
+
+    // End of match: a grey frame over the table and the result panel.
+    auto& shade = kit::quad("grayBordersPlanes", {0, centreY, shadeZ}, {44, 26}, Color(0.05f, 0.06f, 0.08f, 0.72f));
+    ggm.grayBordersPlanes = shade;
+    auto& panel = kit::quad("gameStatusPlane", {0, centreY + 0.2f, panelZ}, {20, 17}, Color::rgb8(32, 40, 54));
+    kit::quad("panel edge", {0, centreY + 0.2f, panelZ + 0.01f}, {20.3f, 17.3f}, Color::rgb8(220, 190, 90), nullptr,
+              &panel.transform());
+    ggm.gameStatusPlane = panel;
+    const float px = 0, py = centreY + 0.2f;
+    ggm.statusTextureObject =
+        kit::quad("statusTextureObject", {px, py + 6.0f, panelItemZ}, {13.0f, 3.25f}, Color::white(), nullptr, &panel.transform());
+    for (int i = 0; i < 5; ++i) ggm.statusModes.push_back(resultPicture(i));
+
+    auto& summary = panel.addComponent<GameSummaryManager>();
+    summary.availableFlags = flags;
+    summary.neutralFlag = neutralFlag();
+    summary.uiP1Flag = kit::disc("uiP1Flag", {px - 6.0f, py + 2.6f, panelItemZ}, 1.3f, Color::white(), nullptr, &panel.transform());
+    summary.uiP2Flag = kit::disc("uiP2Flag", {px + 6.0f, py + 2.6f, panelItemZ}, 1.3f, Color::white(), nullptr, &panel.transform());
+    kit::text("vs", {px, py + 2.6f, panelItemZ}, "VS", 1.0f, Color(1, 1, 1, 0.7f), TextAlign::Center, &panel.transform());
+    const char* rows[] = {"GOALS", "SHOTS", "PASSES", "SHOTS ON GOAL"};
+    ObjectRef* left[] = {&summary.uiP1Goals, &summary.uiP1Shoots, &summary.uiP1Pass, &summary.uiP1ShootsToGate};
+    ObjectRef* right[] = {&summary.uiP2Goals, &summary.uiP2Shoots, &summary.uiP2Pass, &summary.uiP2ShootsToGate};
+    const char* leftNames[] = {"uiP1Goals", "uiP1Shoots", "uiP1Pass", "uiP1ShootsToGate"};
+    const char* rightNames[] = {"uiP2Goals", "uiP2Shoots", "uiP2Pass", "uiP2ShootsToGate"};
+    for (int i = 0; i < 4; ++i) {
+        const float y = py + 0.4f - i * 1.25f;
+        if (i % 2 == 0)
+            kit::quad("row", {px, y, panelItemZ + 0.05f}, {16.0f, 1.2f}, Color(1, 1, 1, 0.06f), nullptr, &panel.transform());
+        kit::text("row label", {px, y, panelItemZ}, rows[i], 0.62f, Color(1, 1, 1, 0.8f), TextAlign::Center, &panel.transform());
+        *left[i] = kit::text(leftNames[i], {px - 6.0f, y, panelItemZ}, "0", 0.8f, Color::white(), TextAlign::Center,
+                             &panel.transform());
+        *right[i] = kit::text(rightNames[i], {px + 6.0f, y, panelItemZ}, "0", 0.8f, Color::white(), TextAlign::Center,
+                              &panel.transform());
+    }
+    ggm.menuBtn = kit::button("MenuBtn", {px - 4.5f, py - 6.2f, buttonZ}, {7.0f, 1.8f}, "MENU", Color::rgb8(70, 80, 96),
+                              &panel.transform());
+    ggm.restartBtn = kit::button("RestartBtn", {px + 4.5f, py - 6.2f, buttonZ}, {7.0f, 1.8f}, "RESTART",
+                                 Color::rgb8(46, 150, 84), &panel.transform());
+    ggm.continueTournamentBtn = kit::button("ContinueTournamentBtn", {px, py - 6.2f, buttonZ}, {10.0f, 1.8f},
+                                            "CONTINUE", Color::rgb8(46, 150, 84), &panel.transform());
+
+    // Sounds.
+    ggm.startWistle = GameSounds::startWhistle();
+    ggm.finishWistle = GameSounds::finishWhistle();
+    ggm.goalSfx = GameSounds::goalSounds();
+    ggm.goalHappenedSfx = GameSounds::goalCheers();
+    ggm.crowdChants = GameSounds::crowdChants();
+}
+
+}  // namespace fb

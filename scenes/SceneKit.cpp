@@ -1,0 +1,91 @@
+#include "scenes/SceneKit.h"
+
+#include "platform/physics/Collider.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DiscRenderer.h"
+#include "platform/render/QuadRenderer.h"
+#include "platform/render/RingRenderer.h"
+#include "platform/render/TextMesh.h"
+
+namespace fb::kit {
+
+GameObject& camera(const glm::vec3& position, float halfHeight, const Color& background) {
+    auto& o = GameObject::create("Main Camera");
+    o.setTag("MainCamera");
+    o.transform().setPosition(position);
+    auto& c = o.addComponent<Camera>();
+    c.orthographicSize = halfHeight;
+    c.backgroundColor = background;
+    return o;
+}
+
+namespace {
+GameObject& place(const std::string& name, const glm::vec3& position, Transform* parent) {
+    auto& o = GameObject::create(name);
+    if (parent) o.transform().setParent(parent, false);
+    o.transform().setPosition(position);
+    return o;
+}
+}  // namespace
+
+GameObject& quad(const std::string& name, const glm::vec3& position, const glm::vec2& size, const Color& color,
+                 const TexturePtr& texture, Transform* parent) {
+    auto& o = place(name, position, parent);
+    auto& q = o.addComponent<QuadRenderer>();
+    q.size = size;
+    q.material.color = color;
+    q.material.mainTexture = texture;
+    return o;
+}
+
+GameObject& text(const std::string& name, const glm::vec3& position, const std::string& content, float height,
+                 const Color& color, TextAlign align, Transform* parent) {
+    auto& o = place(name, position, parent);
+    auto& t = o.addComponent<TextMesh>();
+    t.text = content;
+    t.characterSize = height;
+    t.color = color;
+    t.alignment = align;
+    return o;
+}
+
+GameObject& button(const std::string& name, const glm::vec3& position, const glm::vec2& size, const std::string& label,
+                   const Color& plate, Transform* parent) {
+    auto& o = place(name, position, parent);
+    auto& edge = o.addComponent<QuadRenderer>();
+    edge.size = size;
+    edge.material.color = Color(plate.r * 0.55f, plate.g * 0.55f, plate.b * 0.55f, plate.a);
+    auto& face = GameObject::create(name + " face");
+    face.transform().setParent(&o.transform(), false);
+    face.transform().setLocalPosition({0, 0, -0.01f});
+    auto& f = face.addComponent<QuadRenderer>();
+    f.size = size - glm::vec2(0.16f);
+    f.material.color = plate;
+    face.setLayer(Layers::IgnoreRaycast);
+    auto& box = o.addComponent<BoxCollider>();
+    box.size = size;
+    box.depth = 0.2f;
+    if (!label.empty()) {
+        auto& t = text(name + " label", position + glm::vec3(0, 0, -0.02f), label, size.y * 0.5f, Color::white(),
+                       TextAlign::Center, &o.transform());
+        t.setLayer(Layers::IgnoreRaycast);
+    }
+    return o;
+}
+
+GameObject& disc(const std::string& name, const glm::vec3& position, float radius, const Color& color,
+                 const TexturePtr& texture, Transform* parent) {
+    auto& o = place(name, position, parent);
+    auto& d = o.addComponent<DiscRenderer>();
+    d.radius = radius;
+    d.material.color = color;
+    d.material.mainTexture = texture;
+    auto& rim = o.addComponent<RingRenderer>();
+    rim.innerRadius = radius * 0.88f;
+    rim.outerRadius = radius;
+    rim.material.color = Color(1, 1, 1, 0.9f);
+    rim.sortingOrder = 1;
+    return o;
+}
+
+}  // namespace fb::kit

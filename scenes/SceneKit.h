@@ -1,0 +1,29 @@
+#pragma once
+// Small builders shared by the scene files: camera, plain and textured quads, world text,
+// and buttons that are scene objects with colliders (tapped through a camera ray).
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/GameObject.h"
+#include "platform/render/Color.h"
+#include "platform/render/RenderBackend.h"
+#include "platform/render/Texture.h"
+
+namespace fb::kit {
+
+GameObject& camera(const glm::vec3& position, float halfHeight, const Color& background);
+/// A flat rectangle at `position` (its centre), `size` world units, coloured and optionally textured.
+GameObject& quad(const std::string& name, const glm::vec3& position, const glm::vec2& size, const Color& color,
+                 const TexturePtr& texture = nullptr, Transform* parent = nullptr);
+/// One line of world text, `height` world units tall.
+GameObject& text(const std::string& name, const glm::vec3& position, const std::string& content, float height,
+                 const Color& color, TextAlign align = TextAlign::Center, Transform* parent = nullptr);
+/// A button: a rounded plate with a label and a box collider the size of the plate.
+GameObject& button(const std::string& name, const glm::vec3& position, const glm::vec2& size, const std::string& label,
+                   const Color& plate, Transform* parent = nullptr);
+/// A disc with a rim, as used for flags shown on panels.
+GameObject& disc(const std::string& name, const glm::vec3& position, float radius, const Color& color,
+                 const TexturePtr& texture = nullptr, Transform* parent = nullptr);
+
+}  // namespace fb::kit
