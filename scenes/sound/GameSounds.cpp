@@ -1,0 +1,537 @@
+#include "scenes/sound/GameSounds.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "platform/audio/Synth.h"
+#include "scenes/sound/SoundKit.h"
+
+namespace fb::GameSounds {
+namespace {
+using namespace SoundKit;
+
+size_t at(double seconds) { return seconds > 0 ? static_cast<size_t>(std::llround(seconds * kRate)) : 0; }
+float frac(double x) { return static_cast<float>(x - std::floor(x)); }
+float semitones(float s) { return std::exp2(s / 12.0f); }
+
+ClipPtr finish(const std::string& name, Samples s, float peakLevel) {
+    return Synth::toClip(name, Synth::normalize(std::move(s), peakLevel));
+}
+
+// ---- whistles ------------------------------------------------------------------------------
+
+// One blast of a pea whistle: the pea rattling in the chamber chops the tone at ~28 Hz and
+// bends its pitch a little with every turn; breath noise rides along.
+Samples whistleBlast(float seconds, uint32_t seed) {
+    Samples out(Synth::sampleCount(seconds));
+    Noise noise(seed);
+    Biquad breath = Biquad::bandPass(2800.0f, 3.0f), hissCut = Biquad::lowPass(5000.0f);
+    double phase = 0.0, trillPhase = 0.0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        trillPhase += (28.0 + 2.0 * fastSin(0.9 * t)) / kRate;
+        const float trill = fastSin(trillPhase);
+        const float onset = std::min(1.0f, t / 0.06f);
+        const double f = 2800.0 * (0.94 + 0.06 * onset) * (1.0 + 0.012 * trill + 0.003 * fastSin(5.5 * t));
+        phase += f / kRate;
+        const float tone = fastSin(phase) + 0.22f * fastSin(2.0 * phase) + 0.06f * fastSin(3.0 * phase);
+        const float am = 1.0f - 0.6f * (0.5f + 0.5f * trill);
+        out[i] = (0.8f * tone * am + 0.6f * hissCut.process(breath.process(noise.next())) * (0.6f + 0.4f * am)) *
+                 (1.0f - 0.15f * t / seconds);
+    }
+    return Synth::shape(std::move(out), Synth::Envelope::fade(0.03f, 0.07f));
+}
+
+// ---- goal stings ---------------------------------------------------------------------------
+
+// A brass-like note: three detuned saws through a low-pass that opens on the attack,
+// sliding up `riseSemis` into the pitch and gaining vibrato as it holds.
+Samples brassNote(float hz, float seconds, float riseSemis, uint32_t seed) {
+    Samples out(Synth::sampleCount(seconds));
+    Noise r(seed);
+    double ph[3] = {r.range(0, 1), r.range(0, 1), r.range(0, 1)};
+    const double detune[3] = {1.0, 1.0045, 0.9957};
+    float y1 = 0, y2 = 0, a = 0, glide = 1;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        if (i % 16 == 0) {
+            const float bright = t < 0.05f ? t / 0.05f : std::max(0.6f, 1.0f - (t - 0.05f) * 1.4f);
+            a = 1.0f - std::exp(-2.0f * 3.14159265f * (500.0f + 3800.0f * bright) / kRate);
+            const float g = std::max(0.0f, 1.0f - t / 0.12f);
+            glide = semitones(-riseSemis * g * g);
+        }
+        const float vib = t > 0.25f ? std::min(1.0f, (t - 0.25f) * 3.0f) * 0.006f * fastSin(5.5 * t) : 0.0f;
+        float v = 0;
+        for (int k = 0; k < 3; ++k) {
+            ph[k] += hz * glide * (1.0f + vib) * detune[k] / kRate;
+            v += 2.0f * frac(ph[k]) - 1.0f;
+        }
+        y1 += a * (v - y1);
+        y2 += a * (y1 - y2);
+        out[i] = y2;
+    }
+    return Synth::shape(std::move(out), {0.025f, 0.2f, 0.8f, 0.15f});
+}
+
+Samples fanfare() {
+    Samples out(Synth::sampleCount(1.45f), 0.0f);
+    const float g4 = Synth::noteFrequency(67);
+    addAt(out, brassNote(g4, 0.12f, 0.0f, 3), at(0.0), 0.7f);
+    addAt(out, brassNote(g4, 0.12f, 0.0f, 4), at(0.14), 0.7f);
+    uint32_t seed = 10;
+    for (int note : {48, 60, 64, 67, 72}) addAt(out, brassNote(Synth::noteFrequency(note), 1.15f, 4.0f, seed++), at(0.28));
+    return out;
+}
+
+Samples bell(float hz, float seconds) {
+    return struck(hz, seconds,
+                  {{0.5f, 0.15f, 0.9f}, {1.0f, 1.0f, 0.7f}, {2.0f, 0.45f, 0.4f}, {3.0f, 0.18f, 0.22f},
+                   {4.2f, 0.12f, 0.12f}, {5.4f, 0.06f, 0.08f}});
+}
+
+Samples chime() {
+    Samples out(Synth::sampleCount(2.4f), 0.0f);
+    addAt(out, bell(Synth::noteFrequency(76), 1.9f), 0);
+    addAt(out, bell(Synth::noteFrequency(72), 1.95f), at(0.42));
+    fadeEnds(out, 0.0f, 0.25f);
+    return out;
+}
+
+// ---- crowd ---------------------------------------------------------------------------------
+
+// Filters a sum of voice-like saws into an open "ah/oh" vowel.
+Samples vowel(const Samples& voices) {
+    Samples a = filtered(voices, Biquad::bandPass(680.0f, 2.2f));
+    const Samples b = filtered(voices, Biquad::bandPass(1120.0f, 2.8f));
+    const Samples c = filtered(voices, Biquad::bandPass(2550.0f, 4.0f));
+    for (size_t i = 0; i < a.size(); ++i) a[i] += 0.7f * b[i] + 0.3f * c[i];
+    return a;
+}
+
+// Babble: noise in a voice band whose loudness flutters at syllable rate.
+Samples murmur(float seconds, uint32_t seed, float lowHz, float highHz) {
+    Samples s(Synth::sampleCount(seconds));
+    Noise n(seed);
+    for (float& v : s) v = n.next();
+    s = filtered(filtered(std::move(s), Biquad::lowPass(highHz)), Biquad::highPass(lowHz));
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        s[i] *= 0.75f + 0.12f * fastSin(5.3 * t) + 0.08f * fastSin(7.9 * t + 0.3) + 0.05f * fastSin(3.1 * t + 0.6);
+    }
+    return s;
+}
+
+// Voices are rendered in short blocks: pitch and loudness are updated once per block and the
+// loudness is ramped across it, which keeps the per-sample work to a saw step.
+constexpr size_t kBlock = 32;
+
+// Many people shouting at once: each voice starts a little apart, rises in pitch with the
+// excitement and sags towards the end.
+Samples shoutingVoices(float seconds, int count, uint32_t seed, float riseSemis) {
+    Samples sum(Synth::sampleCount(seconds), 0.0f);
+    Noise r(seed);
+    for (int v = 0; v < count; ++v) {
+        const float base = r.range(150.0f, 420.0f);
+        const float start = r.range(0.0f, 0.3f);
+        const float end = seconds - r.range(0.1f, 0.6f);
+        const float rate = r.range(4.5f, 7.0f), depth = r.range(0.008f, 0.02f), lfoOffset = r.range(0, 1);
+        const float amp = r.range(0.5f, 1.0f), rise = r.range(riseSemis * 0.5f, riseSemis);
+        const float len = end - start;
+        auto envAt = [&](float t) { return amp * std::min(1.0f, t / 0.08f) * std::clamp((len - t) / 0.25f, 0.0f, 1.0f); };
+        float ph = r.range(0, 1);
+        const size_t s0 = at(start), s1 = std::min(at(end), sum.size());
+        for (size_t b = s0; b < s1; b += kBlock) {
+            const size_t e = std::min(b + kBlock, s1);
+            const float t = static_cast<float>(b - s0) / kRate, t1 = static_cast<float>(e - s0) / kRate;
+            const float glide = semitones(rise * (1.0f - std::exp(-t / 0.25f)) - 0.8f * rise * t / len);
+            const float tri = 4.0f * std::fabs(frac(t * rate + lfoOffset) - 0.5f) - 1.0f;
+            const float inc = base * glide * (1.0f + depth * tri) / kRate;
+            float g = envAt(t);
+            const float dg = (envAt(t1) - g) / static_cast<float>(e - b);
+            for (size_t i = b; i < e; ++i, g += dg) {
+                ph += inc;
+                ph -= ph >= 1.0f ? 1.0f : 0.0f;
+                sum[i] += (2.0f * ph - 1.0f) * g;
+            }
+        }
+    }
+    return vowel(sum);
+}
+
+Samples cheer(float seconds, uint32_t seed, bool secondWave) {
+    Samples bed = murmur(seconds, seed, 240.0f, 2600.0f);
+    const Samples voices = shoutingVoices(seconds, 28, seed * 7 + 1, 4.0f);
+    const float pv = Synth::peak(voices), pb = Synth::peak(bed);
+    Samples out(bed.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        const float rise = std::min(1.0f, t / 0.45f);
+        const float hold = seconds * 0.4f;
+        float env = rise * rise * (3.0f - 2.0f * rise);
+        if (t > hold) env *= std::exp(-(t - hold) * 1.6f);
+        if (secondWave) env *= 1.0f + 0.4f * std::exp(-std::pow((t - 1.5f) / 0.3f, 2.0f));
+        env *= 1.0f + 0.12f * fastSin(0.9 * t) + 0.08f * fastSin(1.7 * t + 0.25);
+        out[i] = (0.55f * bed[i] / pb + 0.6f * voices[i] / pv) * env;
+    }
+    fadeEnds(out, 0.01f, 0.35f);
+    return out;
+}
+
+struct Syllable {
+    float time, length, semis;
+};
+
+// A crowd singing the same syllables: voices a little out of tune and out of time, a third
+// of them an octave up.
+Samples singing(float seconds, const std::vector<Syllable>& syllables, float rootHz, int voices, uint32_t seed) {
+    Samples sum(Synth::sampleCount(seconds), 0.0f);
+    Noise r(seed);
+    for (int v = 0; v < voices; ++v) {
+        const float tune = semitones(r.range(-0.3f, 0.3f)) * (v % 3 == 0 ? 2.0f : 1.0f);
+        const float lag = r.range(0.0f, 0.05f), amp = r.range(0.6f, 1.0f), rate = r.range(4.5f, 6.5f);
+        float ph = r.range(0, 1);
+        for (const Syllable& s : syllables) {
+            const float hz = rootHz * tune * semitones(s.semis);
+            const float len = s.length - lag * 0.5f;
+            // Accented start, a slight sag while held, a quick release.
+            auto envAt = [&](float t) {
+                return amp * std::min(1.0f, t / 0.035f) * std::clamp((len - t) / 0.07f, 0.0f, 1.0f) *
+                       (1.0f - 0.25f * std::min(1.0f, t / 0.15f));
+            };
+            const size_t s0 = at(s.time + lag), s1 = std::min(at(s.time + lag + len), sum.size());
+            for (size_t b = s0; b < s1; b += kBlock) {
+                const size_t e = std::min(b + kBlock, s1);
+                const float t = static_cast<float>(b - s0) / kRate, t1 = static_cast<float>(e - s0) / kRate;
+                const float tri = 4.0f * std::fabs(frac(t * rate) - 0.5f) - 1.0f;
+                const float inc = hz * (1.0f + 0.01f * tri * std::min(1.0f, t / 0.3f)) / kRate;
+                float g = envAt(t);
+                const float dg = (envAt(t1) - g) / static_cast<float>(e - b);
+                for (size_t i = b; i < e; ++i, g += dg) {
+                    ph += inc;
+                    ph -= ph >= 1.0f ? 1.0f : 0.0f;
+                    sum[i] += (2.0f * ph - 1.0f) * g;
+                }
+            }
+        }
+    }
+    return vowel(sum);
+}
+
+// Hand claps: each one is a dozen people clapping within a few tens of milliseconds.
+Samples claps(float seconds, const std::vector<float>& times, uint32_t seed) {
+    Samples sum(Synth::sampleCount(seconds), 0.0f);
+    Noise r(seed);
+    for (float when : times)
+        for (int k = 0; k < 12; ++k) {
+            const size_t s0 = at(when + r.range(-0.015f, 0.025f));
+            const float amp = r.range(0.4f, 1.0f);
+            float g = amp;
+            for (size_t i = s0; i < std::min(s0 + at(0.05), sum.size()); ++i) {
+                sum[i] += r.next() * g;
+                g *= 0.9975f;  // ~6 ms half-life
+            }
+        }
+    return filtered(filtered(std::move(sum), Biquad::bandPass(1500.0f, 0.9f)), Biquad::highPass(500.0f));
+}
+
+Samples drum(float seconds, const std::vector<float>& times) {
+    Samples out(Synth::sampleCount(seconds), 0.0f);
+    for (float when : times) addAt(out, struck(95.0f, 0.4f, {{1.0f, 1.0f, 0.09f}, {1.6f, 0.4f, 0.05f}}), at(when));
+    return out;
+}
+
+Samples chant(float seconds, std::vector<Syllable> syllables, std::vector<float> clapTimes,
+              std::vector<float> drumTimes, float rootHz, uint32_t seed) {
+    // The chant starts a moment in, so its first beat is not lost in the fade-in.
+    constexpr float lead = 0.1f;
+    for (Syllable& s : syllables) s.time += lead;
+    for (float& t : clapTimes) t += lead;
+    for (float& t : drumTimes) t += lead;
+    const Samples sung = singing(seconds, syllables, rootHz, 18, seed);
+    const Samples hands = claps(seconds, clapTimes, seed + 1);
+    const Samples bed = murmur(seconds, seed + 2, 200.0f, 1200.0f);
+    const Samples drums = drum(seconds, drumTimes);
+    const float ps = std::max(Synth::peak(sung), 1e-6f), ph = std::max(Synth::peak(hands), 1e-6f),
+                pb = std::max(Synth::peak(bed), 1e-6f);
+    Samples out(sung.size(), 0.0f);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = 0.6f * sung[i] / ps + 0.55f * hands[i] / ph + 0.12f * bed[i] / pb + 0.5f * drums[i];
+    fadeEnds(out, 0.06f, 0.3f);
+    return out;
+}
+
+std::vector<float> steps(float from, float step, int count) {
+    std::vector<float> v;
+    for (int i = 0; i < count; ++i) v.push_back(from + step * static_cast<float>(i));
+    return v;
+}
+
+// ---- knocks and blips ----------------------------------------------------------------------
+
+Samples transient(float seconds, float halfLife, Biquad filter, uint32_t seed) {
+    return filtered(Synth::decay(Synth::noise(seconds, {0.0005f, 0, 1, 0.002f}, 1.0f, seed), halfLife), filter);
+}
+
+Samples knock(float hz, float seconds, std::initializer_list<Partial> partials, float clickLevel, Biquad clickFilter,
+              uint32_t seed) {
+    Samples body = struck(hz, seconds, partials);
+    addAt(body, transient(0.02f, 0.003f, clickFilter, seed), 0, clickLevel);
+    return body;
+}
+
+// ---- music ---------------------------------------------------------------------------------
+
+constexpr double kBeat = 0.5;  // 120 bpm
+constexpr double kBar = 4 * kBeat;
+constexpr int kBars = 16;
+
+Samples padNote(float hz, float seconds, uint32_t seed) {
+    Samples s(Synth::sampleCount(seconds));
+    Noise r(seed);
+    double p1 = r.range(0, 1), p2 = r.range(0, 1);
+    for (float& v : s) {
+        p1 += hz / kRate;
+        p2 += hz * 1.004 / kRate;
+        const float tri = 4.0f * std::fabs(frac(p1) - 0.5f) - 1.0f;
+        v = tri + 0.3f * (2.0f * frac(p2) - 1.0f);
+    }
+    s = filtered(std::move(s), Biquad::lowPass(1400.0f, 0.6f));
+    return Synth::shape(std::move(s), Synth::Envelope::fade(0.08f, 0.35f));
+}
+
+Samples pluckNote(float hz, float seconds, float halfLife) {
+    Samples s = struck(hz, seconds, {{1.0f, 1.0f, halfLife}, {2.0f, 0.3f, halfLife * 0.6f}, {3.0f, 0.1f, halfLife * 0.4f}});
+    fadeEnds(s, 0.002f, 0.03f);
+    return s;
+}
+
+Samples bassNote(float hz, float seconds) {
+    Samples s(Synth::sampleCount(seconds));
+    double p = 0;
+    for (float& v : s) {
+        p += hz / kRate;
+        v = fastSin(p) + 0.25f * fastSin(2 * p) + 0.08f * fastSin(3 * p);
+    }
+    return Synth::shape(std::move(s), {0.006f, 0.15f, 0.6f, 0.05f});
+}
+
+Samples kick() {
+    Samples s(Synth::sampleCount(0.3f));
+    double p = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        p += (48.0f + 92.0f * std::exp(-t / 0.03f)) / kRate;
+        s[i] = fastSin(p);
+    }
+    s = Synth::decay(std::move(s), 0.07f);
+    fadeEnds(s, 0.001f, 0.03f);
+    return s;
+}
+
+Samples snare(uint32_t seed) {
+    Samples s = filtered(Synth::decay(Synth::noise(0.12f, {}, 1.0f, seed), 0.035f), Biquad::bandPass(1800.0f, 0.8f));
+    addAt(s, struck(190.0f, 0.12f, {{1.0f, 0.5f, 0.03f}}), 0);
+    fadeEnds(s, 0.0f, 0.02f);
+    return s;
+}
+
+Samples hat(uint32_t seed) {
+    Samples s = filtered(Synth::decay(Synth::noise(0.06f, {}, 1.0f, seed), 0.012f), Biquad::highPass(7000.0f));
+    fadeEnds(s, 0.0f, 0.01f);
+    return s;
+}
+
+struct Chord {
+    int root;               // bass MIDI note
+    std::array<int, 3> pad; // close voicing around middle C
+    std::array<int, 4> arp; // broken-chord notes an octave up
+};
+// I - V - vi - IV in G major.
+constexpr std::array<Chord, 4> kChords = {{
+    {43, {55, 59, 62}, {67, 71, 74, 79}},
+    {38, {54, 57, 62}, {66, 69, 74, 78}},
+    {40, {55, 59, 64}, {64, 67, 71, 76}},
+    {36, {55, 60, 64}, {64, 67, 72, 76}},
+}};
+
+struct Note {
+    float beat, beats;
+    int midi;
+};
+// The tune played over the second four bars of each eight-bar phrase; beats from the phrase's bar 5.
+const std::vector<Note> kTuneA = {
+    {0, 1, 71}, {1, 1, 74}, {2, 2, 79},                     // G
+    {4, 1, 78}, {5, 1, 76}, {6, 1, 74}, {7, 1, 69},         // D
+    {8, 1, 79}, {9, 0.5f, 78}, {9.5f, 0.5f, 76}, {10, 2, 71},  // Em
+    {12, 1, 72}, {13, 1, 76}, {14, 2, 74},                  // C
+};
+const std::vector<Note> kTuneB = {
+    {0, 1, 74}, {1, 1, 79}, {2, 2, 83},
+    {4, 1, 81}, {5, 1, 78}, {6, 2, 74},
+    {8, 1, 76}, {9, 1, 79}, {10, 1, 83}, {11, 1, 79},
+    {12, 1, 76}, {13, 1, 74}, {14, 1, 72}, {15, 1, 71},
+};
+
+// One bar's worth of pad, arpeggio and bass for a chord; every bar of that chord reuses it.
+struct ChordParts {
+    Samples pad;
+    std::array<Samples, 4> arp;
+    std::array<Samples, 4> bass;  // root, short root, fifth, octave
+};
+
+ChordParts renderChord(const Chord& c, uint32_t seed) {
+    ChordParts p;
+    p.pad = Synth::silence(static_cast<float>(kBar));
+    for (int n : c.pad) addAt(p.pad, padNote(Synth::noteFrequency(n), static_cast<float>(kBar), seed++), 0);
+    for (size_t k = 0; k < 4; ++k) p.arp[k] = pluckNote(Synth::noteFrequency(c.arp[k]), 0.24f, 0.09f);
+    const float root = Synth::noteFrequency(c.root);
+    p.bass = {bassNote(root, 0.42f), bassNote(root, 0.22f), bassNote(root * semitones(7), 0.42f),
+              bassNote(root * 2.0f, 0.4f)};
+    return p;
+}
+
+Samples musicLoop() {
+    Samples mix(Synth::sampleCount(static_cast<float>(kBars * kBar)), 0.0f);
+    const Samples kickHit = kick();
+    const Samples snareHit = snare(21), hatHit = hat(22);
+    std::array<ChordParts, 4> parts;
+    for (size_t k = 0; k < 4; ++k) parts[k] = renderChord(kChords[k], 100 + 10 * static_cast<uint32_t>(k));
+    const size_t arpPattern[8] = {0, 1, 2, 3, 2, 1, 2, 1};
+    for (int bar = 0; bar < kBars; ++bar) {
+        const ChordParts& c = parts[static_cast<size_t>(bar % 4)];
+        const double t0 = bar * kBar;
+        // Every bar's notes end inside the bar, so the end of the loop is as quiet as its start.
+        addAt(mix, c.pad, at(t0), 0.11f);
+        for (int e = 0; e < 8; ++e) addAt(mix, c.arp[arpPattern[e]], at(t0 + e * kBeat / 2), e % 2 == 0 ? 0.12f : 0.08f);
+        addAt(mix, c.bass[0], at(t0), 0.34f);
+        addAt(mix, c.bass[1], at(t0 + 1.5 * kBeat), 0.26f);
+        addAt(mix, c.bass[2], at(t0 + 2 * kBeat), 0.3f);
+        addAt(mix, c.bass[3], at(t0 + 3 * kBeat), 0.26f);
+        addAt(mix, kickHit, at(t0), 0.4f);
+        addAt(mix, kickHit, at(t0 + 2 * kBeat), 0.36f);
+        addAt(mix, snareHit, at(t0 + kBeat), 0.14f);
+        addAt(mix, snareHit, at(t0 + 3 * kBeat), 0.14f);
+        for (int e = 0; e < 4; ++e) addAt(mix, hatHit, at(t0 + (e + 0.5) * kBeat), 0.05f);
+        // A short roll leads into each new phrase; it stops an eighth before the bar line.
+        if (bar % 8 == 7)
+            for (int k = 0; k < 3; ++k) addAt(mix, snareHit, at(t0 + 3 * kBeat + k * kBeat / 4), 0.06f + 0.03f * k);
+    }
+    for (int phrase = 0; phrase < kBars / 8; ++phrase) {
+        const double t0 = (phrase * 8 + 4) * kBar;
+        for (const Note& n : phrase == 0 ? kTuneA : kTuneB)
+            addAt(mix, pluckNote(Synth::noteFrequency(n.midi), n.beats * static_cast<float>(kBeat), 0.35f),
+                  at(t0 + n.beat * kBeat), 0.15f);
+    }
+    return mix;
+}
+
+}  // namespace
+
+ClipPtr startWhistle() {
+    static const ClipPtr clip = finish("start-whistle", whistleBlast(0.9f, 11), 0.8f);
+    return clip;
+}
+
+ClipPtr finishWhistle() {
+    static const ClipPtr clip = finish("finish-whistle",
+                                       Synth::concat({whistleBlast(0.28f, 12), Synth::silence(0.14f),
+                                                      whistleBlast(0.28f, 13), Synth::silence(0.14f),
+                                                      whistleBlast(1.1f, 14)}),
+                                       0.8f);
+    return clip;
+}
+
+const std::vector<ClipPtr>& goalSounds() {
+    static const std::vector<ClipPtr> clips = {finish("goal-fanfare", fanfare(), 0.8f),
+                                               finish("goal-chime", chime(), 0.75f)};
+    return clips;
+}
+
+const std::vector<ClipPtr>& goalCheers() {
+    static const std::vector<ClipPtr> clips = {finish("goal-cheer-1", cheer(3.0f, 31, false), 0.8f),
+                                               finish("goal-cheer-2", cheer(3.4f, 32, true), 0.8f)};
+    return clips;
+}
+
+const std::vector<ClipPtr>& crowdChants() {
+    static const std::vector<ClipPtr> clips = [] {
+        // Clap, clap, clap-clap-clap with a shout.
+        const std::vector<Syllable> callA = {{0.0f, 0.3f, 0}, {0.5f, 0.3f, 0}, {1.0f, 0.2f, 3}, {1.25f, 0.2f, 3},
+                                             {1.5f, 0.2f, 0}, {1.75f, 0.22f, 5}};
+        std::vector<Syllable> a;
+        for (float bar : {0.0f, 2.0f})
+            for (Syllable s : callA) a.push_back({s.time + bar, s.length, s.semis});
+        const std::vector<float> clapsA = {0.0f, 0.5f, 1.0f, 1.25f, 1.5f, 2.0f, 2.5f, 3.0f, 3.25f, 3.5f};
+        // "O-le, o-le, o-le-o-le..." sung over claps on the beat.
+        const std::vector<Syllable> b = {{0.0f, 0.22f, 0}, {0.25f, 0.6f, 4},   {1.0f, 0.22f, 0}, {1.25f, 0.6f, 4},
+                                         {2.0f, 0.22f, 0}, {2.25f, 0.22f, 4},  {2.5f, 0.22f, 7}, {2.75f, 0.22f, 4},
+                                         {3.0f, 0.22f, 2}, {3.25f, 0.6f, 0}};
+        // A slow anthem on a big drum, claps between the beats.
+        const std::vector<Syllable> c = {{0.0f, 0.55f, 0}, {0.6f, 0.55f, 0}, {1.2f, 1.1f, 5},
+                                         {2.4f, 0.55f, 3}, {3.0f, 0.55f, 3}, {3.6f, 0.8f, 0}};
+        return std::vector<ClipPtr>{
+            finish("crowd-chant-1", chant(4.3f, a, clapsA, {}, 196.0f, 41), 0.5f),
+            finish("crowd-chant-2", chant(4.3f, b, steps(0.0f, 1.0f, 4), {}, 220.0f, 42), 0.5f),
+            finish("crowd-chant-3", chant(5.0f, c, steps(0.3f, 0.6f, 8), steps(0.0f, 0.6f, 8), 185.0f, 43), 0.5f),
+        };
+    }();
+    return clips;
+}
+
+ClipPtr discHit() {
+    static const ClipPtr clip =
+        finish("disc-hit",
+               knock(380.0f, 0.16f, {{1.0f, 1.0f, 0.018f}, {2.3f, 0.6f, 0.01f}, {4.1f, 0.35f, 0.006f}, {6.7f, 0.2f, 0.004f}},
+                     0.5f, Biquad::lowPass(3000.0f), 51),
+               0.8f);
+    return clip;
+}
+
+ClipPtr ballHit() {
+    static const ClipPtr clip = finish(
+        "ball-hit",
+        knock(820.0f, 0.12f, {{1.0f, 1.0f, 0.012f}, {2.1f, 0.5f, 0.007f}, {3.9f, 0.3f, 0.004f}}, 0.4f,
+              Biquad::highPass(2000.0f), 52),
+        0.75f);
+    return clip;
+}
+
+ClipPtr postHit() {
+    static const ClipPtr clip = finish(
+        "post-hit",
+        knock(1380.0f, 0.8f,
+              {{1.0f, 1.0f, 0.22f}, {1.003f, 0.6f, 0.25f}, {2.756f, 0.55f, 0.12f}, {5.404f, 0.35f, 0.06f},
+               {8.933f, 0.15f, 0.03f}},
+              0.4f, Biquad::highPass(3000.0f), 53),
+        0.8f);
+    return clip;
+}
+
+ClipPtr click() {
+    static const ClipPtr clip =
+        finish("click", knock(2200.0f, 0.04f, {{1.0f, 1.0f, 0.004f}, {2.7f, 0.4f, 0.002f}}, 0.5f, Biquad::highPass(4000.0f), 54),
+               0.6f);
+    return clip;
+}
+
+ClipPtr coins() {
+    static const ClipPtr clip = [] {
+        Samples s(Synth::sampleCount(0.5f), 0.0f);
+        addAt(s, Synth::tone(Synth::noteFrequency(83), 0.08f, Synth::Wave::Square, {0.002f, 0, 1, 0.01f}), 0, 0.5f);
+        Samples high = Synth::decay(Synth::tone(Synth::noteFrequency(88), 0.42f, Synth::Wave::Square, {0.002f, 0, 1, 0.05f}),
+                                    0.09f);
+        addAt(s, high, at(0.08), 0.5f);
+        addAt(s, struck(Synth::noteFrequency(100), 0.3f, {{1.0f, 1.0f, 0.05f}}), at(0.08), 0.2f);
+        return finish("coins", Synth::lowPass(s, 6000.0f, 2), 0.7f);
+    }();
+    return clip;
+}
+
+ClipPtr music() {
+    static const ClipPtr clip = finish("music-loop", musicLoop(), 0.55f);
+    return clip;
+}
+
+}  // namespace fb::GameSounds

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scenes/art/Flags.h"
+#include "scenes/art/Pictures.h"
+#include "scenes/art/PixelFont.h"
+
+namespace fb {
+namespace {
+
+float distance(const Color& a, const Color& b) {
+    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+}
+
+template <class F>
+void forInscribedCircle(int size, F&& f) {
+    const float c = size * 0.5f, r = c - 2.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = x + 0.5f - c, dy = y + 0.5f - c;
+            if (dx * dx + dy * dy <= r * r) f(x, y);
+        }
+}
+
+// Mean colour of the pixels at least half opaque inside a rectangle.
+Color meanOpaqueColour(const Texture& t, int x0, int y0, int x1, int y1) {
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Color p = t.pixel(x, y);
+            if (p.a < 0.5f) continue;
+            r += p.r;
+            g += p.g;
+            b += p.b;
+            ++n;
+        }
+    return n ? Color(static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n)) : Color::clear();
+}
+
+TEST(FlagsTest, EveryTeamHasAnOpaqueCachedFlag) {
+    for (int id = 0; id < teamFlagCount; ++id) {
+        const TexturePtr f = teamFlag(id);
+        ASSERT_TRUE(f) << "team " << id;
+        EXPECT_EQ(f->width(), flagSize);
+        EXPECT_EQ(f->height(), flagSize);
+        EXPECT_EQ(teamFlag(id), f) << "team " << id << " drawn twice";
+        EXPECT_EQ(flagOrNeutral(id), f);
+        bool opaque = true;
+        forInscribedCircle(flagSize, [&](int x, int y) { opaque = opaque && f->pixel(x, y).a > 0.99f; });
+        EXPECT_TRUE(opaque) << "team " << id << " has see-through pixels on the disc";
+    }
+}
+
+TEST(FlagsTest, AllFlagsAreClearlyDifferentOnTheDisc) {
+    // Share of disc pixels whose colours differ plainly, for every pair of teams.
+    for (int a = 0; a < teamFlagCount; ++a)
+        for (int b = a + 1; b < teamFlagCount; ++b) {
+            const TexturePtr fa = teamFlag(a), fb = teamFlag(b);
+            int total = 0, different = 0;
+            forInscribedCircle(flagSize, [&](int x, int y) {
+                ++total;
+                if (distance(fa->pixel(x, y), fb->pixel(x, y)) > 0.3f) ++different;
+            });
+            EXPECT_GT(static_cast<float>(different) / total, 0.15f) << "teams " << a << " and " << b << " look alike";
+        }
+}
+
+TEST(FlagsTest, UnknownTeamsGetTheGreyFlagAndAGuestName) {
+    for (int id : {-1, teamFlagCount, 1000}) {
+        EXPECT_EQ(teamFlag(id), nullptr) << id;
+        EXPECT_EQ(flagOrNeutral(id), neutralFlag()) << id;
+        EXPECT_EQ(teamName(id), "Guests") << id;
+    }
+    const TexturePtr n = neutralFlag();
+    ASSERT_TRUE(n);
+    bool grey = true;
+    std::set<uint32_t> shades;
+    forInscribedCircle(flagSize, [&](int x, int y) {
+        const Color p = n->pixel(x, y);
+        grey = grey && std::fabs(p.r - p.g) < 0.05f && std::fabs(p.g - p.b) < 0.05f && p.a > 0.99f;
+        shades.insert(n->pixels()[static_cast<size_t>(y) * flagSize + x]);
+    });
+    EXPECT_TRUE(grey);
+    EXPECT_GT(shades.size(), 1u) << "the neutral flag should carry a faint pattern";
+}
+
+TEST(FlagsTest, TeamNamesAreShortAndUnique) {
+    std::set<std::string> names;
+    for (int id = 0; id < teamFlagCount; ++id) {
+        const std::string n = teamName(id);
+        EXPECT_FALSE(n.empty()) << id;
+        EXPECT_LE(n.size(), 16u) << n;
+        names.insert(n);
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(teamFlagCount));
+}
+
+// Lit pixels of `text` drawn white at scale 1 on a clear texture, as a string of 0/1.
+std::string bitmapOf(const std::string& text) {
+    const glm::ivec2 size = PixelFont::measure(text, 1);
+    TexturePtr t = Texture::create(size.x + 2, size.y + 2);
+    PixelFont::drawText(*t, 1, 1, text, 1, Color::white());
+    std::string bits;
+    for (uint32_t p : t->pixels()) bits += (p >> 24) > 0 ? '1' : '0';
+    return bits;
+}
+
+TEST(PixelFontTest, MeasureCountsGlyphsGapsAndLines) {
+    EXPECT_EQ(PixelFont::measure("", 3), glm::ivec2(0, 21));
+    EXPECT_EQ(PixelFont::measure("A", 1), glm::ivec2(5, 7));
+    EXPECT_EQ(PixelFont::measure("AB", 2), glm::ivec2(22, 14));
+    EXPECT_EQ(PixelFont::measure("ABC\nD", 1), glm::ivec2(17, 16));
+}
+
+TEST(PixelFontTest, GlyphsAreDistinctAndCaseFolded) {
+    const std::string chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?.,-+:'/=()";
+    std::set<std::string> seen;
+    for (char c : chars) {
+        ASSERT_TRUE(PixelFont::hasGlyph(c)) << c;
+        const std::string bits = bitmapOf(std::string(1, c));
+        EXPECT_NE(bits.find('1'), std::string::npos) << c << " draws nothing";
+        EXPECT_TRUE(seen.insert(bits).second) << c << " looks like another glyph";
+    }
+    EXPECT_EQ(bitmapOf("goal"), bitmapOf("GOAL"));
+    EXPECT_FALSE(PixelFont::hasGlyph('#'));
+    EXPECT_EQ(bitmapOf("#"), bitmapOf("?"));
+    EXPECT_EQ(bitmapOf(" ").find('1'), std::string::npos);
+}
+
+TEST(PixelFontTest, ScaledBoldTextStaysInsideItsMeasuredBox) {
+    const std::string text = "PLAYER 1\nWINS!";
+    const int scale = 4, bold = 2, x0 = 10, y0 = 7;
+    const glm::ivec2 size = PixelFont::measure(text, scale);
+    TexturePtr t = Texture::create(size.x + 40, size.y + 40);
+    PixelFont::drawText(*t, x0, y0, text, scale, Color::rgb8(255, 0, 0), bold);
+    int lit = 0;
+    bool inside = true;
+    for (int y = 0; y < t->height(); ++y)
+        for (int x = 0; x < t->width(); ++x) {
+            if (t->pixel(x, y).a == 0.0f) continue;
+            ++lit;
+            inside = inside && x >= x0 && x < x0 + size.x + bold && y >= y0 && y < y0 + size.y;
+        }
+    EXPECT_TRUE(inside);
+    // Every lit font pixel is a whole 4x4 block, so the count is a multiple of the block height.
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(lit % scale, 0);
+    EXPECT_EQ(t->pixel(x0, y0 + scale), Color::rgb8(255, 0, 0));  // the P's stem
+}
+
+TEST(PicturesTest, ResultBadgesCarryTextInTheResultColour) {
+    enum Hue { Warm, Green, Red, Blue };
+    const Hue hues[resultPictureCount] = {Warm, Red, Green, Green, Blue};
+    std::set<const Texture*> distinct;
+    for (int i = 0; i < resultPictureCount; ++i) {
+        const TexturePtr t = resultPicture(i);
+        ASSERT_TRUE(t) << i;
+        EXPECT_EQ(resultPicture(i), t);
+        distinct.insert(t.get());
+        EXPECT_EQ(t->pixel(0, 0).a, 0.0f) << "badge " << i << " should have clear corners";
+        // A strip of the badge face left of the lettering.
+        const Color face = meanOpaqueColour(*t, 30, 90, 42, 180);
+        switch (hues[i]) {
+            case Warm: EXPECT_TRUE(face.r > face.b + 0.3f && face.g > face.b + 0.2f) << i; break;
+            case Green: EXPECT_TRUE(face.g > face.r + 0.15f) << i; break;
+            case Red: EXPECT_TRUE(face.r > face.g + 0.3f && face.r > face.b + 0.3f) << i; break;
+            case Blue: EXPECT_TRUE(face.b > face.r + 0.1f) << i; break;
+        }
+        int white = 0;
+        for (int y = 80; y < 220; ++y)
+            for (int x = 30; x < 482; ++x)
+                if (distance(t->pixel(x, y), Color::white()) < 0.05f) ++white;
+        EXPECT_GT(white, 1500) << "badge " << i << " has no lettering";
+    }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(resultPictureCount));
+    EXPECT_EQ(resultPicture(-1), resultPicture(4));
+    EXPECT_EQ(resultPicture(9), resultPicture(4));
+}
+
+TEST(PicturesTest, ShapesHaveTheirOutlines) {
+    const TexturePtr ring = ringTexture(), circle = circleTexture(), arrow = arrowTexture();
+    ASSERT_TRUE(ring && circle && arrow && tickMark() && lockIcon() && goalBanner() && pitchTexture());
+    EXPECT_EQ(ring->pixel(64, 64).a, 0.0f);
+    EXPECT_GT(ring->pixel(64 + 57, 64).a, 0.95f);
+    EXPECT_EQ(ring->pixel(64 + 57, 64), Color::white());
+    EXPECT_GT(circle->pixel(64, 64).a, 0.99f);
+    EXPECT_EQ(circle->pixel(1, 1).a, 0.0f);
+    const float edge = circle->pixel(64 + 59, 64).a;
+    EXPECT_TRUE(edge > 0.05f && edge < 0.9f) << "circle edge should be soft, alpha " << edge;
+    // Arrow: a thin shaft from the left, a tall head at the right, tip on the centre line.
+    auto column = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < arrow->height(); ++y) n += arrow->pixel(x, y).a > 0.5f;
+        return n;
+    };
+    EXPECT_GT(column(190), 2 * column(120));
+    EXPECT_GT(column(120), 10);
+    EXPECT_GT(arrow->pixel(244, 32).a, 0.5f);
+    EXPECT_EQ(arrow->pixel(244, 5).a, 0.0f);
+    EXPECT_EQ(arrow->pixel(2, 32).a, 0.0f);
+    for (const TexturePtr& icon : {tickMark(), lockIcon()}) {
+        EXPECT_EQ(icon->pixel(0, 0).a, 0.0f) << icon->name();
+        EXPECT_GT(icon->pixel(32, 44).a, 0.9f) << icon->name();
+    }
+    EXPECT_GT(meanOpaqueColour(*goalBanner(), 0, 40, 512, 90).r, 0.6f);
+}
+
+}  // namespace
+}  // namespace fb
