@@ -16,7 +16,7 @@ constexpr std::array<std::array<glm::vec2, kUnits>, kFormations> kSpots{{
     {{{-15, 0}, {-12.5f, 2.5f}, {-9, 4.5f}, {-5, 5.5f}, {-1.5f, 5.5f}}},  // 1-1-1-1-1
 }};
 
-// (price, free flag, 0, 0).
+// (x, free flag, 0, 0) per formation.
 constexpr std::array<glm::vec4, kFormations> kInfo{{
     {100, 1, 0, 0}, {100, 0, 0, 0}, {100, 0, 0, 0}, {200, 0, 0, 0}, {300, 0, 0, 0},
 }};
