@@ -241,7 +241,7 @@ void buildGameScene() {
     const float hudY = top + 2.25f;
     ggm.playerOneName = kit::text("playerOneName", {-15.0f, hudY, hudZ}, "Player_1", 0.8f, Color::white(), TextAlign::Left);
     ggm.playerTwoName = kit::text("playerTwoName", {15.0f, hudY, hudZ}, "CPU", 0.8f, Color::white(), TextAlign::Right);
-    kit::quad("score plate", {0, hudY - 0.05f, hudZ + 0.05f}, {9.0f, 1.7f}, Color(0, 0, 0, 0.45f));
+    kit::quad("score plate", {0, hudY - 0.05f, hudZ + 0.05f}, {9.0f, 1.5f}, Color(0, 0, 0, 0.45f));
     ggm.playerGoalsText = kit::text("playerGoalsText", {-3.2f, hudY - 0.05f, hudZ}, "0", 1.4f, Color::white());
     ggm.opponentGoalsText = kit::text("opponentGoalsText", {3.2f, hudY - 0.05f, hudZ}, "0", 1.4f, Color::white());
     ggm.timeText = kit::text("timeText", {0, hudY - 0.05f, hudZ}, "03 : 00", 0.95f, Color::rgb8(255, 230, 120));

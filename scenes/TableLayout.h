@@ -26,8 +26,8 @@ constexpr float wallBounciness = 0.6f, wallFriction = 0.2f;
 constexpr float postBounciness = 0.7f;
 
 // The camera sees the table and a band above and below it for the match display.
-constexpr glm::vec3 cameraPosition{0.0f, -1.0f, -10.0f};
-constexpr float cameraSize = 11.6f;  // half the visible height
+constexpr glm::vec3 cameraPosition{0.0f, -0.7f, -10.0f};
+constexpr float cameraSize = 11.75f;  // half the visible height
 
 // Depths in front of the table (smaller z is nearer the camera).
 constexpr float hudZ = -1.0f;
