@@ -99,7 +99,9 @@ int runGame(const Options& o) {
             sdlRender = r.get();
             cfg.render = std::move(r);
         } else {
-            cfg.render = std::make_unique<NullRenderBackend>();
+            auto r = std::make_unique<NullRenderBackend>();
+            r->setRecording(false);  // nothing will ever be seen
+            cfg.render = std::move(r);
         }
         cfg.audio = std::make_unique<NullAudioBackend>();
     } else {

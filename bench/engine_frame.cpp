@@ -118,9 +118,11 @@ protected:
     void update() override { ++n; }
 };
 
-// One whole headless frame: 200 objects, 20 waiting sequences, 11 bodies.
+// One whole headless frame: 200 objects, 20 waiting sequences, 11 bodies. Arg 0: as the program
+// runs headless (frames not built); arg 1: as tests run it (each frame recorded by the null backend).
 void BM_HeadlessFrame(benchmark::State& state) {
     fb::Harness h;
+    h.renderer().setRecording(state.range(0) != 0);
     fb::SceneRegistry::add("bench-frame", [] {
         auto& cam = fb::GameObject::create("cam");
         cam.transform().setPosition({0, -1, -10});
@@ -149,7 +151,7 @@ void BM_HeadlessFrame(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(h.engine().objects().size());
     state.counters["sequences"] = static_cast<double>(h.engine().runningSequenceCount());
 }
-BENCHMARK(BM_HeadlessFrame);
+BENCHMARK(BM_HeadlessFrame)->Arg(0)->Arg(1);
 
 }  // namespace
 

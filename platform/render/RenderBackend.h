@@ -37,6 +37,8 @@ public:
     virtual void endFrame() = 0;
     /// Writes the last finished frame as a PNG; false (with a log line) when it cannot.
     virtual bool saveScreenshot(const std::string& path) = 0;
+    /// False when nothing would ever be seen (a headless run): the render system then skips the frame.
+    virtual bool wantsFrames() const { return true; }
     /// Draw calls issued in the last frame (for tests and benchmarks).
     virtual int drawCallsLastFrame() const = 0;
 };

@@ -66,6 +66,7 @@ glm::vec4 RenderSystem::viewportPixelsTopLeft() const {
 
 void RenderSystem::draw() {
     RenderBackend& b = *backend_;
+    if (!b.wantsFrames()) return;
     const glm::ivec2 out = b.outputSize();
     const Camera* cam = mainCamera();
     const glm::vec4 view = viewportPixelsTopLeft();
@@ -118,11 +119,21 @@ void RenderSystem::drawWorld(const Camera& camera, const glm::ivec4& clip) {
         const glm::vec3 s = t.lossyScale();
         drawList_.push_back({p.z, r->sortingOrder, r->id(), r, p, t.eulerAngles().z, {s.x, s.y}});
     }
-    std::sort(drawList_.begin(), drawList_.end(), [](const DrawItem& a, const DrawItem& b) {
+    auto before = [](const DrawItem& a, const DrawItem& b) {
         if (a.z != b.z) return a.z > b.z;
         if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
         return a.id < b.id;
-    });
+    };
+    // The list is built in last frame's order, so it is nearly sorted: insertion sort is linear then.
+    for (size_t i = 1; i < drawList_.size(); ++i) {
+        if (!before(drawList_[i], drawList_[i - 1])) continue;
+        DrawItem item = drawList_[i];
+        size_t j = i;
+        for (; j > 0 && before(item, drawList_[j - 1]); --j) drawList_[j] = drawList_[j - 1];
+        drawList_[j] = item;
+    }
+    if (drawList_.size() == renderers_.size())
+        for (size_t i = 0; i < drawList_.size(); ++i) renderers_[i] = drawList_[i].renderer;
 
     for (const DrawItem& d : drawList_) {
         const float a = glm::radians(d.angleDegrees);

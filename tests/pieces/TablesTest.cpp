@@ -28,8 +28,12 @@ TEST(TeamsTableTest, LongestShotTimeAndStrongestPowerTeams) {
     // Nothing else reaches those extremes.
     for (int id = 0; id < TeamsManager::tableSize; ++id) {
         const glm::vec4 t = TeamsManager::getTeamSettings(id);
-        if (id != 5 && id != 15 && id != 25) EXPECT_LT(t.y, 10) << "team " << id;
-        if (id != 3 && id != 4 && id != 14 && id != 24) EXPECT_LT(t.x, 9) << "team " << id;
+        if (id != 5 && id != 15 && id != 25) {
+            EXPECT_LT(t.y, 10) << "team " << id;
+        }
+        if (id != 3 && id != 4 && id != 14 && id != 24) {
+            EXPECT_LT(t.x, 9) << "team " << id;
+        }
     }
 }
 

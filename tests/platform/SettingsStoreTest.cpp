@@ -447,7 +447,8 @@ TEST_F(SettingsStoreDamage, SecondDamageInSameSecondGetsNumberedName) {
 
 TEST_F(SettingsStoreDamage, DamageFoundAfterOpenKeepsCurrentValues) {
     SettingsStore store(path_);
-    for (int i = 0; i < 50; ++i) store.setString("key" + std::to_string(i), "v" + std::to_string(i));
+    // (insert rather than operator+: g++ 12 warns falsely about the concatenation)
+    for (int i = 0; i < 50; ++i) store.setString(std::to_string(i).insert(0, "key"), std::to_string(i).insert(0, "v"));
     // Another connection moves everything into the main file, so the next write must read it.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
@@ -468,7 +469,8 @@ TEST_F(SettingsStoreDamage, DamageFoundAfterOpenKeepsCurrentValues) {
 
     SettingsStore reopened(path_);
     EXPECT_EQ(reopened.getInt("after"), 1);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(reopened.getString("key" + std::to_string(i)), "v" + std::to_string(i));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(reopened.getString(std::to_string(i).insert(0, "key")), std::to_string(i).insert(0, "v"));
 }
 
 TEST_F(SettingsStoreDamage, DamagedFileInReadOnlyFolderThrows) {

@@ -15,6 +15,9 @@ public:
 
     /// Changes the reported output size in pixels (a resized window).
     void setOutputSize(glm::ivec2 size) { size_ = size; }
+    /// Off: frames are not built at all (headless runs); on: each frame is recorded for tests.
+    void setRecording(bool on) { recording_ = on; }
+    bool wantsFrames() const override { return recording_; }
     glm::ivec2 outputSize() const override { return size_; }
     void beginFrame(const Color& clear) override;
     void setClip(const glm::ivec4& rect) override { clip_ = rect; }
@@ -50,6 +53,7 @@ private:
         size_t textCount = 0;  // texts in use; the strings beyond are kept for reuse
     };
     glm::ivec2 size_;
+    bool recording_ = true;
     glm::ivec4 clip_{0, 0, 0, 0};
     FrameRecord current_, last_;
     uint64_t frames_ = 0;
