@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "platform/store/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -445,10 +446,16 @@ TEST_F(SettingsStoreDamage, SecondDamageInSameSecondGetsNumberedName) {
     EXPECT_EQ(log.lines().size(), 2u);
 }
 
+// "key" + std::to_string(i) makes g++ 12 warn falsely (-Wrestrict); format instead.
+std::string numbered(const char* prefix, int i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%d", prefix, i);
+    return buf;
+}
+
 TEST_F(SettingsStoreDamage, DamageFoundAfterOpenKeepsCurrentValues) {
     SettingsStore store(path_);
-    // (insert rather than operator+: g++ 12 warns falsely about the concatenation)
-    for (int i = 0; i < 50; ++i) store.setString(std::to_string(i).insert(0, "key"), std::to_string(i).insert(0, "v"));
+    for (int i = 0; i < 50; ++i) store.setString(numbered("key", i), numbered("v", i));
     // Another connection moves everything into the main file, so the next write must read it.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
@@ -470,7 +477,7 @@ TEST_F(SettingsStoreDamage, DamageFoundAfterOpenKeepsCurrentValues) {
     SettingsStore reopened(path_);
     EXPECT_EQ(reopened.getInt("after"), 1);
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(reopened.getString(std::to_string(i).insert(0, "key")), std::to_string(i).insert(0, "v"));
+        EXPECT_EQ(reopened.getString(numbered("key", i)), numbered("v", i));
 }
 
 TEST_F(SettingsStoreDamage, DamagedFileInReadOnlyFolderThrows) {
