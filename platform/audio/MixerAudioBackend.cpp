@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,12 +15,43 @@
 
 namespace fb {
 
+namespace {
+// The sound libraries under SDL print their own complaints to stderr when there is no device;
+// the one line we log says it all, so their chatter is kept off the terminal while opening.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+
+private:
+    int saved_ = -1;
+};
+}  // namespace
+
 std::unique_ptr<AudioBackend> MixerAudioBackend::open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    int status = 0;
+    {
+        QuietStderr quiet;
+        status = SDL_InitSubSystem(SDL_INIT_AUDIO);
+        if (status == 0 && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) status = 1;
+    }
+    if (status < 0) {
         Log::warning(std::string("audio: no sound device (") + SDL_GetError() + "), running silent");
         return nullptr;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (status > 0) {
         Log::warning(std::string("audio: cannot open the sound device (") + Mix_GetError() + "), running silent");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;

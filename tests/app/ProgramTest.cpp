@@ -1,0 +1,133 @@
+// The flickball program as a user runs it: options, exit codes, messages, the closing line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <SDL2/SDL_image.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/store/SettingsStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    int code = -1;
+    std::string out;  // stdout and stderr together
+};
+
+// Runs the program with a clean display environment; `env` is prepended to the command.
+ProgramRun run(const std::string& args, const std::string& env = "") {
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " + env + " " +
+                            std::string(FLICKBALL_BINARY) + " " + args + " 2>&1";
+    ProgramRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string lastLine(const std::string& out) {
+    std::string s = out;
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    const size_t nl = s.rfind('\n');
+    return nl == std::string::npos ? s : s.substr(nl + 1);
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("flickball-program-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string data() const { return "--data-dir " + (dir_ / "data").string(); }
+    fs::path dir_;
+};
+
+TEST_F(Program, HelpListsEveryOption) {
+    const ProgramRun r = run("--help");
+    EXPECT_EQ(r.code, 0);
+    for (const char* opt : {"--data-dir", "--scene", "--seed", "--headless", "--frames", "--set", "--screenshot", "--log"})
+        EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+TEST_F(Program, HeadlessRunEndsWithTheClosingLineAndKeepsSettings) {
+    const ProgramRun r = run("--headless --frames 600 --set GameTime=3 --set Nick=Ada " + data());
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(lastLine(r.out), "scene=Sandbox");
+    fb::SettingsStore store((dir_ / "data" / "settings.db").string());
+    EXPECT_EQ(store.getInt("GameTime"), 3);
+    EXPECT_EQ(store.getString("Nick"), "Ada");
+}
+
+TEST_F(Program, DataFolderFromXdgAndItsFaults) {
+    const ProgramRun xdg = run("--headless --frames 1", "XDG_DATA_HOME=" + (dir_ / "xdg").string());
+    EXPECT_EQ(xdg.code, 0) << xdg.out;
+    EXPECT_TRUE(fs::exists(dir_ / "xdg" / "flickball" / "settings.db"));
+
+    std::ofstream(dir_ / "plain-file") << "not a folder";
+    const ProgramRun bad = run("--headless --frames 1 --data-dir " + (dir_ / "plain-file" / "sub").string());
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.out.find((dir_ / "plain-file").string()), std::string::npos) << bad.out;
+}
+
+TEST_F(Program, BadCommandLinesAndUnknownScenesSayWhatIsWrong) {
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    for (const Case& c : {Case{"--frames ten", "--frames"}, Case{"--seed", "needs a value"}, Case{"--set NOEQUALS", "KEY=VALUE"},
+                          Case{"--bogus", "unknown option"}, Case{"--headless --frames 1 --scene Nowhere", "Nowhere"}}) {
+        const ProgramRun r = run(data() + " " + c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+    }
+}
+
+TEST_F(Program, WithoutADisplayTheWindowedGameSaysSoInOneLine) {
+    const ProgramRun r = run("--frames 1 " + data(), "SDL_VIDEODRIVER=x11");
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
+}
+
+TEST_F(Program, ScreenshotIsAPictureOfTheLastFrame) {
+    const fs::path png = dir_ / "shot.png";
+    for (const std::string mode : {"--headless", ""}) {
+        fs::remove(png);
+        const ProgramRun r = run(mode + " --frames 30 --screenshot " + png.string() + " " + data(), "SDL_VIDEODRIVER=dummy");
+        ASSERT_EQ(r.code, 0) << r.out;
+        SDL_Surface* s = IMG_Load(png.string().c_str());
+        ASSERT_NE(s, nullptr) << mode;
+        EXPECT_EQ(s->w, 1280);
+        EXPECT_EQ(s->h, 720);
+        SDL_FreeSurface(s);
+    }
+}
+
+TEST_F(Program, DamagedSettingsFileIsMovedAsideAndTheGameStarts) {
+    fs::create_directories(dir_ / "data");
+    std::ofstream(dir_ / "data" / "settings.db") << "this is not a database, it is a shopping list";
+    const ProgramRun r = run("--headless --frames 1 --log " + data());
+    EXPECT_EQ(r.code, 0) << r.out;
+    int aside = 0;
+    for (auto& e : fs::directory_iterator(dir_ / "data"))
+        if (e.path().filename().string().find("settings.db.damaged-") == 0) ++aside;
+    EXPECT_EQ(aside, 1);
+}
+
+}  // namespace
