@@ -17,6 +17,7 @@
 #include "platform/render/backends/SdlRenderBackend.h"
 #include "platform/services/DataDir.h"
 #include "platform/services/Log.h"
+#include "platform/services/Outside.h"
 #include "platform/services/RunReport.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/UISystem.h"
@@ -131,6 +132,8 @@ int runGame(const Options& o) {
         sdlRender = r.get();
         cfg.input = std::make_unique<SdlInputSource>(win.window, r->sdlRenderer());
         cfg.render = std::move(r);
+        cfg.urlOpener = std::make_unique<SdlUrlOpener>();
+        cfg.shareSheet = std::make_unique<ClipboardShareSheet>();
         auto audio = MixerAudioBackend::open();  // logs one line and gives null when there is no device
         cfg.audio = audio ? std::move(audio) : std::make_unique<NullAudioBackend>();
     }

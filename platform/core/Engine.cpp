@@ -15,6 +15,7 @@
 #include "platform/render/backends/NullRenderBackend.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
+#include "platform/services/Outside.h"
 #include "platform/services/Random.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/UISystem.h"
@@ -64,6 +65,8 @@ Engine::Engine(EngineConfig config) : previous_(g_current) {
     random_ = std::make_unique<RandomSource>(config.seed);
     Random::install(random_.get());
     clock_ = config.clock;
+    urlOpener_ = config.urlOpener ? std::move(config.urlOpener) : std::make_unique<RecordingUrlOpener>();
+    shareSheet_ = config.shareSheet ? std::move(config.shareSheet) : std::make_unique<RecordingShareSheet>();
     Clock::install(clock_);
     physics_ = std::make_unique<PhysicsWorld>();
     input_ = std::make_unique<InputSystem>(config.input ? std::move(config.input)

@@ -42,6 +42,8 @@ class AudioBackend;
 class SettingsStore;
 class ClockSource;
 class RandomSource;
+class UrlOpener;
+class ShareSheet;
 
 /// Result of a background scene load. Progress stops at 0.9 until activation is allowed.
 struct AsyncOperation {
@@ -72,6 +74,8 @@ struct EngineConfig {
     std::unique_ptr<SettingsStore> settings;  // null: an in-memory store
     std::unique_ptr<InputSource> input;     // null: a scripted source
     ClockSource* clock = nullptr;           // null: the system clock
+    std::unique_ptr<UrlOpener> urlOpener;   // null: a recording one (nothing leaves the process)
+    std::unique_ptr<ShareSheet> shareSheet; // null: a recording one
     uint32_t seed = 1;
 };
 
@@ -99,6 +103,8 @@ public:
     AudioSystem& audio() { return *audio_; }
     SettingsStore& settings() { return *settings_; }
     RandomSource& random() { return *random_; }
+    UrlOpener& urlOpener() { return *urlOpener_; }
+    ShareSheet& shareSheet() { return *shareSheet_; }
 
     // Scenes.
     /// Switches to the scene at the start of the next frame; unknown names are logged and ignored.
@@ -168,6 +174,8 @@ private:
     TimeState time_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<RandomSource> random_;
+    std::unique_ptr<UrlOpener> urlOpener_;
+    std::unique_ptr<ShareSheet> shareSheet_;
     ClockSource* clock_ = nullptr;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<InputSystem> input_;

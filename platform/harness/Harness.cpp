@@ -18,6 +18,12 @@ Harness::Harness(HarnessOptions options) : clock_(options.startUtc, options.loca
     cfg.input = std::move(input);
     cfg.settings = options.settings ? std::move(options.settings) : std::make_unique<SettingsStore>(":memory:");
     cfg.clock = &clock_;
+    auto links = std::make_unique<RecordingUrlOpener>();
+    auto shares = std::make_unique<RecordingShareSheet>();
+    links_ = links.get();
+    shares_ = shares.get();
+    cfg.urlOpener = std::move(links);
+    cfg.shareSheet = std::move(shares);
     cfg.seed = options.seed;
     engine_ = std::make_unique<Engine>(std::move(cfg));
 }

@@ -11,6 +11,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/backends/NullRenderBackend.h"
 #include "platform/services/Clock.h"
+#include "platform/services/Outside.h"
 #include "platform/store/SettingsStore.h"
 
 namespace fb {
@@ -36,6 +37,9 @@ public:
     SettingsStore& settings() { return engine_->settings(); }
     NullAudioBackend& audio() { return *audio_; }
     NullRenderBackend& renderer() { return *render_; }
+    /// Links the game asked to open, and texts it shared.
+    RecordingUrlOpener& links() { return *links_; }
+    RecordingShareSheet& shares() { return *shares_; }
 
     /// Switches to a registered scene at once.
     void loadScene(const std::string& name) { engine_->loadSceneNow(name); }
@@ -75,6 +79,8 @@ private:
     NullAudioBackend* audio_ = nullptr;
     NullRenderBackend* render_ = nullptr;
     ScriptedInputSource* input_ = nullptr;
+    RecordingUrlOpener* links_ = nullptr;
+    RecordingShareSheet* shares_ = nullptr;
     std::unique_ptr<Engine> engine_;
 };
 
