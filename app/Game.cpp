@@ -42,7 +42,8 @@ void applySetting(SettingsStore& store, const std::string& key, const std::strin
 
 std::string closingLine(const Engine& engine) {
     std::string line = "scene=" + engine.activeSceneName();
-    if (!RunReport::get().empty()) line += " " + RunReport::get();
+    const std::string report = RunReport::get();
+    if (!report.empty()) line += " " + report;
     return line;
 }
 

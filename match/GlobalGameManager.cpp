@@ -11,6 +11,7 @@
 #include "platform/services/Format.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
+#include "platform/services/RunReport.h"
 #include "platform/store/SettingsStore.h"
 
 namespace fb {
@@ -30,6 +31,8 @@ void GlobalGameManager::awake() {
     playerPasses = playerShoots = playerShootToGate = 0;
     opponentPasses = opponentShoots = opponentShootToGate = 0;
     finishCount_ = 0;
+    winner_ = "none";
+    RunReport::set(this, [this] { return runReport(); });
 
     isPenaltyKick = store.getInt("IsPenalty", 0) == 1;
     if (Engine::current().activeSceneName() == "Penalty-c#") isPenaltyKick = true;
@@ -73,6 +76,21 @@ void GlobalGameManager::awake() {
 
     MusicManager::stopMusic();
     AdsManager::hideBannerIfAny();
+}
+
+void GlobalGameManager::onDestroy() { RunReport::clear(this); }
+
+std::string GlobalGameManager::winnerName() const { return winner_; }
+
+std::string GlobalGameManager::runReport() const {
+    auto side = [](int goals, int shots, int passes, int onGoal) {
+        return "goals:" + std::to_string(goals) + ",shots:" + std::to_string(shots) + ",passes:" +
+               std::to_string(passes) + ",shotsOnGoal:" + std::to_string(onGoal);
+    };
+    return "score=" + std::to_string(playerGoals) + "-" + std::to_string(opponentGoals) + " winner=" + winner_ +
+           " finished=" + (gameIsFinished ? "yes" : "no") +
+           " player1=" + side(playerGoals, playerShoots, playerPasses, playerShootToGate) +
+           " player2=" + side(opponentGoals, opponentShoots, opponentPasses, opponentShootToGate);
 }
 
 void GlobalGameManager::manageGameModes() {

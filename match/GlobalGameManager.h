@@ -88,6 +88,11 @@ public:
     void manageGameFinishState();
     void setDestinationForPenaltyMode();
 
+    /// The match as the program's closing line reports it: score, winner and both sides' statistics.
+    std::string runReport() const;
+    /// "Player_1", "CPU" or "Player_2" for the winner once the match is decided, "draw", or "none" before the end.
+    std::string winnerName() const;
+
     /// How many times the finish step has run in this match (it runs at most once).
     int finishCount() const { return finishCount_; }
 
@@ -98,12 +103,14 @@ protected:
     void awake() override;   // setup
     void start() override;   // the start sequence
     void update() override;  // the per-frame step
+    void onDestroy() override;
 
 private:
     Sequence startSequence_();
     AudioSource* audio() const;
     void startPenaltyResult(const std::string& side, int result);
     int finishCount_ = 0;
+    std::string winner_ = "none";
 };
 
 }  // namespace fb

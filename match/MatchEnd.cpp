@@ -35,6 +35,7 @@ void GlobalGameManager::manageGameFinishState() {
         if (playerGoals > goalLimit || playerGoals > opponentGoals) {
             Log::info("Player 1 is the winner!!");
             picture = 0;
+            winner_ = player1Name;
             store.transaction([&] {
                 store.setInt("MustReward", 1);
                 store.setInt("PlayerWins", store.getInt("PlayerWins", 0) + 1);
@@ -47,6 +48,7 @@ void GlobalGameManager::manageGameFinishState() {
         } else if (opponentGoals > goalLimit || opponentGoals > playerGoals) {
             Log::info("CPU is the winner!!");
             picture = 1;
+            winner_ = cpuName;
             store.transaction([&] {
                 store.setInt("MustReward", 0);
                 if (tournament) {
@@ -58,6 +60,7 @@ void GlobalGameManager::manageGameFinishState() {
         } else {
             Log::info("(Single Player) We have a Draw!");
             picture = 4;
+            winner_ = "draw";
             store.setInt("MustReward", 0);
             if (tournament) {
                 Engine::current().loadScene("Penalty-c#");
@@ -69,12 +72,15 @@ void GlobalGameManager::manageGameFinishState() {
         if (playerGoals > opponentGoals) {
             Log::info("Player 1 is the winner!!");
             picture = 2;
+            winner_ = player1Name;
         } else if (playerGoals == opponentGoals) {
             Log::info("(Two-Player) We have a Draw!");
             picture = 4;
+            winner_ = "draw";
         } else {
             Log::info("Player 2 is the winner!!");
             picture = 3;
+            winner_ = player2Name;
         }
     }
     if (picture >= 0 && picture < static_cast<int>(statusModes.size()))

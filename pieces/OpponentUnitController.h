@@ -1,6 +1,11 @@
 #pragma once
-// A computer unit: its number in the side (contact sounds and the selection ring come with shots).
+// A computer unit: its number in the side, the selection ring on the computer's turn, and the
+// knock when it hits the ball.
+#include <memory>
+
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace fb {
 
@@ -9,6 +14,12 @@ public:
     FB_CLONEABLE(OpponentUnitController)
     /// 1-based number of the unit in its side.
     int unitIndex = 0;
+    ObjectRef selectionCircle;
+    std::shared_ptr<AudioClip> unitsBallHit;
+
+protected:
+    void update() override;
+    void onCollisionEnter(const Collision& c) override;
 };
 
 }  // namespace fb

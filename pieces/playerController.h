@@ -1,17 +1,65 @@
 #pragma once
-// A human unit: touch aiming and shooting. Carries the unit's number and the process-wide
-// flag that lets a human unit shoot.
+// A human unit: touch aiming and shooting. Press on the unit, drag away from it and let go:
+// the unit is flung away from the finger with an impulse that grows with the drag (up to a
+// limit) and with the power of the side's team, while an aiming display shows where it goes.
+#include <optional>
+
+#include <glm/glm.hpp>
+
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace fb {
 
 class playerController : public Component {
 public:
     FB_CLONEABLE(playerController)
-    /// A human unit may shoot now (set at every turn hand-over).
-    static inline bool canShoot = false;
+    /// A human unit may shoot now: cleared by a shot, set at every turn hand-over.
+    static inline bool canShoot = true;
+
     /// 1-based number of the unit in its side.
     int unitIndex = 0;
+    /// Ring under the unit, shown while the unit may be played.
+    ObjectRef selectionCircle;
+
+    // The shared aiming objects, looked up by tag when the unit is created.
+    ObjectRef helperBegin, helperEnd, arrowPlane, shootCircle, aimPivot, aimArrow, aimArrowBody, gameController;
+
+    float currentDistance = 0.0f;
+    float safeDistance = 0.0f;
+    float pwr = 0.1f;
+    glm::vec3 shootDirectionVector{0.0f};
+    /// The last diagnostic ray along the shot direction and what it hit.
+    Ray ray{};
+    std::optional<RaycastHit> hitInfo;
+
+    /// Impulse of the last shot this unit made (zero before its first); for tests and replays.
+    glm::vec3 lastImpulse() const { return lastImpulse_; }
+
+    /// g of the aiming display for a drag: 6.6 * log2(safeDistance / 2 + 1) + 1.
+    static float stretchFor(float safeDistance);
+    /// The shot impulse's length for a drag and a team power, before and after the damping of strong shots.
+    static float impulseFor(float drag, float teamPower);
+
+protected:
+    void awake() override;
+    void update() override;
+    void onPointerDrag() override;
+    void onPointerUp() override;
+
+private:
+    void manageArrowTransform();
+    void castRay();
+    void hideAiming();
+    void showAiming(bool on);
+    bool mayPlayNow() const;                // this unit's side has the turn
+    std::optional<int> teamOfSide() const;  // none when this unit's side does not have the turn
+    glm::vec3 pointerOnPitch() const;       // helperBegin, moved onto this frame's pointer first
+    static float powerFor(float safeDistance);
+    static float impulseFromPower(float power, float teamPower);
+    glm::vec3 lastImpulse_{0.0f};
+    glm::vec3 unitAt_{0.0f}, pointerAt_{0.0f};  // U and P of the current drag frame
 };
 
 }  // namespace fb

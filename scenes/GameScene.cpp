@@ -6,9 +6,12 @@
 #include "match/DebugGoalKeys.h"
 #include "match/GameSummaryManager.h"
 #include "match/GlobalGameManager.h"
+#include "pieces/BallManager.h"
 #include "pieces/OpponentUnitController.h"
 #include "pieces/PlayerAI.h"
 #include "pieces/TeamsManager.h"
+#include "pieces/mouseFollow.h"
+#include "pieces/playerColliderManager.h"
 #include "pieces/playerController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -19,6 +22,7 @@
 #include "platform/render/RingRenderer.h"
 #include "platform/render/TextMesh.h"
 #include "platform/render/TrailRenderer.h"
+#include "scenes/MenuScenes.h"
 #include "scenes/SceneKit.h"
 #include "scenes/TableLayout.h"
 #include "scenes/art/Flags.h"
@@ -136,11 +140,14 @@ void buildTable() {
     basket.transform().setPosition({left - goalDepth * 0.5f, (mouthHigh + mouthLow) * 0.5f, pieceZ});
 }
 
-// A unit: the flag disc (its first renderer), a rim in the side's colour, a body and a collider.
+// A unit: the flag disc (its first renderer), a rim in the side's colour, a body, a collider, a
+// sound source and the selection ring. Units lie flat like a coin: turned 90 degrees about x,
+// so their right axis is +x and their forward axis -y, which the aiming display relies on.
 GameObject& unit(const std::string& tag, int index, glm::vec2 at, const Color& rimColour) {
     auto& o = GameObject::create(tag + "-" + std::to_string(index));
     o.setTag(tag);
     o.transform().setPosition({at, pieceZ});
+    o.transform().setEulerAngles({90, 0, 0});
     auto& face = o.addComponent<DiscRenderer>();
     face.radius = disc.radius * 0.86f;
     auto& rim = o.addComponent<RingRenderer>();
@@ -157,17 +164,86 @@ GameObject& unit(const std::string& tag, int index, glm::vec2 at, const Color& r
     auto& c = o.addComponent<CircleCollider>();
     c.radius = disc.radius;
     c.material = {disc.friction, disc.bounciness};
+    o.addComponent<AudioSource>();
     return o;
+}
+
+GameObject& selectionRing(GameObject& unit) {
+    auto& ring = GameObject::create("selectionCircle");
+    ring.transform().setParent(&unit.transform(), false);
+    ring.transform().setPosition(unit.transform().position() + glm::vec3(0, 0, 0.06f));
+    auto& r = ring.addComponent<RingRenderer>();
+    r.innerRadius = disc.radius + 0.08f;
+    r.outerRadius = disc.radius + 0.3f;
+    r.material.color = Color(1.0f, 0.86f, 0.25f, 0.9f);
+    return ring;
 }
 
 void units() {
     // They start lined up along the touch lines and glide into formation at kick-off.
     for (int i = 0; i < 5; ++i) {
         const glm::vec2 home{-3.0f - 2.4f * i, bottom + 1.2f};
-        unit("Player", i + 1, home, kFirstSide).addComponent<playerController>();
-        unit("Player_2", i + 1, {-home.x, home.y}, kOtherSide).addComponent<playerController>();
-        unit("Opponent", i + 1, {-home.x, home.y}, kOtherSide).addComponent<OpponentUnitController>();
+        for (const char* tag : {"Player", "Player_2"}) {
+            const bool first = tag[6] == 0;
+            auto& u = unit(tag, i + 1, first ? home : glm::vec2(-home.x, home.y), first ? kFirstSide : kOtherSide);
+            auto& pc = u.addComponent<playerController>();
+            pc.selectionCircle = selectionRing(u);
+            u.addComponent<playerColliderManager>().unitsBallHit = GameSounds::ballHit();
+        }
+        auto& cpu = unit("Opponent", i + 1, {-home.x, home.y}, kOtherSide);
+        auto& oc = cpu.addComponent<OpponentUnitController>();
+        oc.selectionCircle = selectionRing(cpu);
+        oc.unitsBallHit = GameSounds::ballHit();
     }
+}
+
+// Arrow picture pointing -x: the power arrow shows the shot, which goes away from the finger.
+TexturePtr backwardArrow() {
+    static TexturePtr flipped;
+    if (flipped) return flipped;
+    const TexturePtr src = arrowTexture();
+    flipped = Texture::create(src->width(), src->height(), "arrow backward");
+    auto& px = flipped->editPixels();
+    for (int y = 0; y < src->height(); ++y)
+        for (int x = 0; x < src->width(); ++x)
+            px[y * src->width() + x] = src->pixels()[y * src->width() + (src->width() - 1 - x)];
+    return flipped;
+}
+
+// The aiming display under the unit being dragged, and the two invisible helpers that follow the
+// finger and its mirror image. The code shows, hides, turns and stretches these.
+void aimingObjects() {
+    auto& begin = GameObject::create("mouseHelperBegin");
+    begin.setTag("mouseHelperBegin");
+    begin.transform().setPosition({0, centreY, pieceZ});
+    begin.addComponent<mouseFollow>();
+    auto& end = GameObject::create("mouseHelperEnd");
+    end.setTag("mouseHelperEnd");
+    end.transform().setPosition({0, centreY, pieceZ});
+
+    // Power arrow: centred on the unit, its head on the -x side; stretched by g (4 to 9.7).
+    auto& arrow = kit::quad("helperArrow", {0, centreY, pieceZ + 0.03f}, {0.5f, 0.16f}, Color(1.0f, 0.82f, 0.2f, 0.95f),
+                            backwardArrow());
+    arrow.setTag("helperArrow");
+    // The direction arrow starts at the power arrow's head.
+    auto& pivot = GameObject::create("aimPivot");
+    pivot.setTag("aimPivot");
+    pivot.transform().setParent(&arrow.transform(), false);
+    pivot.transform().setLocalPosition({-0.25f, 0, 0});
+    auto& aim = GameObject::create("aimArrow");
+    aim.setTag("aimArrow");
+    aim.transform().setPosition({0, centreY, pieceZ + 0.02f});
+    // Drawn pointing +x; the negative scale the code gives the aim arrow turns it to point away.
+    auto& body = kit::quad("aimArrowBody", {0.3f, centreY, pieceZ + 0.02f}, {0.6f, 0.14f}, Color(1, 1, 1, 0.95f),
+                           arrowTexture(), &aim.transform());
+    body.setTag("aimArrowBody");
+    auto& circle = GameObject::create("shootCircle");
+    circle.setTag("shootCircle");
+    circle.transform().setPosition({0, centreY, pieceZ + 0.05f});
+    auto& ring = circle.addComponent<RingRenderer>();
+    ring.innerRadius = 0.27f;
+    ring.outerRadius = 0.3f;
+    ring.material.color = Color(1, 1, 1, 0.55f);
 }
 
 GameObject& theBall() {
@@ -193,6 +269,8 @@ GameObject& theBall() {
     auto& c = o.addComponent<CircleCollider>();
     c.radius = ball.radius;
     c.material = {ball.friction, ball.bounciness};
+    o.addComponent<AudioSource>();
+    o.addComponent<BallManager>().ballHitPost = GameSounds::postHit();
     return o;
 }
 
@@ -224,6 +302,7 @@ void buildGameScene() {
     buildTable();
     units();
     theBall();
+    aimingObjects();
 
     const std::vector<TexturePtr> flags = allFlags();
     auto& playerAI = GameObject::create("PlayerAI");
@@ -302,6 +381,8 @@ void buildGameScene() {
                                  Color::rgb8(46, 150, 84), &panel.transform());
     ggm.continueTournamentBtn = kit::button("ContinueTournamentBtn", {px, py - 6.2f, buttonZ}, {10.0f, 1.8f},
                                             "CONTINUE", Color::rgb8(46, 150, 84), &panel.transform());
+
+    buildGamePanels();
 
     // Sounds.
     ggm.startWistle = GameSounds::startWhistle();

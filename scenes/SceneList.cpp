@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "scenes/GameScene.h"
+#include "scenes/MenuScenes.h"
 #include "scenes/Sandbox.h"
 
 namespace fb {
@@ -9,8 +10,11 @@ namespace fb {
 void registerGameScenes() {
     SceneRegistry::add("Sandbox", buildSandbox);
     SceneRegistry::add("Game-c#", buildGameScene);
+    SceneRegistry::add("Loading", buildLoadingScene);
+    SceneRegistry::add("Menu-c#", buildMenuScene);
+    SceneRegistry::add("Config-c#", buildConfigScene);
 }
 
-const char* firstSceneName() { return "Sandbox"; }
+const char* firstSceneName() { return "Loading"; }
 
 }  // namespace fb

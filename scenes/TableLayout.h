@@ -20,7 +20,7 @@ constexpr float postRadius = 0.22f;
 struct PieceSpec {
     float radius, mass, drag, angularDrag, friction, bounciness;
 };
-constexpr PieceSpec disc{0.85f, 1.0f, 1.6f, 2.0f, 0.25f, 0.55f};
+constexpr PieceSpec disc{0.85f, 1.0f, 2.0f, 2.0f, 0.25f, 0.55f};
 constexpr PieceSpec ball{0.42f, 0.35f, 0.7f, 1.0f, 0.2f, 0.75f};
 constexpr float wallBounciness = 0.6f, wallFriction = 0.2f;
 constexpr float postBounciness = 0.7f;

@@ -2,12 +2,20 @@
 
 namespace fb {
 namespace {
-std::string& slot() {
-    static std::string s;
+struct Slot {
+    const void* owner = nullptr;
+    RunReport::Provider provider;
+};
+Slot& slot() {
+    static Slot s;
     return s;
 }
 }  // namespace
-void RunReport::set(std::string keyValues) { slot() = std::move(keyValues); }
-const std::string& RunReport::get() { return slot(); }
-void RunReport::clear() { slot().clear(); }
+
+void RunReport::set(const void* owner, Provider provider) { slot() = {owner, std::move(provider)}; }
+void RunReport::clear(const void* owner) {
+    if (slot().owner == owner) slot() = {};
+}
+std::string RunReport::get() { return slot().provider ? slot().provider() : std::string(); }
+
 }  // namespace fb

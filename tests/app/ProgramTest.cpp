@@ -66,9 +66,11 @@ TEST_F(Program, HelpListsEveryOption) {
 }
 
 TEST_F(Program, HeadlessRunEndsWithTheClosingLineAndKeepsSettings) {
-    const ProgramRun r = run("--headless --frames 600 --set GameTime=3 --set Nick=Ada " + data());
+    const ProgramRun r = run("--headless --frames 600 --scene Sandbox --set GameTime=3 --set Nick=Ada " + data());
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(lastLine(r.out), "scene=Sandbox");
+    const ProgramRun first = run("--headless --frames 30 " + data());
+    EXPECT_EQ(lastLine(first.out), "scene=Loading");  // the game opens at its splash
     fb::SettingsStore store((dir_ / "data" / "settings.db").string());
     EXPECT_EQ(store.getInt("GameTime"), 3);
     EXPECT_EQ(store.getString("Nick"), "Ada");

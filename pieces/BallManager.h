@@ -1,0 +1,35 @@
+#pragma once
+// The ball's own rules on top of the physics: braking when nearly still, the height lock and the
+// gentle push back from the edges, the shot-on-goal statistics, the goal report, the post sound.
+#include <memory>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+namespace fb {
+
+class BallManager : public Component {
+public:
+    FB_CLONEABLE(BallManager)
+    ObjectRef gameController;
+    std::shared_ptr<AudioClip> ballHitPost;
+    bool canCheck = true;
+    float threshold = 8.0f;
+    ObjectRef playerGate, opponentGate;
+    float distanceToPlayerGate = 0.0f;
+    float distanceToOpponentGate = 0.0f;
+    float ballSpeed = 0.0f;
+
+protected:
+    void awake() override;
+    void update() override;
+    void lateUpdate() override;
+    void onCollisionEnter(const Collision& c) override;
+    void onTriggerEnter(Collider& other) override;
+
+private:
+    Sequence rearm();
+};
+
+}  // namespace fb
