@@ -1,0 +1,113 @@
+#include "match/PauseManager.h"
+
+#include <string>
+
+#include "ads/AdsManager.h"
+#include "pieces/IngameFormation.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Camera.h"
+#include "platform/services/Log.h"
+#include "platform/store/SettingsStore.h"
+
+namespace fb {
+
+void PauseManager::show(const ObjectRef& r, bool on) {
+    if (GameObject* o = r.get()) o->setActive(on);
+}
+
+void PauseManager::awake() {
+    isPaused = false;
+    // A scene left while paused must not stay frozen.
+    Time::setTimeScale(1.0f);
+    Time::setFixedDeltaTime(0.02f);
+    show(pausePlane, false);
+    show(grayBorders, false);
+    if (formationPlane) {
+        show(formationPlane, false);
+        show(grayBorders, false);
+    }
+}
+
+void PauseManager::update() {
+    touchManager();
+    if (Input::getKeyDown(Key::P) || Input::getKeyUp(Key::Escape)) togglePause();
+    if (Input::getKeyDown(Key::R)) SceneManager::loadScene(SceneManager::activeSceneName());
+}
+
+void PauseManager::togglePause() {
+    switch (currentPage) {
+        case PLAY: PauseGame(); break;
+        case PAUSE: UnPauseGame(); break;
+        default: currentPage = PLAY; break;
+    }
+}
+
+void PauseManager::touchManager() {
+    if (!Input::getMouseButtonDown(0)) return;
+    Camera* cam = Camera::main();
+    if (!cam) return;
+    const auto hit = Physics::raycast(cam->screenPointToRay(Input::mousePosition()));
+    if (!hit) return;
+    const std::string& name = hit->gameObject().name();
+    SettingsStore& store = Engine::current().settings();
+
+    if (name == "PauseBtn" || name == "ResumeBtn") {
+        togglePause();
+    } else if (name == "RestartBtn") {
+        UnPauseGame();
+        AdsManager::verifyShowIntersticialAdsIfAny();
+        SceneManager::loadScene(SceneManager::activeSceneName());
+    } else if (name == "MenuBtn") {
+        store.setInt("MustShowInterAd", 1);
+        UnPauseGame();
+        SceneManager::loadScene("Menu-c#");
+        // The win reward is paid once: the flag is cleared as it is paid.
+        if (store.getInt("MustReward", 0) == 1) {
+            AdsManager::rewardPlayerIfAny();
+            store.setInt("MustReward", 0);
+        }
+    } else if (name == "ContinueTournamentBtn") {
+        UnPauseGame();
+        SceneManager::loadScene("Tournament-c#");
+    } else if (name == "P1-newFormationButton" || name == "P2-newFormationButton") {
+        IngameFormation::formationChangeRequestID = name[1] == '1' ? 1 : 2;
+        show(formationPlane, true);
+        show(grayBorders, true);
+    } else if (name == "BtnDone") {
+        show(formationPlane, false);
+        show(grayBorders, false);
+    }
+}
+
+void PauseManager::PauseGame() {
+    Log::info("Game is Paused...");
+    isPaused = true;
+    savedTimeScale = Time::timeScale();
+    Time::setTimeScale(0.0f);
+    AudioListener::setVolume(0.0f);
+    show(pausePlane, true);
+    show(grayBorders, true);
+    currentPage = PAUSE;
+    AdsManager::showBannerIfAny();
+}
+
+void PauseManager::UnPauseGame() {
+    Log::info("Unpause");
+    isPaused = false;
+    Time::setTimeScale(savedTimeScale);
+    AudioListener::setVolume(1.0f);
+    show(pausePlane, false);
+    show(grayBorders, false);
+    if (formationPlane) {
+        show(formationPlane, false);
+        show(grayBorders, false);
+    }
+    currentPage = PLAY;
+    AdsManager::hideBannerIfAny();
+}
+
+}  // namespace fb

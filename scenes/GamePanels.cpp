@@ -1,0 +1,177 @@
+// The pause panel and the in-match formation panel of "Game-c#", on their own grey frame,
+// and the pause manager that opens and closes them. Both float in front of the end-of-match
+// panel; their plates and the frame carry colliders so a tap never reaches the table behind.
+#include <string>
+#include <vector>
+
+#include "match/PauseManager.h"
+#include "pieces/FormationManager.h"
+#include "pieces/IngameFormation.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/Renderer.h"
+#include "scenes/MenuScenes.h"
+#include "scenes/SceneKit.h"
+#include "scenes/TableLayout.h"
+#include "scenes/art/Paint.h"
+
+namespace fb {
+namespace {
+using glm::vec2;
+using namespace paint;
+
+// Depths: frame, formation panel, its buttons (the tick floats 1 unit in front of them), then the
+// pause panel in front of the tick.
+constexpr float frameZ = -3.6f;
+constexpr float formationZ = -3.7f, formationItemZ = -3.75f, formationButtonZ = -3.8f;
+constexpr float pauseZ = -4.9f, pauseItemZ = -5.0f, pauseButtonZ = -5.1f;
+
+const Color kPanel = Color::rgb8(32, 40, 54), kPanelEdge = Color::rgb8(220, 190, 90);
+const Color kGold = Color::rgb8(255, 214, 102);
+const Color kGreen = Color::rgb8(46, 150, 84), kBlue = Color::rgb8(52, 104, 170), kGrey = Color::rgb8(70, 80, 96);
+const Color kShadow = Color(0, 0, 0, 0.6f);
+
+// A thin collider that takes taps for the object it sits on.
+void blockTaps(GameObject& o, vec2 size) {
+    auto& box = o.addComponent<BoxCollider>();
+    box.size = size;
+    box.depth = 0.05f;
+}
+
+GameObject& plate(const std::string& name, const glm::vec3& at, vec2 size) {
+    auto& p = kit::quad(name, at, size, kPanel);
+    kit::quad(name + " edge", at + glm::vec3(0, 0, 0.01f), size + vec2(0.3f), kPanelEdge, nullptr, &p.transform());
+    blockTaps(p, size);
+    return p;
+}
+
+// World text with a drop shadow behind it, so it reads on any plate.
+GameObject& title(const std::string& name, const glm::vec3& at, const std::string& content, float height,
+                  const Color& colour, Transform* parent) {
+    const float off = height * 0.07f;
+    kit::text(name + " shadow", at + glm::vec3(off, -off, 0.005f), content, height, kShadow, TextAlign::Center, parent);
+    return kit::text(name, at, content, height, colour, TextAlign::Center, parent);
+}
+
+// A small drawing of the half pitch with the formation's spots (goal at the left, as the first
+// side plays), keeper in gold.
+TexturePtr formationDiagram(int formation) {
+    constexpr int W = 120, H = 138, pad = 6;
+    TexturePtr t = Texture::create(W, H, "formation " + FormationManager::getFormationString(formation));
+    Canvas c(*t);
+    c.fill(Color(1, 1, 1, 0));
+    const vec2 lo{pad, pad}, hi{W - pad, H - pad};
+    auto toPx = [&](vec2 world) {
+        const float u = (world.x - table::left) / (0.0f - table::left);
+        const float v = (table::top - world.y) / (table::top - table::bottom);
+        return vec2(lo.x + u * (hi.x - lo.x), lo.y + v * (hi.y - lo.y));
+    };
+    c.shape([&](vec2 p) { return roundBox(p, {W * 0.5f, H * 0.5f}, {W * 0.5f - 1, H * 0.5f - 1}, 8); },
+            Color::rgb8(34, 112, 54));
+    c.shaded([&](vec2 p) { return rect(p, lo, hi); },
+             [&](vec2 p) { return int((p.x - lo.x) / 18) % 2 ? Color::rgb8(50, 138, 68) : Color::rgb8(44, 128, 62); });
+    const Color line(1, 1, 1, 0.8f);
+    auto outline = [&](vec2 a, vec2 b) {
+        c.shape([&](vec2 p) { return subtract(rect(p, a - vec2(1), b + vec2(1)), rect(p, a + vec2(1), b - vec2(1))); },
+                line);
+    };
+    outline(lo, hi);
+    const vec2 boxLo = toPx({table::left, table::centreY + 5.5f}), boxHi = toPx({table::left + 4.5f, table::centreY - 5.5f});
+    outline(boxLo, boxHi);
+    const vec2 centre = toPx({0, table::centreY});
+    c.shape([&](vec2 p) { return intersect(ring(p, centre, 20, 1), -(p.x - centre.x) - 0.0f); }, line);
+    for (int unit = 4; unit >= 0; --unit) {
+        const glm::vec3 spot = FormationManager::getPositionInFormation(formation, unit);
+        const vec2 at = toPx({spot.x, spot.y});
+        c.shapeIn(around(at, 9), [&](vec2 p) { return circle(p, at, 8.5f); }, Color::rgb8(20, 24, 30));
+        c.shapeIn(around(at, 9), [&](vec2 p) { return circle(p, at, 6.5f); },
+                  unit == 0 ? kGold : Color::rgb8(214, 62, 52));
+    }
+    return t;
+}
+
+// The mark over the chosen formation: a gold frame round the button with a tick badge at its
+// top-right corner, clear in the middle so the drawing shows through.
+TexturePtr selectionMark() {
+    static TexturePtr t;
+    if (t) return t;
+    constexpr int W = 132, H = 176;
+    t = Texture::create(W, H, "formation selection");
+    Canvas c(*t);
+    c.fill(Color(1, 1, 1, 0));
+    const vec2 mid{W * 0.5f, H * 0.5f - 0.0f};
+    const vec2 half{W * 0.5f - 12, H * 0.5f - 12};
+    c.shape([&](vec2 p) { return std::fabs(roundBox(p, mid, half, 10)) - 3.5f; }, kGold);
+    const vec2 badge{W - 20.0f, 20.0f};
+    c.shape([&](vec2 p) { return circle(p, badge, 17); }, Color::white());
+    c.shape([&](vec2 p) { return circle(p, badge, 14); }, Color::rgb8(34, 168, 70));
+    auto tick = [&](vec2 p) {
+        return unite(segment(p, badge + vec2(-8, 0), badge + vec2(-2, 6), 2.6f),
+                     segment(p, badge + vec2(-2, 6), badge + vec2(8, -6), 2.6f));
+    };
+    c.shape(tick, Color::white());
+    return t;
+}
+
+GameObject& buildPausePanel() {
+    const float cy = table::centreY + 0.3f;
+    auto& panel = plate("pausePlane", {0, cy, pauseZ}, {14.0f, 13.0f});
+    Transform* p = &panel.transform();
+    title("pause title", {0, cy + 4.6f, pauseItemZ}, "PAUSED", 1.7f, kGold, p);
+    kit::quad("pause rule", {0, cy + 3.3f, pauseItemZ}, {9.0f, 0.08f}, kPanelEdge.withAlpha(0.7f), nullptr, p);
+    kit::button("ResumeBtn", {0, cy + 1.5f, pauseButtonZ}, {9.0f, 1.9f}, "RESUME", kGreen, p);
+    kit::button("RestartBtn", {0, cy - 1.0f, pauseButtonZ}, {9.0f, 1.9f}, "RESTART", kBlue, p);
+    kit::button("MenuBtn", {0, cy - 3.5f, pauseButtonZ}, {9.0f, 1.9f}, "MENU", kGrey, p);
+    kit::text("pause hint", {0, cy - 5.5f, pauseItemZ}, "P OR ESC TO RESUME", 0.5f, Color(1, 1, 1, 0.55f),
+              TextAlign::Center, p);
+    return panel;
+}
+
+GameObject& buildFormationPanel() {
+    const float cy = table::centreY + 0.3f;
+    auto& panel = plate("formationPlane", {0, cy, formationZ}, {31.0f, 17.0f});
+    Transform* p = &panel.transform();
+    auto& formation = panel.addComponent<IngameFormation>();
+    title("formation title", {0, cy + 6.7f, formationItemZ}, "FORMATION", 1.5f, kGold, p);
+    formation.requestByLabel = title("requestByLabel", {0, cy + 5.2f, formationItemZ}, "(Player 1)", 0.8f,
+                                     Color::white(), p);
+
+    const vec2 size{5.2f, 7.2f};
+    for (int i = 0; i < FormationManager::formations; ++i) {
+        const glm::vec3 at{(i - 2) * 5.9f, cy + 0.2f, formationButtonZ};
+        auto& b = kit::button("BtnFormation-0" + std::to_string(i + 1), at, size, "", Color::rgb8(58, 70, 90), p);
+        kit::quad("formation diagram", at + glm::vec3(0, 0.75f, -0.02f), {4.0f, 4.6f}, Color::white(),
+                  formationDiagram(i), &b.transform());
+        kit::text("formation name", at + glm::vec3(0, -2.55f, -0.02f), FormationManager::getFormationString(i), 0.75f,
+                  Color::white(), TextAlign::Center, &b.transform());
+        formation.availableFormationButtons.emplace_back(b);
+    }
+    // The tick starts hidden; the panel places it over the side's formation when it opens.
+    auto& tick = kit::quad("tickGo", {0, cy + 0.2f, formationButtonZ - 1.0f}, size + vec2(0.5f, 0.6f), Color::white(),
+                           selectionMark(), p);
+    tick.getComponent<Renderer>()->setEnabled(false);
+    formation.tickGo = tick;
+
+    kit::button("BtnDone", {0, cy - 6.3f, formationButtonZ}, {7.0f, 1.7f}, "DONE", kGreen, p);
+    return panel;
+}
+
+}  // namespace
+
+void buildGamePanels() {
+    auto& frame = kit::quad("grayBorders", {0, table::centreY, frameZ}, {44, 26}, Color(0.05f, 0.06f, 0.08f, 0.72f));
+    blockTaps(frame, {44, 26});
+
+    GameObject& pausePanel = buildPausePanel();
+    GameObject& formationPanel = buildFormationPanel();
+    // Built hidden: the formation panel reads the saved formations each time it opens.
+    formationPanel.setActive(false);
+
+    auto& holder = GameObject::create("PauseManager");
+    auto& pm = holder.addComponent<PauseManager>();
+    pm.pausePlane = pausePanel;
+    pm.grayBorders = frame;
+    pm.formationPlane = formationPanel;
+}
+
+}  // namespace fb
