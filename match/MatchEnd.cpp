@@ -1,7 +1,9 @@
 // The end of the match: the result, what it records, the result picture and the end buttons.
 #include "ads/AdsManager.h"
+#include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
 #include "menus/MusicManager.h"
+#include "pieces/playerController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Renderer.h"
@@ -18,6 +20,9 @@ void show(const ObjectRef& r, bool on) {
 void GlobalGameManager::manageGameFinishState() {
     // Reached by the clock, the goal limit or the end of a shoot-out; it decides once.
     if (finishCount_++ > 0) return;
+    // No more shots once the whistle has gone (a computer shot already on its way still lands).
+    playerController::canShoot = false;
+    OpponentAI::opponentCanShoot = false;
     SettingsStore& store = Engine::current().settings();
     playSfx(finishWistle);
     Log::info("GAME IS FINISHED.");

@@ -296,7 +296,8 @@ TEST_P(MatchResults, RecordTheResultAndOfferTheRightButtons) {
     EXPECT_EQ(picture->material.mainTexture, resultPicture(c.picture));
     if (c.mode == 0 && c.tournament == 1 && c.playerGoals == c.opponentGoals) {
         h.step();
-        EXPECT_EQ(h.engine().activeSceneName(), "Game-c#");  // the penalty scene comes with the shoot-out
+        // The shoot-out decides a drawn tournament match; without its scene the player stays put.
+        EXPECT_EQ(h.engine().activeSceneName(), SceneRegistry::contains("Penalty-c#") ? "Penalty-c#" : "Game-c#");
     }
 }
 
