@@ -8,6 +8,7 @@
 #include "pieces/playerController.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/render/Renderer.h"
 #include "scenes/art/Flags.h"
 #include "scenes/art/Pictures.h"
@@ -388,6 +389,25 @@ TEST_F(Match, DevelopmentKeysScoreForEitherSide) {
     finishGoalSequence();
     h.pressKey(Key::H);
     EXPECT_EQ(G::opponentGoals, 1);
+}
+
+}  // namespace
+}  // namespace fb::test
+
+namespace fb::test {
+namespace {
+
+TEST_F(Match, NoUnitCanBeFlickedAfterTheFinalWhistle) {
+    set("GameTime", 3);
+    open();
+    ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 62));
+    h.step();
+    GameObject* unit = GameObject::findGameObjectsWithTag("Player").front();
+    const glm::vec3 at = unit->transform().position();
+    const int shots = G::playerShoots + G::playerPasses;
+    h.drag(h.screenOf(at), h.screenOf(at + glm::vec3(-2.5f, 0, 0)), 8);
+    EXPECT_EQ(G::playerShoots + G::playerPasses, shots);
+    EXPECT_EQ(unit->getComponent<RigidBody>()->velocity(), glm::vec3(0.0f));
 }
 
 }  // namespace
