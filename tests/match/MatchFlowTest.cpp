@@ -8,7 +8,6 @@
 #include "pieces/playerController.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/RigidBody.h"
 #include "platform/render/Renderer.h"
 #include "scenes/art/Flags.h"
 #include "scenes/art/Pictures.h"
@@ -407,7 +406,7 @@ TEST_F(Match, NoUnitCanBeFlickedAfterTheFinalWhistle) {
     const int shots = G::playerShoots + G::playerPasses;
     h.drag(h.screenOf(at), h.screenOf(at + glm::vec3(-2.5f, 0, 0)), 8);
     EXPECT_EQ(G::playerShoots + G::playerPasses, shots);
-    EXPECT_EQ(unit->getComponent<RigidBody>()->velocity(), glm::vec3(0.0f));
+    EXPECT_EQ(unit->getComponent<playerController>()->lastImpulse(), glm::vec3(0.0f));
 }
 
 }  // namespace
