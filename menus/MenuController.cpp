@@ -1,0 +1,96 @@
+#include "menus/MenuController.h"
+
+#include <string>
+
+#include "ads/AdsManager.h"
+#include "menus/MusicManager.h"
+#include "menus/SoundController.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
+#include "platform/services/Log.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/ui/Label.h"
+
+namespace fb {
+
+void MenuController::awake() {
+    // A match may have been left paused or slowed down.
+    Time::setTimeScale(1.0f);
+    Time::setFixedDeltaTime(0.02f);
+    Time::setTargetFrameRate(60);
+    SettingsStore& s = Engine::current().settings();
+    if (playerWins) playerWins->text = std::to_string(s.getInt("PlayerWins", 0));
+    if (playerMoney) playerMoney->text = std::to_string(s.getInt("PlayerMoney", 0));
+}
+
+void MenuController::start() {
+    SettingsStore& s = Engine::current().settings();
+    if (s.hasKey("MustShowInterAd") && s.getInt("MustShowInterAd", 0) == 1) {
+        AdsManager::verifyShowIntersticialAdsIfAny();
+        s.setInt("MustShowInterAd", 0);
+        AdsManager::showBannerIfAny();
+    }
+    if (MusicManager::instance && MusicManager::instance->musicaBG && !MusicManager::instance->musicaBG->isPlaying())
+        MusicManager::instance->musicaBG->play();
+}
+
+void MenuController::storeMode(int gameMode, int isTournament, int isPenalty) {
+    SettingsStore& s = Engine::current().settings();
+    s.setInt("GameMode", gameMode);
+    s.setInt("IsTournament", isTournament);
+    s.setInt("IsPenalty", isPenalty);
+}
+
+void MenuController::SinglePlayerMode() {
+    SoundController::click();
+    storeMode(0, 0, 0);
+    SceneManager::loadScene("Config-c#");
+}
+
+void MenuController::TwoPlayerMode() {
+    SoundController::click();
+    storeMode(1, 0, 0);
+    SceneManager::loadScene("Config-c#");
+}
+
+void MenuController::TournamentMode() {
+    SoundController::click();
+    storeMode(0, 1, 0);
+    SceneManager::loadScene("Config-c#");
+}
+
+void MenuController::PenaltyKicksMode() {
+    SoundController::click();
+    storeMode(0, 0, 1);
+    AdsManager::preloadSceneIfAny("Penalty-c#");
+}
+
+void MenuController::OpenShop() {
+    SoundController::click();
+    Log::info("KORVEL_OpenSHOP");
+    SceneManager::loadScene("Shop-c#");
+}
+
+void MenuController::Btn_02() {
+    SoundController::click();
+    SceneManager::loadScene("BuyCoinPack-c#");
+}
+
+void MenuController::Btn_03() {
+    SoundController::click();
+    Application::quit();
+}
+
+void MenuController::Status_2() { SoundController::click(); }
+
+void MenuController::FreeCoinsButton() { SoundController::click(); }
+
+void MenuController::playSfx(const std::shared_ptr<AudioClip>& clip) {
+    auto* source = getComponent<AudioSource>();
+    if (!source) return;
+    source->clip = clip;
+    if (!source->isPlaying()) source->play();
+}
+
+}  // namespace fb
