@@ -24,6 +24,7 @@ void PauseManager::awake() {
     // A scene left while paused must not stay frozen.
     Time::setTimeScale(1.0f);
     Time::setFixedDeltaTime(0.02f);
+    AudioListener::setVolume(1.0f);  // likewise for the sound (R reloads without unpausing)
     show(pausePlane, false);
     show(grayBorders, false);
     if (formationPlane) {

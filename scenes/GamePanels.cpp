@@ -79,13 +79,13 @@ TexturePtr formationDiagram(int formation) {
     const vec2 boxLo = toPx({table::left, table::centreY + 5.5f}), boxHi = toPx({table::left + 4.5f, table::centreY - 5.5f});
     outline(boxLo, boxHi);
     const vec2 centre = toPx({0, table::centreY});
-    c.shape([&](vec2 p) { return intersect(ring(p, centre, 20, 1), -(p.x - centre.x) - 0.0f); }, line);
+    c.shape([&](vec2 p) { return intersect(ring(p, centre, 20, 1), p.x - centre.x); }, line);
     for (int unit = 4; unit >= 0; --unit) {
         const glm::vec3 spot = FormationManager::getPositionInFormation(formation, unit);
         const vec2 at = toPx({spot.x, spot.y});
         c.shapeIn(around(at, 9), [&](vec2 p) { return circle(p, at, 8.5f); }, Color::rgb8(20, 24, 30));
         c.shapeIn(around(at, 9), [&](vec2 p) { return circle(p, at, 6.5f); },
-                  unit == 0 ? kGold : Color::rgb8(214, 62, 52));
+                  unit == 0 ? kGold : Color::rgb8(236, 238, 242));
     }
     return t;
 }
@@ -99,10 +99,10 @@ TexturePtr selectionMark() {
     t = Texture::create(W, H, "formation selection");
     Canvas c(*t);
     c.fill(Color(1, 1, 1, 0));
-    const vec2 mid{W * 0.5f, H * 0.5f - 0.0f};
-    const vec2 half{W * 0.5f - 12, H * 0.5f - 12};
+    const vec2 mid{W * 0.5f, H * 0.5f};
+    const vec2 half{W * 0.5f - 5, H * 0.5f - 5};
     c.shape([&](vec2 p) { return std::fabs(roundBox(p, mid, half, 10)) - 3.5f; }, kGold);
-    const vec2 badge{W - 20.0f, 20.0f};
+    const vec2 badge{W - 19.0f, 19.0f};
     c.shape([&](vec2 p) { return circle(p, badge, 17); }, Color::white());
     c.shape([&](vec2 p) { return circle(p, badge, 14); }, Color::rgb8(34, 168, 70));
     auto tick = [&](vec2 p) {

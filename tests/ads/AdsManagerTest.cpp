@@ -1,0 +1,217 @@
+// The advert manager's scene preloading, advert spacing and win reward, on small scenes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ads/AdsManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/harness/Harness.h"
+#include "platform/services/Log.h"
+#include "scenes/sound/GameSounds.h"
+
+namespace fb::test {
+namespace {
+
+HarnessOptions localTwoHoursAhead() {
+    HarnessOptions o;
+    o.localOffsetMinutes = 120;  // stored times are local: a UTC reading would be two hours off
+    return o;
+}
+
+class Ads : public ::testing::Test {
+protected:
+    Ads() : h(localTwoHoursAhead()) {
+        for (const char* name : {"ads-a", "ads-b", "ads-c"}) SceneRegistry::add(name, [] {});
+        h.loadScene("ads-a");
+    }
+    AdsManager& manager() {
+        auto& o = GameObject::create("AdsManager");
+        o.addComponent<AudioSource>();
+        auto& m = o.addComponent<AdsManager>();
+        m.coinsCheckout = GameSounds::coins();
+        return m;
+    }
+    const std::string& scene() { return h.engine().activeSceneName(); }
+    uint64_t loads() { return h.engine().sceneLoadCount(); }
+    void lastAdSecondsAgo(double seconds) {
+        h.settings().setString("LastAdViewedDateTime", Clock::localNow().addSeconds(-seconds).toString());
+    }
+
+    Harness h;
+};
+
+TEST_F(Ads, PreloadedSceneReplacesTheCurrentOneOnceLoaded) {
+    AdsManager& m = manager();
+    const uint64_t before = loads();
+    m.PreloadScene("ads-b");
+    ASSERT_NE(m.asyncOperation, nullptr);
+    EXPECT_TRUE(m.asyncOperation->allowSceneActivation);
+    EXPECT_FALSE(m.isPreloading);
+    EXPECT_EQ(scene(), "ads-a");
+    h.step();
+    EXPECT_EQ(scene(), "ads-b");
+    EXPECT_TRUE(m.asyncOperation->isDone);
+    EXPECT_EQ(loads(), before + 1);
+    EXPECT_EQ(AdsManager::instance, &m);  // it came along
+}
+
+TEST_F(Ads, PreloadingAgainIsHarmless) {
+    AdsManager& m = manager();
+    const uint64_t before = loads();
+    m.PreloadScene("ads-b");
+    m.PreloadScene("ads-b");
+    h.step(3);
+    EXPECT_EQ(scene(), "ads-b");
+    EXPECT_EQ(loads(), before + 1);
+
+    // A load still held back: a new request starts nothing and lets the held one through.
+    m.asyncOperation = SceneManager::loadSceneAsync("ads-a");
+    m.asyncOperation->allowSceneActivation = false;
+    m.isPreloading = true;
+    h.step(2);
+    EXPECT_EQ(scene(), "ads-b");
+    m.PreloadScene("ads-c");
+    EXPECT_FALSE(m.isPreloading);
+    h.step(2);
+    EXPECT_EQ(scene(), "ads-a");
+    EXPECT_EQ(loads(), before + 2);
+}
+
+TEST_F(Ads, PreloadingAnUnknownSceneStaysAndTheStaticFormLoadsWithoutAManager) {
+    AdsManager& m = manager();
+    m.PreloadScene("no-such-scene");
+    EXPECT_EQ(m.asyncOperation, nullptr);
+    h.step();
+    EXPECT_EQ(scene(), "ads-a");
+
+    GameObject::destroy(&m.gameObject());
+    h.step();
+    ASSERT_EQ(AdsManager::instance, nullptr);
+    AdsManager::preloadSceneIfAny("ads-c");
+    h.step();
+    EXPECT_EQ(scene(), "ads-c");
+}
+
+TEST_F(Ads, AdvertsAreSpacedByEightySeconds) {
+    AdsManager& m = manager();
+    EXPECT_TRUE(m.CanShowAdsNow()) << "none seen yet";
+    struct Case {
+        double ago;
+        bool can;
+    };
+    for (Case c : {Case{79, false}, Case{80, true}, Case{0, false}, Case{-30, false}, Case{3600, true}}) {
+        lastAdSecondsAgo(c.ago);
+        EXPECT_EQ(m.CanShowAdsNow(), c.can) << c.ago << " s ago";
+    }
+    lastAdSecondsAgo(79);
+    h.stepSeconds(1.0);  // the wall clock moves on with the frames
+    EXPECT_TRUE(m.CanShowAdsNow());
+
+    LogCapture log;
+    lastAdSecondsAgo(100);
+    m.CanShowAdsNow();
+    EXPECT_TRUE(log.contains("Time Passed Since Last Reward: 100"));
+    EXPECT_TRUE(log.contains("_____CanShowAdsNow_____"));
+
+    for (const char* damaged : {"", "yesterday", "2026-13-40 99:00:00"}) {
+        h.settings().setString("LastAdViewedDateTime", damaged);
+        EXPECT_TRUE(m.CanShowAdsNow()) << "'" << damaged << "'";
+    }
+}
+
+TEST_F(Ads, DueAdvertComesTwoGameSecondsLaterUnderACoverThatLeavesByRealTime) {
+    AdsManager& m = manager();
+    auto& cover = GameObject::create("AdCanvas");
+    GameObject::dontDestroyOnLoad(cover);
+    cover.setActive(false);
+    m.AdCanvas = cover;
+    m.isPreloading = true;
+
+    m.VerifyShowIntersticialAds();
+    EXPECT_FALSE(m.isPreloading);
+    EXPECT_TRUE(cover.activeSelf());
+    h.stepSeconds(1.9);
+    EXPECT_EQ(m.interstitialRequests(), 0);
+    h.stepSeconds(0.2);
+    EXPECT_EQ(m.interstitialRequests(), 1);
+    h.stepSeconds(1.8);
+    EXPECT_TRUE(cover.activeSelf());
+    h.stepSeconds(0.2);
+    EXPECT_FALSE(cover.activeSelf());
+
+    // With the game standing still the cover still leaves on time; the advert waits for game time.
+    Time::setTimeScale(0.0f);
+    m.VerifyShowIntersticialAds();
+    EXPECT_TRUE(cover.activeSelf());
+    h.stepSeconds(4.1);
+    EXPECT_FALSE(cover.activeSelf());
+    EXPECT_EQ(m.interstitialRequests(), 1);
+    Time::setTimeScale(1.0f);
+    h.stepSeconds(2.1);
+    EXPECT_EQ(m.interstitialRequests(), 2);
+}
+
+TEST_F(Ads, TooSoonForAnAdvertLetsAWaitingSceneThrough) {
+    AdsManager& m = manager();
+    lastAdSecondsAgo(10);
+    m.asyncOperation = SceneManager::loadSceneAsync("ads-b");
+    m.asyncOperation->allowSceneActivation = false;
+    h.step(2);
+    ASSERT_EQ(scene(), "ads-a");
+    m.VerifyShowIntersticialAds();
+    h.step();
+    EXPECT_EQ(scene(), "ads-b");
+    h.stepSeconds(3.0);
+    EXPECT_EQ(m.interstitialRequests(), 0);
+}
+
+TEST_F(Ads, RewardPaysTwentyThenReloadsTheSceneActiveASecondLater) {
+    AdsManager& m = manager();
+    h.settings().setInt("PlayerMoney", 7);
+    LogCapture log;
+    const uint64_t before = loads();
+    m.RewardPlayer();
+    EXPECT_EQ(h.settings().getInt("PlayerMoney"), 27);
+    // The player leaves for another screen before the second is up: that one is reloaded.
+    h.engine().loadScene("ads-b");
+    h.stepSeconds(0.9);
+    EXPECT_EQ(scene(), "ads-b");
+    EXPECT_EQ(loads(), before + 1);
+    EXPECT_FALSE(log.contains("_____RewardWithCoins________"));
+    h.stepSeconds(0.2);
+    EXPECT_EQ(scene(), "ads-b");
+    EXPECT_EQ(loads(), before + 2);
+    EXPECT_TRUE(log.contains("_____RewardWithCoins________"));
+    const auto names = h.audio().playingClipNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), GameSounds::coins()->name()), names.end());
+    h.stepSeconds(3.0);
+    EXPECT_EQ(loads(), before + 2);
+    EXPECT_EQ(h.settings().getInt("PlayerMoney"), 27);
+}
+
+TEST_F(Ads, RewardWaitsForGameTime) {
+    AdsManager& m = manager();
+    const uint64_t before = loads();
+    Time::setTimeScale(0.0f);
+    m.RewardPlayer();
+    h.stepSeconds(3.0);
+    EXPECT_EQ(loads(), before);
+    Time::setTimeScale(1.0f);
+    h.stepSeconds(1.1);
+    EXPECT_EQ(loads(), before + 1);
+}
+
+TEST_F(Ads, WithoutAManagerTheStaticCallsDoNothing) {
+    ASSERT_EQ(AdsManager::instance, nullptr);
+    h.settings().setInt("PlayerMoney", 4);
+    AdsManager::rewardPlayerIfAny();
+    AdsManager::verifyShowIntersticialAdsIfAny();
+    h.stepSeconds(2.5);
+    EXPECT_EQ(h.settings().getInt("PlayerMoney"), 4);
+    EXPECT_EQ(scene(), "ads-a");
+}
+
+}  // namespace
+}  // namespace fb::test

@@ -1,0 +1,251 @@
+// Pausing the match and the match screen's own buttons, through the real "Game-c#" scene.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "ads/AdsManager.h"
+#include "match/GlobalGameManager.h"
+#include "match/PauseManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Time.h"
+#include "platform/services/Log.h"
+#include "scenes/sound/GameSounds.h"
+#include "tests/support/GameFixture.h"
+
+namespace fb::test {
+namespace {
+
+using G = GlobalGameManager;
+
+struct FakeBanner : BannerView {
+    int shows = 0, hides = 0;
+    void show() override { ++shows; }
+    void hide() override { ++hides; }
+    void destroy() override {}
+};
+
+class Pause : public GameFixture {
+protected:
+    std::shared_ptr<FakeBanner> banner = std::make_shared<FakeBanner>();
+
+    // Opens the match with an advert manager that has a banner, and lets the clock run a little.
+    void begin(int mode = 0) {
+        set("GameMode", mode);
+        open();
+        if (!AdsManager::instance) {
+            auto& o = GameObject::create("AdsManager");
+            o.addComponent<AudioSource>();
+            auto& ads = o.addComponent<AdsManager>();
+            ads.bannerView = banner;
+            ads.coinsCheckout = GameSounds::coins();
+        }
+        h.stepSeconds(2.0);
+    }
+    static PauseManager& pm() { return *named("PauseManager")->getComponent<PauseManager>(); }
+    static G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
+    // Children of a panel by name: the pause panel's RestartBtn and MenuBtn share their names
+    // with the end panel's.
+    static GameObject* inPanel(const std::string& panel, const std::string& name) {
+        for (Transform* c : named(panel)->transform().children())
+            if (c->gameObject().name() == name) return &c->gameObject();
+        return nullptr;
+    }
+    void tapOn(GameObject* o) {
+        ASSERT_NE(o, nullptr);
+        h.tap(h.screenOf(o->transform().position()));
+    }
+    // Taps the menu button, checking the flag for the menu's interstitial in the frame of the tap
+    // (the menu consumes it as it opens).
+    void leaveBy(GameObject* menuButton) {
+        ASSERT_NE(menuButton, nullptr);
+        const glm::vec2 at = h.screenOf(menuButton->transform().position());
+        h.pointerDown(at);
+        h.step();
+        EXPECT_EQ(get("MustShowInterAd"), 1);
+        h.pointerUp(at);
+        h.step();
+    }
+    void expectPaused(bool paused) {
+        EXPECT_EQ(pm().isPaused, paused);
+        EXPECT_EQ(pm().currentPage, paused ? PauseManager::PAUSE : PauseManager::PLAY);
+        EXPECT_FLOAT_EQ(Time::timeScale(), paused ? 0.0f : 1.0f);
+        EXPECT_FLOAT_EQ(AudioListener::volume(), paused ? 0.0f : 1.0f);
+        EXPECT_EQ(shown("pausePlane"), paused);
+        EXPECT_EQ(shown("grayBorders"), paused);
+        EXPECT_FALSE(shown("formationPlane"));
+    }
+};
+
+TEST_F(Pause, BuiltHiddenAndRunning) {
+    begin();
+    expectPaused(false);
+    EXPECT_FLOAT_EQ(pm().savedTimeScale, 0.0f);
+    EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
+}
+
+TEST_F(Pause, EachInputPausesFreezesTheClockAndResumes) {
+    enum Way { PKey, EscapeUp, Button };
+    for (Way way : {PKey, EscapeUp, Button}) {
+        SCOPED_TRACE(way);
+        begin();
+        const int shows = banner->shows, hides = banner->hides;
+        switch (way) {
+            case PKey: h.pressKey(Key::P); break;
+            case EscapeUp:
+                h.keyDown(Key::Escape);
+                h.step();
+                EXPECT_FALSE(pm().isPaused) << "Escape acts when released";
+                h.keyUp(Key::Escape);
+                h.step();
+                break;
+            case Button: tapOn(named("PauseBtn")); break;
+        }
+        expectPaused(true);
+        EXPECT_FLOAT_EQ(pm().savedTimeScale, 1.0f);
+        EXPECT_EQ(banner->shows, shows + 1);
+
+        const std::string clock = textOf("timeText");
+        const double levelTime = Time::timeSinceLevelLoad();
+        h.stepSeconds(3.0);
+        EXPECT_EQ(textOf("timeText"), clock);
+        EXPECT_DOUBLE_EQ(Time::timeSinceLevelLoad(), levelTime);
+
+        if (way == Button) {
+            // The frame takes taps while paused: the pause button behind it is out of reach.
+            tapOn(named("PauseBtn"));
+            EXPECT_TRUE(pm().isPaused);
+        }
+        switch (way) {
+            case PKey: h.pressKey(Key::P); break;
+            case EscapeUp: h.pressKey(Key::Escape); break;
+            case Button: tapOn(inPanel("pausePlane", "ResumeBtn")); break;
+        }
+        expectPaused(false);
+        EXPECT_EQ(banner->hides, hides + 1);
+        h.stepSeconds(2.0);
+        EXPECT_NE(textOf("timeText"), clock);
+    }
+}
+
+TEST_F(Pause, AnUnknownPageIsSetBackToPlay) {
+    begin();
+    pm().currentPage = 7;
+    h.pressKey(Key::P);
+    EXPECT_EQ(pm().currentPage, PauseManager::PLAY);
+    EXPECT_FALSE(pm().isPaused);
+    h.pressKey(Key::P);
+    EXPECT_TRUE(pm().isPaused);
+}
+
+TEST_F(Pause, RestartReloadsRunningWithSoundAndAsksForAnAdvert) {
+    begin();
+    h.pressKey(Key::P);
+    const uint64_t loads = h.engine().sceneLoadCount();
+    tapOn(inPanel("pausePlane", "RestartBtn"));
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
+    EXPECT_EQ(h.engine().activeSceneName(), "Game-c#");
+    expectPaused(false);
+    EXPECT_LT(Time::timeSinceLevelLoad(), 0.1);
+    // No advert seen yet: one is due 2 s of game time later (none shown without a network).
+    EXPECT_EQ(AdsManager::instance->interstitialRequests(), 0);
+    h.stepSeconds(2.1);
+    EXPECT_EQ(AdsManager::instance->interstitialRequests(), 1);
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
+
+    h.pressKey(Key::R);  // the keyboard restart
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads + 2);
+    EXPECT_EQ(h.engine().activeSceneName(), "Game-c#");
+}
+
+TEST_F(Pause, RestartingWhilePausedStartsTheNewMatchUnpaused) {
+    begin();
+    h.pressKey(Key::P);
+    const uint64_t loads = h.engine().sceneLoadCount();
+    h.pressKey(Key::R);
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
+    expectPaused(false);
+}
+
+TEST_F(Pause, MenuFromThePausePanelPaysTheWinRewardOnce) {
+    begin();
+    set("MustReward", 1);
+    set("PlayerMoney", 5);
+    h.pressKey(Key::P);
+    const uint64_t loads = h.engine().sceneLoadCount();
+    leaveBy(inPanel("pausePlane", "MenuBtn"));
+    EXPECT_EQ(get("MustReward"), 0);
+    EXPECT_EQ(get("PlayerMoney"), 25);
+    EXPECT_EQ(h.engine().activeSceneName(), "Menu-c#");
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
+    EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
+    // A second later the menu is reloaded once, to show the new total, with the coins sound.
+    h.stepSeconds(1.2);
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads + 2);
+    EXPECT_EQ(h.engine().activeSceneName(), "Menu-c#");
+    const auto names = h.audio().playingClipNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), GameSounds::coins()->name()), names.end());
+    h.stepSeconds(2.0);
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads + 2);
+
+    // Back to a match and to the menu again: nothing more to pay.
+    open();
+    h.stepSeconds(1.0);
+    h.pressKey(Key::P);
+    const uint64_t loads2 = h.engine().sceneLoadCount();
+    tapOn(inPanel("pausePlane", "MenuBtn"));
+    h.stepSeconds(2.0);
+    EXPECT_EQ(get("PlayerMoney"), 25);
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads2 + 1);
+}
+
+TEST_F(Pause, MenuFromTheEndPanelAfterAWinPaysTheReward) {
+    begin();
+    set("PlayerMoney", 0);
+    G::playerGoals = 2;
+    G::opponentGoals = 1;
+    controller().manageGameFinishState();
+    ASSERT_EQ(get("MustReward"), 1);
+    ASSERT_TRUE(shown("gameStatusPlane"));
+    // Never paused: leaving restores the saved time scale (0), and the menu sets it back to 1.
+    leaveBy(controller().menuBtn.get());
+    EXPECT_EQ(h.engine().activeSceneName(), "Menu-c#");
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_EQ(get("MustReward"), 0);
+    const uint64_t loads = h.engine().sceneLoadCount();
+    h.stepSeconds(1.2);
+    EXPECT_EQ(get("PlayerMoney"), 20);
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
+}
+
+TEST_F(Pause, ContinueTournamentAsksForTheTournamentScreen) {
+    set("IsTournament", 1);
+    begin();
+    G::playerGoals = 1;
+    G::opponentGoals = 0;
+    controller().manageGameFinishState();
+    ASSERT_TRUE(shown("ContinueTournamentBtn"));
+    LogCapture log;
+    tapOn(controller().continueTournamentBtn.get());
+    if (SceneRegistry::contains("Tournament-c#"))
+        EXPECT_EQ(h.engine().activeSceneName(), "Tournament-c#");
+    else
+        EXPECT_TRUE(log.contains("Scene 'Tournament-c#' is not registered"));
+    EXPECT_FALSE(pm().isPaused);
+}
+
+TEST_F(Pause, WithoutAnAdvertManagerPausingAndTheMenuStillWork) {
+    set("MustReward", 1);
+    set("PlayerMoney", 3);
+    open();
+    h.stepSeconds(1.0);
+    ASSERT_EQ(AdsManager::instance, nullptr);
+    h.pressKey(Key::P);
+    EXPECT_TRUE(pm().isPaused);
+    tapOn(inPanel("pausePlane", "MenuBtn"));
+    EXPECT_EQ(h.engine().activeSceneName(), "Menu-c#");
+    EXPECT_EQ(get("MustReward"), 0);
+}
+
+}  // namespace
+}  // namespace fb::test

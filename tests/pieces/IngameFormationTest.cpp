@@ -1,0 +1,150 @@
+// The in-match formation panel through the real "Game-c#" scene.
+#include <string>
+
+#include "match/GlobalGameManager.h"
+#include "match/PauseManager.h"
+#include "pieces/IngameFormation.h"
+#include "platform/core/Time.h"
+#include "platform/render/Renderer.h"
+#include "tests/support/GameFixture.h"
+
+namespace fb::test {
+namespace {
+
+class FormationPanel : public GameFixture {
+protected:
+    void begin(int player1, int player2) {
+        set("GameMode", 1);
+        set("PlayerFormation", player1);
+        set("Player2Formation", player2);
+        open();
+        h.stepSeconds(1.0);
+    }
+    static IngameFormation& panel() { return *named("formationPlane")->getComponent<IngameFormation>(); }
+    static GameObject& button(int formation) { return *named("BtnFormation-0" + std::to_string(formation + 1)); }
+    static GameObject& tick() { return *named("tickGo"); }
+    static bool tickShown() { return tick().getComponent<Renderer>()->enabled(); }
+    static void expectTickOn(int formation) {
+        EXPECT_TRUE(tickShown());
+        const glm::vec3 want = button(formation).transform().position() + glm::vec3(0, 0, -1);
+        const glm::vec3 got = tick().transform().position();
+        EXPECT_NEAR(got.x, want.x, 1e-4f);
+        EXPECT_NEAR(got.y, want.y, 1e-4f);
+        EXPECT_NEAR(got.z, want.z, 1e-4f);
+    }
+    glm::vec2 screenOf(GameObject& o) { return h.screenOf(o.transform().position()); }
+    void tapOn(GameObject& o) { h.tap(screenOf(o)); }
+};
+
+TEST_F(FormationPanel, SecondSideChoosesWithoutPausingOrTouchingTheFirstSide) {
+    begin(3, 1);
+    ASSERT_FALSE(shown("formationPlane"));
+    tapOn(*named("P2-newFormationButton"));
+    EXPECT_EQ(IngameFormation::formationChangeRequestID, 2);
+    EXPECT_TRUE(shown("formationPlane"));
+    EXPECT_TRUE(shown("grayBorders"));
+    EXPECT_FALSE(shown("pausePlane"));
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_EQ(textOf("requestByLabel"), "(Player 2)");
+    EXPECT_EQ(panel().player1Formation, 3);
+    EXPECT_EQ(panel().player2Formation, 1);
+    expectTickOn(1);
+
+    tapOn(button(2));
+    EXPECT_EQ(get("Player2Formation"), 2);
+    EXPECT_EQ(get("PlayerFormation"), 3);
+    expectTickOn(2);
+    ASSERT_TRUE(panel().hitInfo.has_value());
+    EXPECT_EQ(panel().hitInfo->gameObject().name(), "BtnFormation-03");
+
+    tapOn(*named("BtnDone"));
+    EXPECT_FALSE(shown("formationPlane"));
+    EXPECT_FALSE(shown("grayBorders"));
+    EXPECT_EQ(get("Player2Formation"), 2);
+}
+
+TEST_F(FormationPanel, FirstSideButtonOpensItForPlayerOneOnItsFormation) {
+    begin(4, 0);
+    tapOn(*named("P1-newFormationButton"));
+    EXPECT_EQ(IngameFormation::formationChangeRequestID, 1);
+    EXPECT_EQ(textOf("requestByLabel"), "(Player 1)");
+    expectTickOn(4);
+    tapOn(button(0));
+    EXPECT_EQ(get("PlayerFormation"), 0);
+    EXPECT_EQ(get("Player2Formation"), 0);
+    expectTickOn(0);
+}
+
+TEST_F(FormationPanel, ReopeningReadsTheSavedChoice) {
+    begin(0, 0);
+    tapOn(*named("P2-newFormationButton"));
+    tapOn(button(4));
+    tapOn(*named("BtnDone"));
+    tapOn(*named("P1-newFormationButton"));
+    expectTickOn(0);
+    tapOn(*named("BtnDone"));
+    tapOn(*named("P2-newFormationButton"));
+    expectTickOn(4);
+}
+
+TEST_F(FormationPanel, OnlyTheEndOfATouchChooses) {
+    begin(0, 0);
+    tapOn(*named("P2-newFormationButton"));
+    const glm::vec2 at = screenOf(button(4));
+    h.touchDown(0, at);
+    h.step(20);
+    EXPECT_EQ(get("Player2Formation"), 0);
+    expectTickOn(0);
+    h.touchUp(0, at);
+    h.step();
+    EXPECT_EQ(get("Player2Formation"), 4);
+    expectTickOn(4);
+}
+
+TEST_F(FormationPanel, TapsBesideTheButtonsChangeNothing) {
+    begin(0, 2);
+    tapOn(*named("P2-newFormationButton"));
+    const GameObject& plate = *named("formationPlane");
+    // The plate between the label and the buttons, and the frame outside the plate.
+    for (glm::vec3 at : {plate.transform().position() + glm::vec3(0, 4.3f, 0), glm::vec3(0, -11.5f, -3.6f),
+                         glm::vec3(-19.0f, 0, -3.6f)}) {
+        h.tap(h.screenOf(at));
+        EXPECT_EQ(get("Player2Formation"), 2);
+        EXPECT_EQ(get("PlayerFormation"), 0);
+        expectTickOn(2);
+        EXPECT_TRUE(shown("formationPlane"));
+        EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);  // the pause button under the frame was not reached
+    }
+}
+
+TEST_F(FormationPanel, AStoredFormationWithNoButtonLeavesTheTickAlone) {
+    begin(0, 9);
+    tapOn(*named("P2-newFormationButton"));
+    EXPECT_EQ(panel().player2Formation, 9);
+    EXPECT_FALSE(tickShown());
+    tapOn(button(1));
+    EXPECT_EQ(get("Player2Formation"), 1);
+    expectTickOn(1);
+}
+
+TEST_F(FormationPanel, PausingWhileOpenAndResumingClosesIt) {
+    begin(0, 0);
+    tapOn(*named("P1-newFormationButton"));
+    h.pressKey(Key::P);
+    EXPECT_TRUE(shown("pausePlane"));
+    EXPECT_TRUE(shown("formationPlane"));
+    h.pressKey(Key::P);
+    EXPECT_FALSE(shown("formationPlane"));
+    EXPECT_FALSE(shown("grayBorders"));
+}
+
+TEST_F(FormationPanel, SaveWithNoSideAskingStoresNothing) {
+    begin(1, 1);
+    IngameFormation::formationChangeRequestID = 0;
+    panel().saveNewFormationSetting(3);
+    EXPECT_EQ(get("PlayerFormation"), 1);
+    EXPECT_EQ(get("Player2Formation"), 1);
+}
+
+}  // namespace
+}  // namespace fb::test
