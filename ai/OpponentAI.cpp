@@ -1,13 +1,20 @@
 #include "ai/OpponentAI.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
 #include "match/GlobalGameManager.h"
 #include "pieces/OpponentUnitController.h"
+#include "pieces/TeamsManager.h"
 #include "pieces/UnitMoves.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/services/Format.h"
+#include "platform/services/Log.h"
+#include "platform/services/Random.h"
 #include "platform/store/SettingsStore.h"
 
 namespace fb {
@@ -63,8 +70,122 @@ Sequence OpponentAI::goToPosition(std::vector<ObjectRef> units, glm::vec3 pos, f
     return slideUnitTo(std::move(units), pos, speed);
 }
 
+glm::vec3 OpponentAI::aimPoint(const glm::vec3& ball, float angle, float yDifferential, float scaleZ) {
+    // Off the line to goal, hit the ball off-centre so it turns towards the goal: the farther the
+    // shooter stands above or below the ball, the larger the offset.
+    const float d = std::abs(yDifferential);
+    if (angle <= 10.0f || d <= 0.5f) return ball;
+    const float k = d <= 1.0f ? 2.5f : d <= 2.0f ? 2.0f : d <= 3.0f ? 1.6f : 1.25f;
+    const float o = scaleZ / k;
+    return {ball.x, yDifferential > 0 ? ball.y - o : ball.y + o, ball.z};
+}
+
+OpponentAI::ShotPlan OpponentAI::planShot(const std::vector<ShotUnit>& units, const glm::vec3& ball,
+                                          const glm::vec3& goal, float shootPower, float teamPower, bool penalty) {
+    ShotPlan plan;
+    const int n = static_cast<int>(units.size());
+
+    // Only units on the far side of the ball (towards the computer's own goal) can push it
+    // towards the human's goal; the nearest of them shoots, the later one on a tie.
+    std::vector<int> candidates;
+    std::vector<float> distances;
+    for (int i = 0; i < n; ++i) {
+        if (units[i].position.x > ball.x + 1.5f) {
+            candidates.push_back(i);
+            distances.push_back(glm::distance(units[i].position, ball));
+        }
+    }
+    float best = 1000.0f;
+    if (!candidates.empty()) {
+        plan.candidateFound = true;
+        size_t bestIndex = 0;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (distances[i] <= best) {
+                best = distances[i];
+                bestIndex = i;
+            }
+        }
+        plan.shooter = candidates[bestIndex];
+    } else if (n > 0) {
+        plan.shooter = Random::range(0, n);
+    }
+    // Nothing reads it, but the draw is part of the match's random sequence.
+    const bool close = plan.candidateFound && best >= 0.0f && best <= 5.0f;
+    plan.distanceCoef = close ? Random::range(1.0f, 2.5f) : Random::range(2.0f, 4.0f);
+    if (plan.shooter < 0) return plan;
+
+    const glm::vec3 s = units[plan.shooter].position;
+    const float scaleZ = units[plan.shooter].scaleZ;
+    const glm::vec3 toGoal = goal - s, toBall = ball - s;
+    const float root = std::sqrt(glm::dot(toGoal, toGoal) * glm::dot(toBall, toBall));
+    plan.angle = root < 1e-15f ? 0.0f
+                               : glm::degrees(std::acos(std::clamp(glm::dot(toGoal, toBall) / root, -1.0f, 1.0f)));
+    plan.yDifferential = s.y - ball.y;
+
+    auto unit = [](const glm::vec3& v) {
+        const float len = glm::length(v);
+        return len > 0.00001f ? v / len : glm::vec3(0.0f);
+    };
+
+    if (penalty) {
+        const float side = Random::value() > 0.5f ? 1.0f : -1.0f;
+        const float r = Random::range(1.55f, 4.75f);
+        plan.aimPoint = {ball.x, ball.y - side * scaleZ / r, ball.z};
+        plan.direction = plan.aimPoint - s;
+        plan.impulse = unit(plan.direction) * shootPower * 0.95f;
+        return plan;
+    }
+
+    plan.aimPoint = aimPoint(ball, plan.angle, plan.yDifferential, scaleZ);
+    plan.direction = plan.aimPoint - s;
+    plan.impulse = unit(plan.direction) * shootPower * (1.0f + teamPower / 35.0f);
+    if (glm::length(plan.impulse) >= 40.0f) plan.impulse *= 0.82f;
+    return plan;
+}
+
 Sequence OpponentAI::shoot() {
-    co_return;  // the shot rule comes with shots; until then the computer's turn times out
+    // Once started, the shot always goes: a turn, goal or clock change during the waits does not stop it.
+    co_await waitSeconds(1);
+    if (GlobalGameManager::isPenaltyKick) co_await waitSeconds(Random::range(2.5f, 5.0f));
+
+    bestShooter = ObjectRef();
+    GameObject* ball = target.get();
+    if (!ball) co_return;
+    std::vector<GameObject*> live;
+    std::vector<ShotUnit> units;
+    for (const ObjectRef& r : myTeam) {
+        if (GameObject* u = r.get()) {
+            live.push_back(u);
+            units.push_back({u->transform().position(), u->transform().localScale().z});
+        }
+    }
+    const glm::vec3 goal = PlayerBasketCenter ? PlayerBasketCenter->transform().position() : glm::vec3(0.0f);
+    const float teamPower = TeamsManager::getTeamSettings(Engine::current().settings().getInt("Player2Flag", 0)).x;
+    const ShotPlan plan =
+        planShot(units, ball->transform().position(), goal, shootPower, teamPower, GlobalGameManager::isPenaltyKick);
+    Log::info("distanceCoef: " + formatNumber(plan.distanceCoef));
+    if (plan.shooter < 0) {
+        Log::warning("The computer has no unit to shoot with.");
+        co_return;
+    }
+    GameObject& shooter = *live[plan.shooter];
+    bestShooter = shooter;
+    directionToTarget = plan.direction;
+    Log::info("straightAngleDifferential: " + formatNumber(plan.angle));
+    Log::info("Y differential for shooter is: " + formatNumber(plan.yDifferential));
+
+    if (auto* rb = shooter.getComponent<RigidBody>()) rb->addForce(plan.impulse, ForceMode::Impulse);
+    const float strength = glm::length(plan.impulse);
+    Log::info(shooter.name() + " shot the ball with a power of " + formatNumber(strength));
+    // The development build drew guide lines of the aim here; the game has no such display.
+
+    if (strength > 24.0f)
+        ++GlobalGameManager::opponentShoots;
+    else
+        ++GlobalGameManager::opponentPasses;
+
+    if (GameObject* gc = gameController.get())
+        if (auto* ggm = gc->getComponent<GlobalGameManager>()) startSequence(ggm->managePostShoot("Opponent"));
 }
 
 }  // namespace fb

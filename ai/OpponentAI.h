@@ -40,6 +40,31 @@ public:
     /// The computer's shot for the current turn.
     Sequence shoot();
 
+    /// A unit as the shot planner sees it: world position and the z of its local scale.
+    struct ShotUnit {
+        glm::vec3 position{0.0f};
+        float scaleZ = 1.0f;
+    };
+    /// Who shoots, where to and how hard.
+    struct ShotPlan {
+        int shooter = -1;  ///< index into the units; -1 when there are none
+        bool candidateFound = false;
+        float distanceCoef = 0.0f;
+        float angle = 0.0f;          ///< degrees at the shooter between the goal and the ball
+        float yDifferential = 0.0f;  ///< shooter y minus ball y
+        glm::vec3 aimPoint{0.0f};
+        glm::vec3 direction{0.0f};   ///< aim point minus shooter position
+        glm::vec3 impulse{0.0f};     ///< N*s; strength usually 35..42 (38 for a penalty)
+    };
+    /// Where to hit the ball outside penalty mode: its centre when the shooter is nearly in line with
+    /// the goal (`angle` <= 10 degrees) or level with the ball, otherwise off-centre by `scaleZ` / 1.25..2.5.
+    static glm::vec3 aimPoint(const glm::vec3& ball, float angle, float yDifferential, float scaleZ);
+    /// Picks the shooter among `units` and the impulse towards `goal` past `ball`. `teamPower` is the
+    /// side's power attribute (3..9). Draws from Random: the shooter when no unit is behind the ball,
+    /// the distance coefficient, and in penalty mode the side and size of the aim offset.
+    static ShotPlan planShot(const std::vector<ShotUnit>& units, const glm::vec3& ball, const glm::vec3& goal,
+                             float shootPower, float teamPower, bool penalty);
+
     /// Shots this instance has started (one per computer turn).
     int shotsStarted() const { return shotsStarted_; }
 

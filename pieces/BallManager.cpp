@@ -1,0 +1,90 @@
+#include "pieces/BallManager.h"
+
+#include <glm/glm.hpp>
+
+#include "match/GlobalGameManager.h"
+#include "pieces/playerColliderManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/services/Log.h"
+
+namespace fb {
+namespace {
+// Edges of the play area and the goal mouths (see scenes/TableLayout.h): past these the ball
+// is nudged back in, away from the corners beside the goals.
+constexpr float kTop = 7.8f, kBottom = -9.8f, kEnd = 15.3f;
+constexpr float kMouthHigh = 2.7f, kMouthLow = -4.7f;
+constexpr float kLockedZ = -0.5f;
+}  // namespace
+
+void BallManager::awake() {
+    gameController = GameObject::findWithTag("GameController");
+    playerGate = GameObject::findWithTag("playerGoalTrigger");
+    opponentGate = GameObject::findWithTag("opponentGoalTrigger");
+    canCheck = true;
+}
+
+void BallManager::update() {
+    if (auto* rb = getComponent<RigidBody>()) {
+        ballSpeed = glm::length(rb->velocity());
+        // A nearly still ball brakes hard so it does not creep for seconds.
+        rb->setDrag(ballSpeed < 0.5f ? 2.0f : 0.9f);
+    }
+
+    const glm::vec3 p = transform().position();
+    GameObject* pg = playerGate.get();
+    GameObject* og = opponentGate.get();
+    if (pg) distanceToPlayerGate = glm::distance(p, pg->transform().position());
+    if (og) distanceToOpponentGate = glm::distance(p, og->transform().position());
+
+    // A table without one of the goals never counts shots at it.
+    if (!canCheck || GlobalGameManager::goalHappened) return;
+    if (og && distanceToOpponentGate <= threshold && GlobalGameManager::playersTurn) {
+        Log::info("[LEFT] Shoot to goal happened!");
+        ++GlobalGameManager::playerShootToGate;
+    } else if (pg && distanceToPlayerGate <= threshold && GlobalGameManager::opponentsTurn) {
+        Log::info("[RIGHT] Shoot to goal happened!");
+        ++GlobalGameManager::opponentShootToGate;
+    } else {
+        return;
+    }
+    canCheck = false;
+    startSequence(rearm());
+}
+
+Sequence BallManager::rearm() {
+    co_await waitSeconds(5);
+    canCheck = true;
+}
+
+void BallManager::lateUpdate() {
+    const glm::vec3 p0 = transform().position();
+    transform().setPosition({p0.x, p0.y, kLockedZ});
+
+    auto* rb = getComponent<RigidBody>();
+    if (!rb) return;
+    const glm::vec3 p = transform().position();
+    const bool besideGoal = p.y > kMouthHigh || p.y < kMouthLow;
+    if (p.y < kBottom) rb->addForce({0, 1, 0}, ForceMode::Force);
+    if (p.y > kTop) rb->addForce({0, -1, 0}, ForceMode::Force);
+    if (p.x > kEnd && besideGoal) rb->addForce({-1, 0, 0}, ForceMode::Force);
+    if (p.x < -kEnd && besideGoal) rb->addForce({1, 0, 0}, ForceMode::Force);
+}
+
+void BallManager::onCollisionEnter(const Collision& c) {
+    if (c.gameObject && c.gameObject->compareTag("gatePost")) playContactSound(*this, ballHitPost);
+}
+
+void BallManager::onTriggerEnter(Collider& other) {
+    GameObject* gc = gameController.get();
+    auto* ggm = gc ? gc->getComponent<GlobalGameManager>() : nullptr;
+    if (!ggm) return;
+    if (other.gameObject().compareTag("opponentGoalTrigger"))
+        startSequence(ggm->managePostGoal("Player"));
+    else if (other.gameObject().compareTag("playerGoalTrigger"))
+        startSequence(ggm->managePostGoal("Opponent"));
+}
+
+}  // namespace fb

@@ -1,0 +1,22 @@
+#include "pieces/OpponentUnitController.h"
+
+#include "match/GlobalGameManager.h"
+#include "pieces/playerColliderManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Renderer.h"
+
+namespace fb {
+
+void OpponentUnitController::update() {
+    GameObject* ring = selectionCircle.get();
+    if (!ring) return;
+    if (auto* r = ring->getComponent<Renderer>())
+        r->setEnabled(GlobalGameManager::opponentsTurn && !GlobalGameManager::goalHappened);
+}
+
+void OpponentUnitController::onCollisionEnter(const Collision& c) {
+    if (c.gameObject && c.gameObject->compareTag("ball")) playContactSound(*this, unitsBallHit);
+}
+
+}  // namespace fb

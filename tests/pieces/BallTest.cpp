@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/OpponentAI.h"
+#include "match/GlobalGameManager.h"
+#include "pieces/BallManager.h"
+#include "pieces/OpponentUnitController.h"
+#include "pieces/playerColliderManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Time.h"
+#include "platform/harness/Harness.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/Renderer.h"
+#include "platform/services/Log.h"
+#include "scenes/sound/GameSounds.h"
+#include "tests/support/GameFixture.h"
+
+namespace fb::test {
+namespace {
+
+using G = GlobalGameManager;
+
+// The ball alone on an empty board, on frames of exactly one physics step.
+class BallAlone : public ::testing::Test {
+protected:
+    static constexpr float kStep = 0.02f;
+
+    BallAlone() { G::playersTurn = G::opponentsTurn = G::goalHappened = false; }
+
+    std::unique_ptr<Harness> h;
+
+    /// `obstacleTag` empty: no obstacle; otherwise a fixed disc tagged so at (2, 0).
+    void open(glm::vec3 at, const std::string& obstacleTag = "") {
+        h.reset();  // one engine at a time
+        HarnessOptions o;
+        o.frameSeconds = kStep;
+        h = std::make_unique<Harness>(std::move(o));
+        static int scenes = 0;
+        const std::string name = "ball-alone-" + std::to_string(++scenes);
+        SceneRegistry::add(name, [at, obstacleTag] {
+            auto& b = GameObject::create("ball");
+            b.setTag("ball");
+            b.transform().setPosition(at);
+            b.addComponent<RigidBody>();  // mass 1
+            auto& c = b.addComponent<CircleCollider>();
+            c.radius = 0.42f;
+            c.material.bounciness = 0.75f;
+            b.addComponent<AudioSource>();
+            b.addComponent<BallManager>().ballHitPost = GameSounds::postHit();
+            if (!obstacleTag.empty()) {
+                auto& post = GameObject::create("obstacle");
+                post.setTag(obstacleTag);
+                post.transform().setPosition({2, 0, -0.5f});
+                post.addComponent<CircleCollider>().radius = 0.3f;
+            }
+        });
+        h->loadScene(name);
+    }
+    static GameObject& ball() { return *GameObject::findWithTag("ball"); }
+    static RigidBody& body() { return *ball().getComponent<RigidBody>(); }
+    static AudioSource& source() { return *ball().getComponent<AudioSource>(); }
+};
+
+TEST_F(BallAlone, BorderPushesAreUnitForcesAddedAfterTheFrame) {
+    struct Case {
+        glm::vec2 at;
+        glm::vec2 push;
+    };
+    const Case cases[] = {
+        {{16, 0}, {0, 0}},     // in front of the goal mouth
+        {{16, 3}, {-1, 0}},    // beside the mouth
+        {{16, 8}, {-1, -1}},   // corner: both pushes in the same frame
+        {{16, 2.7f}, {0, 0}},  // mouth edge itself is not beside it
+        {{15.3f, 5}, {0, 0}},  // on the end line
+        {{-16, -5}, {1, 0}},
+        {{-16, -10}, {1, 1}},
+        {{0, 7.8f}, {0, 0}},   // on the top line
+        {{0, 7.81f}, {0, -1}},
+        {{0, -9.8f}, {0, 0}},  // on the bottom line
+        {{0, -10}, {0, 1}},
+    };
+    // One step of a unit force on a unit mass, then the damping of a ball at rest (2 per second).
+    const float dv = kStep / (1.0f + kStep * 2.0f);
+    for (const Case& c : cases) {
+        open({c.at, -0.5f});
+        h->step();  // the force goes in after this frame's updates...
+        EXPECT_EQ(body().velocity(), glm::vec3(0.0f)) << c.at.x << ", " << c.at.y;
+        h->step();  // ...and acts in the next physics step
+        const glm::vec3 v = body().velocity();
+        EXPECT_NEAR(v.x, c.push.x * dv, 1e-6f) << c.at.x << ", " << c.at.y;
+        EXPECT_NEAR(v.y, c.push.y * dv, 1e-6f) << c.at.x << ", " << c.at.y;
+    }
+}
+
+TEST_F(BallAlone, BallIsHeldAtTheTableHeight) {
+    open({1, 2, -0.7f});
+    h->step();
+    EXPECT_EQ(ball().transform().position(), glm::vec3(1, 2, -0.5f));
+}
+
+TEST_F(BallAlone, NearlyStillBallBrakesHarder) {
+    struct Case {
+        glm::vec3 velocity;
+        float drag;
+    };
+    for (const Case& c : {Case{{0.5f, 0, 0}, 0.9f}, Case{{0, -0.4999f, 0}, 2.0f}, Case{{0, 0, 0}, 2.0f},
+                          Case{{-6, 3, 0}, 0.9f}}) {
+        open({0, 0, -0.5f});
+        Time::setTimeScale(0);  // no physics step changes the speed before it is read
+        body().setVelocity(c.velocity);
+        h->step();
+        EXPECT_FLOAT_EQ(body().drag(), c.drag) << c.velocity.x << ", " << c.velocity.y;
+        EXPECT_FLOAT_EQ(ball().getComponent<BallManager>()->ballSpeed, glm::length(c.velocity));
+    }
+}
+
+TEST_F(BallAlone, OnlyThePostsSound) {
+    for (const char* tag : {"gatePost", "Untagged", "Player"}) {
+        open({0, 0, -0.5f}, tag);
+        body().setVelocity({6, 0, 0});
+        h->step(30);
+        ASSERT_LT(body().velocity().x, 0.0f) << tag;  // it did bounce off
+        const bool post = std::string(tag) == "gatePost";
+        EXPECT_EQ(source().mainVoice() != 0, post) << tag;
+        if (post) {
+            EXPECT_EQ(source().clip, GameSounds::postHit());
+        }
+    }
+}
+
+TEST_F(BallAlone, ContactSoundDoesNotCutOffOneAlreadyPlaying) {
+    open({0, 0, -0.5f});
+    const auto longKnock = AudioClip::fromSamples("long knock", std::vector<float>(44100, 0.1f));  // 1 s
+    const auto other = AudioClip::fromSamples("other", std::vector<float>(4410, 0.1f));
+    auto& bm = *ball().getComponent<BallManager>();
+    playContactSound(bm, longKnock);
+    const int voice = source().mainVoice();
+    EXPECT_TRUE(source().isPlaying());
+    EXPECT_EQ(h->audio().playCount(), 1);
+
+    h->step(10);
+    playContactSound(bm, other);
+    EXPECT_EQ(source().clip, other);  // the clip is swapped for the next knock...
+    EXPECT_EQ(source().mainVoice(), voice);  // ...but the sounding one goes on
+    EXPECT_EQ(h->audio().playCount(), 1);
+
+    h->step(50);
+    ASSERT_FALSE(source().isPlaying());
+    playContactSound(bm, other);
+    EXPECT_EQ(h->audio().playCount(), 2);
+    EXPECT_EQ(h->audio().playingClipNames(), std::vector<std::string>{"other"});
+}
+
+// ---- on the match screen ----
+
+class BallInMatch : public GameFixture {
+protected:
+    G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
+    static GameObject& ball() { return *GameObject::findWithTag("ball"); }
+    static glm::vec3 gate(const char* tag) { return GameObject::findWithTag(tag)->transform().position(); }
+    /// Opens the match and waits until both sides stand in formation.
+    void openSettled() {
+        open();
+        h.stepSeconds(1.5);
+        OpponentAI::opponentCanShoot = false;  // the computer stays still unless a test hands it the turn
+    }
+    static void place(GameObject& o, glm::vec2 at, glm::vec2 velocity = {0, 0}) {
+        o.transform().setPosition({at, -0.5f});
+        o.getComponent<RigidBody>()->setVelocity({velocity, 0});
+    }
+};
+
+TEST_F(BallInMatch, ShotOnGoalCountsWithinEightOfTheOtherSidesGoal) {
+    enum Turn { Players, Opponents };
+    struct Case {
+        const char* what;
+        Turn turn;
+        const char* gateTag;
+        float distance;
+        bool goalShown;
+        int playerCount, opponentCount;
+    };
+    const Case cases[] = {
+        {"first side, exactly 8", Players, "opponentGoalTrigger", 8.0f, false, 1, 0},
+        {"first side, 8.01", Players, "opponentGoalTrigger", 8.01f, false, 0, 0},
+        {"first side, own goal", Players, "playerGoalTrigger", 3.0f, false, 0, 0},
+        {"computer, exactly 8", Opponents, "playerGoalTrigger", 8.0f, false, 0, 1},
+        {"computer, 8.01", Opponents, "playerGoalTrigger", 8.01f, false, 0, 0},
+        {"computer, own goal", Opponents, "opponentGoalTrigger", 3.0f, false, 0, 0},
+        {"during a goal", Players, "opponentGoalTrigger", 3.0f, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        openSettled();
+        G::playersTurn = c.turn == Players;
+        G::opponentsTurn = c.turn == Opponents;
+        G::goalHappened = c.goalShown;
+        const glm::vec3 g = gate(c.gateTag);
+        const float inwards = g.x > 0 ? -1.0f : 1.0f;
+        ball().transform().setPosition({g.x + inwards * c.distance, g.y, g.z});
+        LogCapture log;
+        h.step();
+        EXPECT_EQ(G::playerShootToGate, c.playerCount) << c.what;
+        EXPECT_EQ(G::opponentShootToGate, c.opponentCount) << c.what;
+        EXPECT_EQ(log.count("[LEFT] Shoot to goal happened!"), size_t(c.playerCount)) << c.what;
+        EXPECT_EQ(log.count("[RIGHT] Shoot to goal happened!"), size_t(c.opponentCount)) << c.what;
+    }
+}
+
+TEST_F(BallInMatch, ABallRestingNearTheGoalCountsAgainEveryFiveSeconds) {
+    openSettled();
+    controller().setNewRound(2);  // a fresh turn for the first side
+    ASSERT_TRUE(G::playersTurn);
+    const glm::vec3 g = gate("opponentGoalTrigger");
+    ball().transform().setPosition({g.x - 5, g.y, g.z});
+    h.step();
+    EXPECT_EQ(G::playerShootToGate, 1);
+    h.stepSeconds(4.9);
+    EXPECT_EQ(G::playerShootToGate, 1);
+    h.stepSeconds(0.2);
+    EXPECT_EQ(G::playerShootToGate, 2);
+    h.stepSeconds(5);
+    EXPECT_EQ(G::playerShootToGate, 3);
+    EXPECT_TRUE(G::playersTurn);
+    EXPECT_EQ(G::opponentShootToGate, 0);
+}
+
+TEST_F(BallInMatch, BallInAGoalReportsTheScorerInEitherMode) {
+    struct Case {
+        int mode;
+        const char* trigger;
+        int playerGoals, opponentGoals;
+    };
+    for (const Case& c : {Case{0, "opponentGoalTrigger", 1, 0}, Case{0, "playerGoalTrigger", 0, 1},
+                          Case{1, "opponentGoalTrigger", 1, 0}, Case{1, "playerGoalTrigger", 0, 1}}) {
+        set("GameMode", c.mode);
+        openSettled();
+        ball().transform().setPosition(gate(c.trigger));
+        h.step(3);
+        EXPECT_TRUE(G::goalHappened) << c.mode << " " << c.trigger;
+        h.step(30);
+        EXPECT_EQ(G::playerGoals, c.playerGoals) << c.mode << " " << c.trigger;
+        EXPECT_EQ(G::opponentGoals, c.opponentGoals) << c.mode << " " << c.trigger;
+    }
+}
+
+TEST_F(BallInMatch, UnitsKnockOnlyWhenTheyMeetTheBall) {
+    struct Case {
+        const char* what;
+        const char* moverTag;
+        const char* targetTag;  // "ball" or a side's tag
+        bool knock;
+    };
+    for (const Case& c : {Case{"human on computer", "Player", "Opponent", false},
+                          Case{"human on human", "Player", "Player", false},
+                          Case{"computer on human", "Opponent", "Player", false},
+                          Case{"human on ball", "Player", "ball", true},
+                          Case{"computer on ball", "Opponent", "ball", true}}) {
+        openSettled();
+        const std::vector<GameObject*> movers = GameObject::findGameObjectsWithTag(c.moverTag);
+        GameObject& mover = *movers.at(0);
+        GameObject& target = std::string(c.targetTag) == "ball"        ? ball()
+                             : std::string(c.targetTag) == c.moverTag ? *movers.at(1)
+                                                                       : *GameObject::findWithTag(c.targetTag);
+        place(mover, {-1, 5}, {8, 0});
+        place(target, {1.2f, 5});
+        h.step(20);
+        ASSERT_GT(target.getComponent<RigidBody>()->velocity().x, 0.5f) << c.what;  // they did meet
+        auto* moverSound = mover.getComponent<AudioSource>();
+        auto* targetSound = target.getComponent<AudioSource>();
+        EXPECT_EQ(moverSound->mainVoice() != 0, c.knock) << c.what;
+        if (c.knock) {
+            EXPECT_EQ(moverSound->clip, GameSounds::ballHit()) << c.what;
+        }
+        EXPECT_EQ(targetSound->mainVoice(), 0) << c.what;  // nobody's source but the unit's
+    }
+}
+
+TEST_F(BallInMatch, ComputerRingsShowOnItsTurnOutsideGoals) {
+    struct Case {
+        bool opponentsTurn, goal, shown;
+    };
+    openSettled();
+    const std::vector<GameObject*> units = GameObject::findGameObjectsWithTag("Opponent");
+    ASSERT_EQ(units.size(), 5u);
+    for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false},
+                          Case{true, false, true}, Case{false, true, false}}) {
+        G::opponentsTurn = c.opponentsTurn;
+        G::playersTurn = !c.opponentsTurn;
+        G::goalHappened = c.goal;
+        h.step();
+        for (GameObject* u : units) {
+            GameObject* ring = u->getComponent<OpponentUnitController>()->selectionCircle.get();
+            ASSERT_NE(ring, nullptr);
+            EXPECT_EQ(ring->getComponent<Renderer>()->enabled(), c.shown)
+                << "turn " << c.opponentsTurn << " goal " << c.goal;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fb::test
