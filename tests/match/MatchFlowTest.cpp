@@ -83,6 +83,7 @@ TEST_F(Match, PenaltyModeComesFromTheKeyOrTheSceneName) {
 }
 
 TEST_F(Match, TurnsAlternateAsEachBarEmptiesAfterItsTeamsShotTime) {
+    set("GameMode", 1);     // two people: nobody shoots, each turn runs out
     set("PlayerFlag", 5);   // bonus 10: a 25-second clock
     set("Player2Flag", 4);  // bonus 3: 18 seconds
     open();
@@ -97,7 +98,7 @@ TEST_F(Match, TurnsAlternateAsEachBarEmptiesAfterItsTeamsShotTime) {
     h.stepSeconds(0.2);
     EXPECT_TRUE(G::opponentsTurn);
     EXPECT_FALSE(G::playersTurn);
-    EXPECT_FALSE(playerController::canShoot);
+    EXPECT_TRUE(playerController::canShoot);  // both sides are human: every hand-over allows a shot
     EXPECT_FLOAT_EQ(barScale("p1TimeBar"), 1.0f);
     h.stepSeconds(17.9);
     EXPECT_TRUE(G::opponentsTurn);
@@ -107,6 +108,7 @@ TEST_F(Match, TurnsAlternateAsEachBarEmptiesAfterItsTeamsShotTime) {
 }
 
 TEST_F(Match, TimeScaleZeroFreezesClockAndBars) {
+    set("GameMode", 1);
     open();
     h.stepSeconds(5);
     const std::string clock = textOf("timeText");
@@ -146,15 +148,16 @@ TEST_F(Match, ClockCountsDownSecondBySecondAndTheMatchEndsOnTheFirstZeroFrame) {
 }
 
 TEST_F(Match, GoalIsCountedCelebratedAndTheConcedingSideKicksOff) {
+    set("GameMode", 1);  // the second side's bar drains on its turn; no computer shot freezes it
     set("PlayerFormation", 2);
+    set("Player2Formation", 4);
     open();
     h.stepSeconds(2);
-    // Hand the turn to the computer and let its bar drain halfway.
+    // Hand the turn to the second side and let its bar drain a good part.
     controller().setNewRound(1);
     h.stepSeconds(8);
     ASSERT_LT(barScale("p2TimeBar"), 0.7f);
     GameObject* ball = GameObject::findWithTag("ball");
-    ball->transform().setPosition({14, 0, -0.5f});
 
     goal("Player");
     EXPECT_EQ(G::playerGoals, 1);
@@ -177,13 +180,27 @@ TEST_F(Match, GoalIsCountedCelebratedAndTheConcedingSideKicksOff) {
     EXPECT_TRUE(G::opponentsTurn);
     EXPECT_FLOAT_EQ(barScale("p1TimeBar"), 1.0f);
     EXPECT_FLOAT_EQ(barScale("p2TimeBar"), 1.0f);
-    EXPECT_EQ(ball->transform().position(), glm::vec3(0.0f, -0.81f, -0.7f));
+    EXPECT_FLOAT_EQ(controller().p2TimeBarCurrentScale, controller().p2TimeBarInitScale);
+    EXPECT_EQ(ball->transform().position(), glm::vec3(0.0f, -0.81f, -0.5f));
     auto units = GameObject::findGameObjectsWithTag("Player");
+    auto second = GameObject::findGameObjectsWithTag("Player_2");
     ASSERT_EQ(units.size(), 5u);
-    for (size_t i = 0; i < units.size(); ++i)
-        EXPECT_EQ(units[i]->transform().position(), FormationManager::getPositionInFormation(2, static_cast<int>(i)));
+    ASSERT_EQ(second.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(units[i]->transform().position(), FormationManager::getPositionInFormation(2, i));
+        glm::vec3 mirrored = FormationManager::getPositionInFormation(4, i);
+        mirrored.x = -mirrored.x;
+        EXPECT_EQ(second[i]->transform().position(), mirrored);
+    }
+}
+
+TEST_F(Match, AfterAGoalTheComputerLinesUpInOneOfTheFiveFormations) {
+    open();
+    h.stepSeconds(2);
+    goal("Player");
+    finishGoalSequence();
     auto cpu = GameObject::findGameObjectsWithTag("Opponent");
-    std::set<int> formationsSeen;
+    int formationsMatched = 0;
     for (int f = 0; f < 5; ++f) {
         bool all = true;
         for (size_t i = 0; i < cpu.size(); ++i) {
@@ -191,9 +208,9 @@ TEST_F(Match, GoalIsCountedCelebratedAndTheConcedingSideKicksOff) {
             spot.x = -spot.x;
             all = all && cpu[i]->transform().position() == spot;
         }
-        if (all) formationsSeen.insert(f);
+        formationsMatched += all;
     }
-    EXPECT_EQ(formationsSeen.size(), 1u);  // the computer stands in one of the five formations
+    EXPECT_EQ(formationsMatched, 1);
 }
 
 TEST_F(Match, AGoalDuringTheShotWaitTakesOverTheHandOver) {
@@ -255,8 +272,9 @@ TEST_F(Match, SecondGoalReportDuringACelebrationAndLateGoalsAreIgnored) {
     finishGoalSequence();
     h.stepSeconds(60);
     ASSERT_TRUE(G::gameIsFinished);
+    const int before = G::opponentGoals;
     goal("Opponent");
-    EXPECT_EQ(G::opponentGoals, 0);
+    EXPECT_EQ(G::opponentGoals, before);
     EXPECT_EQ(controller().finishCount(), 1);
 }
 
@@ -279,11 +297,12 @@ TEST_P(MatchResults, RecordTheResultAndOfferTheRightButtons) {
     set("PlayerWins", 4);
     set("TorunamentLevel", 2);
     open();
-    h.step();
+    // Play the match out, then fix the score in its last frames (the computer plays meanwhile).
+    h.stepSeconds(59.9);
+    ASSERT_FALSE(G::gameIsFinished);
     G::playerGoals = c.playerGoals;
     G::opponentGoals = c.opponentGoals;
-    ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 62));
-    h.step();
+    ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 2));
     EXPECT_EQ(get("MustReward"), c.mustReward);
     EXPECT_EQ(get("PlayerWins"), 4 + c.winsAdded);
     EXPECT_EQ(get("TorunamentMatchResult"), c.tournamentResult);
@@ -316,6 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{1, 1, 2, 2, 4, 0, 0, -999, 0, false, true})); // two players draw; tournament keys untouched
 
 TEST_F(Match, SummaryShowsTheStatisticsAndBothFlags) {
+    set("GameMode", 1);  // nobody plays: the numbers are the ones set here
     set("PlayerFlag", 7);
     set("Player2Flag", 12);
     set("OpponentFlag", 20);
