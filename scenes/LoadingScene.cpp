@@ -136,32 +136,13 @@ Label& label(const std::string& name, vec2 at, vec2 size, const std::string& tex
     return l;
 }
 
-// The players that outlive this screen (the menu makes the same ones when started directly).
-void singleInstances() {
-    auto& music = GameObject::create("MusicManager");
-    auto& track = music.addComponent<AudioSource>();
-    track.clip = GameSounds::music();
-    track.loop = true;
-    track.volume = 0.5f;
-    music.addComponent<MusicManager>().musicaBG = &track;
-
-    auto& sound = GameObject::create("SoundController");
-    auto& clicks = sound.addComponent<AudioSource>();
-    auto& sc = sound.addComponent<SoundController>();
-    sc.SoundClips = {GameSounds::click()};
-    sc.audiosource = &clicks;
-
-    auto& ads = GameObject::create("AdsManager");
-    ads.addComponent<AudioSource>();
-    ads.addComponent<AdsManager>().coinsCheckout = GameSounds::coins();
-}
 
 }  // namespace
 
 void buildLoadingScene() {
     static const TexturePtr sky = drawSky(), ballPicture = drawBall(), track = drawTrack(), bar = drawFill();
     kit::camera({0, 0, -10}, 5.0f, kNight);
-    singleInstances();
+    kit::singleInstances();
 
     image("background", {0, 0}, {1280, 720}, sky);
     image("spotlight", {0, -40}, {520, 520}, circleTexture(), Color(1, 1, 0.85f, 0.07f));

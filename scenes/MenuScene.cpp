@@ -210,26 +210,6 @@ GameObject& button(const std::string& name, vec2 at, vec2 size, const TexturePtr
     return o;
 }
 
-// The music and click players and the advert manager. Starting straight on this screen
-// still has them; arriving from the splash, these copies remove themselves.
-void singleInstances() {
-    auto& music = GameObject::create("MusicManager");
-    auto& track = music.addComponent<AudioSource>();
-    track.clip = GameSounds::music();
-    track.loop = true;
-    track.volume = 0.5f;
-    music.addComponent<MusicManager>().musicaBG = &track;
-
-    auto& sound = GameObject::create("SoundController");
-    auto& clicks = sound.addComponent<AudioSource>();
-    auto& sc = sound.addComponent<SoundController>();
-    sc.SoundClips = {GameSounds::click()};
-    sc.audiosource = &clicks;
-
-    auto& ads = GameObject::create("AdsManager");
-    ads.addComponent<AudioSource>();
-    ads.addComponent<AdsManager>().coinsCheckout = GameSounds::coins();
-}
 
 // A counter in a corner: a dark pill with its icon and the number.
 Label& counter(const std::string& name, vec2 at, const TexturePtr& icon, bool pulseIcon) {
@@ -245,7 +225,7 @@ Label& counter(const std::string& name, vec2 at, const TexturePtr& icon, bool pu
 
 void buildMenuScene() {
     kit::camera({0, 0, -10}, 5.0f, kNight);
-    singleInstances();
+    kit::singleInstances();
     const Pictures& art = pictures();
 
     image("background", {0, 0}, {1280, 720}, art.pitch);

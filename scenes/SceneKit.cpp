@@ -1,11 +1,16 @@
 #include "scenes/SceneKit.h"
 
+#include "ads/AdsManager.h"
+#include "menus/MusicManager.h"
+#include "menus/SoundController.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DiscRenderer.h"
 #include "platform/render/QuadRenderer.h"
 #include "platform/render/RingRenderer.h"
 #include "platform/render/TextMesh.h"
+#include "scenes/sound/GameSounds.h"
 
 namespace fb::kit {
 
@@ -86,6 +91,25 @@ GameObject& disc(const std::string& name, const glm::vec3& position, float radiu
     rim.material.color = Color(1, 1, 1, 0.9f);
     rim.sortingOrder = 1;
     return o;
+}
+
+void singleInstances() {
+    auto& music = GameObject::create("MusicManager");
+    auto& track = music.addComponent<AudioSource>();
+    track.clip = GameSounds::music();
+    track.loop = true;
+    track.volume = 0.5f;
+    music.addComponent<MusicManager>().musicaBG = &track;
+
+    auto& sound = GameObject::create("SoundController");
+    auto& clicks = sound.addComponent<AudioSource>();
+    auto& sc = sound.addComponent<SoundController>();
+    sc.SoundClips = {GameSounds::click()};
+    sc.audiosource = &clicks;
+
+    auto& ads = GameObject::create("AdsManager");
+    ads.addComponent<AudioSource>();
+    ads.addComponent<AdsManager>().coinsCheckout = GameSounds::coins();
 }
 
 }  // namespace fb::kit

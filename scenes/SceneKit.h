@@ -26,4 +26,8 @@ GameObject& button(const std::string& name, const glm::vec3& position, const glm
 GameObject& disc(const std::string& name, const glm::vec3& position, float radius, const Color& color,
                  const TexturePtr& texture = nullptr, Transform* parent = nullptr);
 
+/// The music and click players and the advert manager, which outlive their scene. Every screen
+/// makes them, so any screen can be the first; the copies met later remove themselves.
+void singleInstances();
+
 }  // namespace fb::kit
