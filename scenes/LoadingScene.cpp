@@ -112,29 +112,7 @@ TexturePtr drawFill() {
     return t;
 }
 
-GameObject& image(const std::string& name, vec2 at, vec2 size, const TexturePtr& texture, const Color& tint = Color::white()) {
-    auto& o = GameObject::create(name);
-    o.transform().setPosition({at, 0});
-    auto& img = o.addComponent<Image>();
-    img.size = size;
-    img.texture = texture;
-    img.color = tint;
-    img.raycastTarget = false;
-    return o;
-}
 
-Label& label(const std::string& name, vec2 at, vec2 size, const std::string& text, float fontSize, const Color& colour) {
-    auto& o = GameObject::create(name);
-    o.transform().setPosition({at, 0});
-    auto& l = o.addComponent<Label>();
-    l.size = size;
-    l.text = text;
-    l.fontSize = fontSize;
-    l.color = colour;
-    l.bold = true;
-    l.shadowColor = Color(0, 0, 0, 0.55f);
-    return l;
-}
 
 
 }  // namespace
@@ -144,25 +122,25 @@ void buildLoadingScene() {
     kit::camera({0, 0, -10}, 5.0f, kNight);
     kit::singleInstances();
 
-    image("background", {0, 0}, {1280, 720}, sky);
-    image("spotlight", {0, -40}, {520, 520}, circleTexture(), Color(1, 1, 0.85f, 0.07f));
+    kit::image("background", {0, 0}, {1280, 720}, sky);
+    kit::image("spotlight", {0, -40}, {520, 520}, circleTexture(), Color(1, 1, 0.85f, 0.07f));
 
-    Label& title = label("title", {0, 200}, {1000, 140}, "FLICKBALL", 120, kGold);
+    Label& title = kit::label("title", {0, 200}, {1000, 140}, "FLICKBALL", 120, kGold);
     title.outlineColor = Color::rgb8(70, 36, 0);
     title.outlineWidth = 4.0f;
     title.shadowColor = Color(0, 0, 0, 0.6f);
     title.shadowOffset = {6.0f, -7.0f};
-    label("subtitle", {0, 112}, {700, 40}, "TABLE FOOTBALL", 28, Color(1, 1, 1, 0.85f)).outlineColor =
+    kit::label("subtitle", {0, 112}, {700, 40}, "TABLE FOOTBALL", 28, Color(1, 1, 1, 0.85f)).outlineColor =
         Color(0, 0, 0, 0.4f);
 
-    image("ballShadow", {0, -122}, {120, 22}, circleTexture(), Color(0, 0, 0, 0.45f));
-    auto& ball = image("ball", {0, -40}, {140, 140}, ballPicture);
+    kit::image("ballShadow", {0, -122}, {120, 22}, circleTexture(), Color(0, 0, 0, 0.45f));
+    auto& ball = kit::image("ball", {0, -40}, {140, 140}, ballPicture);
 
-    image("progressTrack", {0, -212}, {568, 36}, track);
-    auto& fill = image("progressBar", {0, -212}, {552, 20}, bar);
+    kit::image("progressTrack", {0, -212}, {568, 36}, track);
+    auto& fill = kit::image("progressBar", {0, -212}, {552, 20}, bar);
     fill.getComponent<Image>()->fillAmount = 0.0f;
-    Label& caption = label("progressText", {0, -254}, {400, 30}, "LOADING 0%", 22, Color(1, 1, 1, 0.9f));
-    label("hint", {0, -322}, {1000, 30}, "Flick your discs at the ball and beat the keeper", 20,
+    Label& caption = kit::label("progressText", {0, -254}, {400, 30}, "LOADING 0%", 22, Color(1, 1, 1, 0.9f));
+    kit::label("hint", {0, -322}, {1000, 30}, "Flick your discs at the ball and beat the keeper", 20,
           Color(1, 1, 1, 0.6f));
 
     auto& controller = GameObject::create("LoadingScene");

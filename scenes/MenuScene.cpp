@@ -169,33 +169,7 @@ const Pictures& pictures() {
 
 // ---- widgets -------------------------------------------------------------------------
 
-GameObject& image(const std::string& name, vec2 at, vec2 size, const TexturePtr& texture, const Color& tint = Color::white(),
-                  Transform* parent = nullptr) {
-    auto& o = GameObject::create(name);
-    if (parent) o.transform().setParent(parent, false);
-    o.transform().setPosition({at, 0});
-    auto& img = o.addComponent<Image>();
-    img.size = size;
-    img.texture = texture;
-    img.color = tint;
-    img.raycastTarget = false;
-    return o;
-}
 
-Label& label(const std::string& name, vec2 at, vec2 size, const std::string& text, float fontSize, const Color& colour,
-             Transform* parent = nullptr) {
-    auto& o = GameObject::create(name);
-    if (parent) o.transform().setParent(parent, false);
-    o.transform().setPosition({at, 0});
-    auto& l = o.addComponent<Label>();
-    l.size = size;
-    l.text = text;
-    l.fontSize = fontSize;
-    l.color = colour;
-    l.bold = true;
-    l.shadowColor = Color(0, 0, 0, 0.55f);
-    return l;
-}
 
 GameObject& button(const std::string& name, vec2 at, vec2 size, const TexturePtr& plate, const std::string& text,
                    float fontSize, std::function<void()> onClick) {
@@ -205,7 +179,7 @@ GameObject& button(const std::string& name, vec2 at, vec2 size, const TexturePtr
     b.size = size;
     b.texture = plate;
     b.addOnClick(std::move(onClick));
-    label(name + " text", at + vec2(0, 2), size, text, fontSize, Color::white(), &o.transform()).outlineColor =
+    kit::label(name + " text", at + vec2(0, 2), size, text, fontSize, Color::white(), &o.transform()).outlineColor =
         kInk.withAlpha(0.45f);
     return o;
 }
@@ -213,10 +187,10 @@ GameObject& button(const std::string& name, vec2 at, vec2 size, const TexturePtr
 
 // A counter in a corner: a dark pill with its icon and the number.
 Label& counter(const std::string& name, vec2 at, const TexturePtr& icon, bool pulseIcon) {
-    auto& pill = image(name + " panel", at, {230, 64}, pictures().pill);
-    auto& ic = image(name + " icon", at + vec2(-78, -1), {46, 46}, icon, Color::white(), &pill.transform());
+    auto& pill = kit::image(name + " panel", at, {230, 64}, pictures().pill);
+    auto& ic = kit::image(name + " icon", at + vec2(-78, -1), {46, 46}, icon, Color::white(), &pill.transform());
     if (pulseIcon) ic.addComponent<ScaleAnimator>();
-    Label& l = label(name, at + vec2(26, -1), {150, 50}, "0", 34, Color::white(), &pill.transform());
+    Label& l = kit::label(name, at + vec2(26, -1), {150, 50}, "0", 34, Color::white(), &pill.transform());
     l.alignment = TextAlign::Center;
     return l;
 }
@@ -228,19 +202,19 @@ void buildMenuScene() {
     kit::singleInstances();
     const Pictures& art = pictures();
 
-    image("background", {0, 0}, {1280, 720}, art.pitch);
+    kit::image("background", {0, 0}, {1280, 720}, art.pitch);
 
     // Title with the turning ring behind it.
-    auto& ring = image("titleRing", {0, 240}, {224, 224}, art.ring, kGold.withAlpha(0.4f));
+    auto& ring = kit::image("titleRing", {0, 240}, {224, 224}, art.ring, kGold.withAlpha(0.4f));
     auto& turn = ring.addComponent<Rotator>();
     turn.dir = -1;
     turn.speed = 24;
-    Label& title = label("title", {0, 244}, {900, 120}, "FLICKBALL", 104, kGold);
+    Label& title = kit::label("title", {0, 244}, {900, 120}, "FLICKBALL", 104, kGold);
     title.outlineColor = Color::rgb8(70, 36, 0);
     title.outlineWidth = 4.0f;
     title.shadowColor = Color(0, 0, 0, 0.6f);
     title.shadowOffset = {5.0f, -6.0f};
-    Label& strap = label("subtitle", {0, 166}, {600, 40}, "TABLE FOOTBALL  -  FLICK TO SCORE", 22,
+    Label& strap = kit::label("subtitle", {0, 166}, {600, 40}, "TABLE FOOTBALL  -  FLICK TO SCORE", 22,
                          Color(1, 1, 1, 0.85f));
     strap.outlineColor = kInk.withAlpha(0.6f);
 
@@ -251,7 +225,7 @@ void buildMenuScene() {
     GameObject::create("QuitManager").addComponent<QuitManager>();
 
     // The mode buttons, in a panel, each beating gently to invite a start.
-    image("modePanel", {0, -36}, {480, 372}, art.panel);
+    kit::image("modePanel", {0, -36}, {480, 372}, art.panel);
     struct Mode {
         const char* name;
         const char* text;

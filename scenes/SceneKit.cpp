@@ -10,6 +10,8 @@
 #include "platform/render/QuadRenderer.h"
 #include "platform/render/RingRenderer.h"
 #include "platform/render/TextMesh.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 #include "scenes/sound/GameSounds.h"
 
 namespace fb::kit {
@@ -91,6 +93,30 @@ GameObject& disc(const std::string& name, const glm::vec3& position, float radiu
     rim.material.color = Color(1, 1, 1, 0.9f);
     rim.sortingOrder = 1;
     return o;
+}
+
+GameObject& image(const std::string& name, glm::vec2 at, glm::vec2 size, const TexturePtr& texture, const Color& tint,
+                  Transform* parent) {
+    auto& o = place(name, {at, 0}, parent);
+    auto& img = o.addComponent<Image>();
+    img.size = size;
+    img.texture = texture;
+    img.color = tint;
+    img.raycastTarget = false;
+    return o;
+}
+
+Label& label(const std::string& name, glm::vec2 at, glm::vec2 size, const std::string& text, float fontSize,
+             const Color& colour, Transform* parent) {
+    auto& o = place(name, {at, 0}, parent);
+    auto& l = o.addComponent<Label>();
+    l.size = size;
+    l.text = text;
+    l.fontSize = fontSize;
+    l.color = colour;
+    l.bold = true;
+    l.shadowColor = Color(0, 0, 0, 0.55f);
+    return l;
 }
 
 void singleInstances() {

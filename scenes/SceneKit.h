@@ -10,6 +10,10 @@
 #include "platform/render/RenderBackend.h"
 #include "platform/render/Texture.h"
 
+namespace fb {
+class Label;
+}
+
 namespace fb::kit {
 
 GameObject& camera(const glm::vec3& position, float halfHeight, const Color& background);
@@ -25,6 +29,14 @@ GameObject& button(const std::string& name, const glm::vec3& position, const glm
 /// A disc with a rim, as used for flags shown on panels.
 GameObject& disc(const std::string& name, const glm::vec3& position, float radius, const Color& color,
                  const TexturePtr& texture = nullptr, Transform* parent = nullptr);
+
+// Screen widgets (canvas units: 1280 x 720, origin at the centre, y up).
+/// A picture that lets the pointer through.
+GameObject& image(const std::string& name, glm::vec2 at, glm::vec2 size, const TexturePtr& texture,
+                  const Color& tint = Color::white(), Transform* parent = nullptr);
+/// A bold label with a soft shadow, readable over pictures.
+Label& label(const std::string& name, glm::vec2 at, glm::vec2 size, const std::string& text, float fontSize,
+             const Color& colour, Transform* parent = nullptr);
 
 /// The music and click players and the advert manager, which outlive their scene. Every screen
 /// makes them, so any screen can be the first; the copies met later remove themselves.
