@@ -3,18 +3,25 @@
 #include <SDL2/SDL.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
+#include "match/AutoPlayer.h"
+#include "match/GlobalGameManager.h"
 #include "platform/audio/MixerAudioBackend.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
+#include "platform/input/Recording.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/backends/NullRenderBackend.h"
 #include "platform/render/backends/SdlRenderBackend.h"
+#include "platform/services/Clock.h"
 #include "platform/services/DataDir.h"
 #include "platform/services/Log.h"
 #include "platform/services/Outside.h"
@@ -27,6 +34,7 @@ namespace fb {
 namespace {
 
 constexpr double kFixedFrame = 1.0 / 60.0;
+constexpr double kResultShownSeconds = 3.0;  // a watched bot match keeps its result up this long
 
 void fail(const std::string& message) { std::fprintf(stderr, "flickball: %s\n", message.c_str()); }
 
@@ -56,10 +64,24 @@ struct Window {
     }
 };
 
+bool matchFinished(const Engine& engine) {
+    return engine.activeSceneName() == "Game-c#" && GlobalGameManager::gameIsFinished;
+}
+
 }  // namespace
 
 int runGame(const Options& o) {
     if (o.log) Log::setForcedOn(true);
+
+    std::optional<Recording> replay;
+    if (!o.replay.empty()) {
+        RecordingParse parsed = readRecordingFile(o.replay);
+        if (!parsed.recording) {
+            fail("cannot replay " + o.replay + ": " + parsed.error);
+            return 1;
+        }
+        replay = std::move(parsed.recording);
+    }
 
     const std::filesystem::path dataDir = o.dataDir.empty() ? defaultDataDir() : std::filesystem::path(o.dataDir);
     if (auto err = prepareDataDir(dataDir)) {
@@ -73,10 +95,12 @@ int runGame(const Options& o) {
         fail(std::string("cannot open the settings store: ") + e.what());
         return 1;
     }
+    if (replay)
+        for (const auto& [k, v] : replay->header.settings) applySetting(*store, k, v);
     for (const auto& [k, v] : o.settings) applySetting(*store, k, v);
 
     registerGameScenes();
-    const std::string scene = o.scene.empty() ? firstSceneName() : o.scene;
+    const std::string scene = !o.scene.empty() ? o.scene : replay ? replay->header.scene : firstSceneName();
     if (!SceneRegistry::contains(scene)) {
         std::string names;
         for (const auto& n : SceneRegistry::names()) names += (names.empty() ? "" : ", ") + n;
@@ -86,14 +110,34 @@ int runGame(const Options& o) {
 
     EngineConfig cfg;
     cfg.settings = std::move(store);
-    cfg.seed = o.seed ? *o.seed : std::random_device{}();
+    cfg.seed = o.seed ? *o.seed : replay ? replay->header.seed : std::random_device{}();
+    if (replay && cfg.seed != replay->header.seed)
+        std::fprintf(stderr, "flickball: replaying with seed %u; it was recorded with %u, so it may not repeat\n",
+                     cfg.seed, replay->header.seed);
+
+    // Recorded and replayed runs read "now" from a clock that moves with the frame times, so
+    // both see the same dates.
+    FakeClock runClock;
+    const bool steppedClock = replay || !o.record.empty();
+    if (replay) {
+        runClock.set(DateTime::fromUnixMilliseconds(replay->header.startUtcMilliseconds),
+                     replay->header.localOffsetMinutes);
+    } else if (steppedClock) {
+        SystemClock system;
+        const DateTime utc = system.utcNow();
+        runClock.set(utc, static_cast<int>(std::lround(system.localNow().secondsSince(utc) / 60.0)));
+    }
+    if (steppedClock) cfg.clock = &runClock;
+    const glm::ivec2 screen = replay ? replay->header.screen : glm::ivec2{1280, 720};
+    std::unique_ptr<InputSource> input;
+    std::function<void(glm::ivec2)> applyScreen = [](glm::ivec2) {};
 
     Window win;
     SdlRenderBackend* sdlRender = nullptr;
     if (o.headless) {
         if (!o.screenshot.empty()) {
             // No display needed: an offscreen software surface.
-            auto r = std::make_unique<SdlRenderBackend>(glm::ivec2{1280, 720});
+            auto r = std::make_unique<SdlRenderBackend>(screen);
             if (!r->ok()) {
                 fail("cannot draw offscreen for the screenshot: " + std::string(SDL_GetError()));
                 return 1;
@@ -101,8 +145,9 @@ int runGame(const Options& o) {
             sdlRender = r.get();
             cfg.render = std::move(r);
         } else {
-            auto r = std::make_unique<NullRenderBackend>();
+            auto r = std::make_unique<NullRenderBackend>(screen);
             r->setRecording(false);  // nothing will ever be seen
+            applyScreen = [null = r.get()](glm::ivec2 size) { null->setOutputSize(size); };
             cfg.render = std::move(r);
         }
         cfg.audio = std::make_unique<NullAudioBackend>();
@@ -112,8 +157,9 @@ int runGame(const Options& o) {
                  "); use --headless to run without one");
             return 3;
         }
-        win.window = SDL_CreateWindow("Flickball", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        // A replayed window keeps the recorded size: pointer positions are window pixels.
+        win.window = SDL_CreateWindow("Flickball", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.x, screen.y,
+                                      (replay ? 0 : SDL_WINDOW_RESIZABLE) | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!win.window) {
             fail("cannot open the game window: " + std::string(SDL_GetError()) +
                  "; use --headless to run without one");
@@ -131,7 +177,8 @@ int runGame(const Options& o) {
             return 3;
         }
         sdlRender = r.get();
-        cfg.input = std::make_unique<SdlInputSource>(win.window, r->sdlRenderer());
+        input = std::make_unique<SdlInputSource>(win.window, r->sdlRenderer());
+        applyScreen = [w = win.window](glm::ivec2 size) { SDL_SetWindowSize(w, size.x, size.y); };
         cfg.render = std::move(r);
         cfg.urlOpener = std::make_unique<SdlUrlOpener>();
         cfg.shareSheet = std::make_unique<ClipboardShareSheet>();
@@ -140,36 +187,83 @@ int runGame(const Options& o) {
     }
     if (sdlRender && !o.screenshot.empty()) sdlRender->setKeepLastFrame(true);
 
+    if (o.autoplay) input = std::make_unique<AutoPlayer>(cfg.seed, std::move(input));
+    ReplayInputSource* replaySource = nullptr;
+    if (replay) {
+        auto source = std::make_unique<ReplayInputSource>(std::move(replay->frames), std::move(input), applyScreen);
+        replaySource = source.get();
+        input = std::move(source);
+    }
+    RecordingInputSource* recorder = nullptr;
+    if (!o.record.empty()) {
+        RenderBackend* backend = cfg.render.get();
+        RecordingHeader header;
+        header.seed = cfg.seed;
+        header.scene = scene;
+        header.settings = o.settings;
+        header.startUtcMilliseconds = runClock.utcNow().unixMilliseconds();
+        header.localOffsetMinutes = static_cast<int>(std::lround(runClock.localNow().secondsSince(runClock.utcNow()) / 60.0));
+        header.screen = backend ? backend->outputSize() : screen;
+        auto writer = std::make_unique<RecordingWriter>();
+        std::string error;
+        if (!writer->open(o.record, header, error)) {
+            fail("cannot record: " + error);
+            return 1;
+        }
+        auto source = std::make_unique<RecordingInputSource>(std::move(input), std::move(writer), [backend, screen] {
+            return backend ? backend->outputSize() : screen;
+        });
+        recorder = source.get();
+        input = std::move(source);
+    }
+    if (input) cfg.input = std::move(input);
+
     Engine engine(std::move(cfg));
     engine.loadSceneNow(scene);
 
     const bool fixedStep = o.headless || o.frames.has_value();
     long framesRun = 0;
+    double sinceFinish = -1.0;  // seconds since a bot match ended; negative while it runs
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     while (!engine.quitRequested() && (!o.frames || framesRun < *o.frames)) {
+        if (replaySource && replaySource->finished()) break;
         double dt = kFixedFrame;
-        if (!fixedStep) {
+        if (replaySource) {
+            dt = replaySource->nextFrameSeconds();
+            last = SDL_GetPerformanceCounter();
+        } else if (!fixedStep) {
             const Uint64 now = SDL_GetPerformanceCounter();
             dt = static_cast<double>(now - last) / freq;
             last = now;
         }
+        if (recorder) recorder->setFrameSeconds(dt);
+        if (steppedClock) runClock.advance(dt);
         engine.frame(dt);
         ++framesRun;
+        if (o.autoplay && matchFinished(engine)) {
+            // Headless the run is over; a window shows the result for a moment first.
+            sinceFinish = sinceFinish < 0 ? 0.0 : sinceFinish + dt;
+            if (o.headless || sinceFinish >= kResultShownSeconds) break;
+        }
         if (!o.headless) {
             const bool wantText = engine.ui().wantsTextInput();
             if (wantText != bool(SDL_IsTextInputActive())) wantText ? SDL_StartTextInput() : SDL_StopTextInput();
-            // Without vsync, pace the loop to the target frame rate.
+            // Without vsync, pace the loop to the target frame rate; a replay to the recorded frame times.
             const int fps = engine.time().targetFrameRate();
-            if (!fixedStep && fps > 0) {
+            if (replaySource || (!fixedStep && fps > 0)) {
                 const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / freq;
-                const double budget = 1.0 / fps;
+                const double budget = replaySource ? dt : 1.0 / fps;
                 if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
             }
         }
     }
 
     int code = 0;
+    if (recorder && !recorder->finish()) {
+        fail("the recording " + o.record + " could not be written completely");
+        code = 1;
+    }
     if (!o.screenshot.empty()) {
         if (!engine.render().saveScreenshot(o.screenshot)) {
             fail("could not save the screenshot to " + o.screenshot);

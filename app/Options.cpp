@@ -23,6 +23,10 @@ std::string usageText() {
            "  --set KEY=VALUE    write a setting before the first scene (repeatable);\n"
            "                     whole numbers are stored as integers, anything else as text\n"
            "  --screenshot FILE  save the last frame as a PNG\n"
+           "  --autoplay         a bot plays the human sides; the run ends with the match\n"
+           "  --record FILE      write every frame's time step and input to FILE\n"
+           "  --replay FILE      play a recorded run back (same seed and scene as recorded\n"
+           "                     unless given); the run ends with the recording\n"
            "  --log              keep the diagnostic log on\n"
            "  --help             show this text\n";
 }
@@ -47,6 +51,15 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--log") {
             o.log = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--record" || a == "--replay") {
+            std::string& file = a == "--record" ? o.record : o.replay;
+            if (!value(file)) return r;
+            if (file.empty()) {
+                r.error = a + " needs a file name";
+                return r;
+            }
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return r;
         } else if (a == "--scene") {
@@ -82,6 +95,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             return r;
         }
     }
+    // A replay already holds the bot's moves; recording a replay would only copy the file.
+    if (!o.replay.empty() && o.autoplay) r.error = "--replay plays the recorded input back; it cannot be used with --autoplay";
+    if (!o.replay.empty() && !o.record.empty()) r.error = "--replay and --record cannot be used together";
     return r;
 }
 

@@ -16,6 +16,9 @@ struct Options {
     std::optional<long> frames;   // run this many frames at a fixed 1/60 s, then exit
     std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE, in order
     std::string screenshot;
+    bool autoplay = false;        // a bot plays the human sides
+    std::string record;           // write the run's frame times and input here
+    std::string replay;           // play a recorded run back from here
     bool log = false;
     bool help = false;
 };

@@ -15,7 +15,7 @@ Harness::Harness(HarnessOptions options) : clock_(options.startUtc, options.loca
     input_ = input.get();
     cfg.audio = std::move(audio);
     cfg.render = std::move(render);
-    cfg.input = std::move(input);
+    cfg.input = options.wrapInput ? options.wrapInput(std::move(input)) : std::move(input);
     cfg.settings = options.settings ? std::move(options.settings) : std::make_unique<SettingsStore>(":memory:");
     cfg.clock = &clock_;
     auto links = std::make_unique<RecordingUrlOpener>();

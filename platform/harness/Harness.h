@@ -25,6 +25,8 @@ struct HarnessOptions {
     glm::ivec2 screen{1280, 720};
     /// Null: a fresh in-memory store.
     std::unique_ptr<SettingsStore> settings;
+    /// Given the scripted source, returns the source the engine polls (e.g. a bot wrapping it).
+    std::function<std::unique_ptr<InputSource>(std::unique_ptr<InputSource> scripted)> wrapInput;
 };
 
 class Harness {

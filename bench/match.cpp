@@ -1,0 +1,302 @@
+// Whole matches: a 180-second bot match headless against a raw Box2D world of the same bodies,
+// the windowed match frame on SDL's software renderer, and the peak memory of the real program
+// playing a windowed match.
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "match/AutoPlayer.h"
+#include "match/GlobalGameManager.h"
+#include "platform/audio/NullAudioBackend.h"
+#include "platform/core/Engine.h"
+#include "platform/render/backends/NullRenderBackend.h"
+#include "platform/input/SdlInputSource.h"
+#include "platform/render/backends/SdlRenderBackend.h"
+#include "platform/services/Log.h"
+#include "platform/store/SettingsStore.h"
+#include "scenes/SceneList.h"
+#include "scenes/TableLayout.h"
+
+extern char** environ;
+
+namespace {
+
+using G = fb::GlobalGameManager;
+constexpr int kMatchSteps = 180 * 50;  // 180 s of 0.02 s physics steps
+
+double msSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// ---- the raw world -----------------------------------------------------------------
+
+void staticBox(b2World& w, glm::vec2 c, glm::vec2 size) {
+    b2BodyDef def;
+    def.position.Set(c.x, c.y);
+    b2PolygonShape s;
+    s.SetAsBox(size.x * 0.5f, size.y * 0.5f);
+    b2FixtureDef fd;
+    fd.shape = &s;
+    fd.friction = fb::table::wallFriction;
+    fd.restitution = fb::table::wallBounciness;
+    w.CreateBody(&def)->CreateFixture(&fd);
+}
+
+b2Body* piece(b2World& w, glm::vec2 at, const fb::table::PieceSpec& spec, bool fixedRotation) {
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    def.position.Set(at.x, at.y);
+    def.linearDamping = spec.drag;
+    def.angularDamping = spec.angularDrag;
+    def.fixedRotation = fixedRotation;
+    def.bullet = true;
+    b2Body* b = w.CreateBody(&def);
+    b2CircleShape c;
+    c.m_radius = spec.radius;
+    b2FixtureDef fd;
+    fd.shape = &c;
+    fd.density = spec.mass / (3.14159265f * spec.radius * spec.radius);
+    fd.friction = spec.friction;
+    fd.restitution = spec.bounciness;
+    fd.restitutionThreshold = 0.5f;
+    b->CreateFixture(&fd);
+    return b;
+}
+
+// The match table's walls, goal boxes and posts, ten discs and the ball; a shot at the ball every
+// 4.5 s as in a match. Returns the milliseconds for `steps` steps.
+double rawMatchWorld(int steps) {
+    using namespace fb::table;
+    b2World world(b2Vec2(0, 0));
+    const float w = right - left, outer = wallGap + wallThickness * 0.5f;
+    staticBox(world, {0, top + outer}, {w + 2 * (wallGap + wallThickness), wallThickness});
+    staticBox(world, {0, bottom - outer}, {w + 2 * (wallGap + wallThickness), wallThickness});
+    const float mouth = mouthHigh - mouthLow, midY = (mouthHigh + mouthLow) * 0.5f;
+    for (int side : {-1, 1}) {
+        const float line = side < 0 ? left : right, x = line + side * outer;
+        const float upper = top + wallGap - mouthHigh, lower = mouthLow - (bottom - wallGap);
+        staticBox(world, {x, mouthHigh + upper * 0.5f}, {wallThickness, upper});
+        staticBox(world, {x, mouthLow - lower * 0.5f}, {wallThickness, lower});
+        staticBox(world, {line + side * (goalDepth + wallGap + wallThickness * 0.5f), midY},
+                  {wallThickness, mouth + 2 * wallThickness});
+        for (float y : {mouthLow - wallThickness * 0.5f, mouthHigh + wallThickness * 0.5f})
+            staticBox(world, {line + side * (goalDepth + wallGap) * 0.5f, y}, {goalDepth + wallGap, wallThickness});
+        for (float y : {mouthLow, mouthHigh}) {
+            b2BodyDef def;
+            def.position.Set(line, y);
+            b2CircleShape c;
+            c.m_radius = postRadius;
+            b2FixtureDef fd;
+            fd.shape = &c;
+            fd.restitution = postBounciness;
+            world.CreateBody(&def)->CreateFixture(&fd);
+        }
+    }
+    std::vector<b2Body*> discs;
+    for (int i = 0; i < 10; ++i) {
+        const float side = i < 5 ? -1.0f : 1.0f;
+        discs.push_back(piece(world, {side * (3.0f + 2.4f * (i % 5)), centreY + ((i % 5) - 2) * 2.5f}, disc, true));
+    }
+    b2Body* ball = piece(world, {0, centreY}, fb::table::ball, false);
+
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int s = 0; s < steps; ++s) {
+        if (s % 225 == 0) {
+            b2Body* shooter = discs[(s / 225) % discs.size()];
+            b2Vec2 d = ball->GetPosition() - shooter->GetPosition();
+            d.Normalize();
+            shooter->ApplyLinearImpulseToCenter(34.0f * d, true);
+        }
+        world.Step(0.02f, 8, 3);
+    }
+    benchmark::DoNotOptimize(ball->GetPosition());
+    return msSince(t0);
+}
+
+void BM_RawWorldMatchSteps(benchmark::State& state) {
+    for (auto _ : state) {
+        const double ms = rawMatchWorld(kMatchSteps);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["steps"] = kMatchSteps;
+}
+BENCHMARK(BM_RawWorldMatchSteps)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- a whole bot match headless ------------------------------------------------------
+
+// The bot against the computer for 180 s, built as `flickball --headless --autoplay` builds its
+// engine (frames not built, null sound, the system clock). Scene building is counted apart; the
+// raw world runs in the same iteration.
+void BM_AutoplayMatchHeadless(benchmark::State& state) {
+    fb::registerGameScenes();
+    fb::Log::setEnabled(false);  // as the game runs: its opening scene turns the log off
+    double loadMs = 0, rawMs = 0, matchMs = 0;
+    long frames = 0;
+    uint32_t seed = 1;
+    for (auto _ : state) {
+        fb::EngineConfig cfg;
+        auto render = std::make_unique<fb::NullRenderBackend>();
+        render->setRecording(false);
+        cfg.render = std::move(render);
+        cfg.audio = std::make_unique<fb::NullAudioBackend>();
+        cfg.input = std::make_unique<fb::AutoPlayer>(seed);
+        cfg.seed = seed++;
+        fb::Engine engine(std::move(cfg));
+        auto t0 = std::chrono::steady_clock::now();
+        engine.loadSceneNow("Game-c#");
+        const double load = msSince(t0);
+        t0 = std::chrono::steady_clock::now();
+        long n = 0;
+        while (!G::gameIsFinished && n < 60 * 200) {
+            engine.frame(1.0 / 60.0);
+            ++n;
+        }
+        const double match = msSince(t0);
+        state.SetIterationTime(match / 1000.0);
+        state.counters["components"] = static_cast<double>(engine.componentCount());
+        loadMs += load;
+        matchMs += match;
+        frames += n;
+        rawMs += rawMatchWorld(kMatchSteps);
+        if (!G::gameIsFinished) state.SkipWithError("the match did not finish");
+    }
+    const double it = static_cast<double>(state.iterations());
+    state.counters["frames"] = static_cast<double>(frames) / it;
+    state.counters["load_ms"] = loadMs / it;
+    state.counters["raw_world_ms"] = rawMs / it;
+    state.counters["match_over_raw"] = matchMs / rawMs;
+}
+BENCHMARK(BM_AutoplayMatchHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- the windowed frame --------------------------------------------------------------
+
+double threadCpuMicros() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
+
+// One frame of a running bot match in a 1280x720 window on the dummy video driver, drawn by
+// SdlRenderBackend with SDL's software renderer (our span rasterizer fills the triangles), input
+// from the window's SDL queue wrapped by the bot: the program's windowed path without vsync.
+void BM_WindowedMatchFrame(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1280, 720, 0);
+    fb::SdlRenderOptions ro;
+    ro.software = true;
+    ro.vsync = false;
+    auto render = std::make_unique<fb::SdlRenderBackend>(window, ro);
+    if (!render->ok()) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    fb::registerGameScenes();
+    fb::Log::setEnabled(false);
+    fb::EngineConfig cfg;
+    cfg.input = std::make_unique<fb::AutoPlayer>(1, std::make_unique<fb::SdlInputSource>(window, render->sdlRenderer()));
+    fb::SdlRenderBackend* backend = render.get();
+    cfg.render = std::move(render);
+    cfg.audio = std::make_unique<fb::NullAudioBackend>();
+    cfg.seed = 1;
+    std::vector<double> perFrame;
+    {
+        fb::Engine engine(std::move(cfg));
+        engine.loadSceneNow("Game-c#");
+        for (int i = 0; i < 120; ++i) engine.frame(1.0 / 60.0);  // caches warm, the match under way
+        for (auto _ : state) {
+            if (G::gameIsFinished) {
+                state.PauseTiming();
+                engine.loadSceneNow("Game-c#");
+                state.ResumeTiming();
+            }
+            const double t0 = threadCpuMicros();
+            engine.frame(1.0 / 60.0);
+            perFrame.push_back(threadCpuMicros() - t0);
+        }
+        state.counters["draw_calls"] = backend->drawCallsLastFrame();
+        state.counters["direct_raster"] = backend->directRaster() ? 1 : 0;
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    std::sort(perFrame.begin(), perFrame.end());
+    if (!perFrame.empty()) {
+        state.counters["median_cpu_us"] = perFrame[perFrame.size() / 2];
+        state.counters["p95_cpu_us"] = perFrame[perFrame.size() * 95 / 100];
+    }
+}
+BENCHMARK(BM_WindowedMatchFrame)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
+
+// ---- peak memory of the program --------------------------------------------------------
+
+// Runs the real program next to this benchmark windowed on the dummy driver for 1200 frames of
+// a bot match and reads its peak resident set.
+void BM_WindowedMatchPeakMemory(benchmark::State& state) {
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string program = (self.parent_path() / "flickball").string();
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("flickball-bench-" + std::to_string(getpid()));
+    std::vector<std::string> args = {program, "--scene", "Game-c#", "--autoplay", "--seed", "1",
+                                     "--frames", "1200", "--data-dir", data.string()};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string kv = *e;
+        if (kv.rfind("SDL_VIDEODRIVER=", 0) != 0 && kv.rfind("SDL_AUDIODRIVER=", 0) != 0) env.push_back(kv);
+    }
+    env.push_back("SDL_VIDEODRIVER=dummy");
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    auto pointers = [](std::vector<std::string>& v) {
+        std::vector<char*> p;
+        for (auto& s : v) p.push_back(s.data());
+        p.push_back(nullptr);
+        return p;
+    };
+    std::vector<char*> argv = pointers(args), envp = pointers(env);
+    double peakMb = 0;
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            state.SkipWithError(("cannot start " + program).c_str());
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the program failed");
+            break;
+        }
+        peakMb = std::max(peakMb, usage.ru_maxrss / 1024.0);  // ru_maxrss is in KiB
+    }
+    std::filesystem::remove_all(data);
+    state.counters["peak_rss_MiB"] = peakMb;
+}
+BENCHMARK(BM_WindowedMatchPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,69 @@
+#pragma once
+// A bot that plays every human side of a match through the real input path: it presses on a
+// unit, drags away from it over several frames and lets go, as a finger would. The engine
+// polls it like any input source, so whole matches run unattended in the window or headless.
+//
+// Its rule: take the unit best placed behind the ball for the goal it attacks and shoot it at
+// the far side of the ball; the harder the farther, now and then only a short pass, always a
+// little off the perfect line. It waits 0.6-1.5 s into its turn, never moves before the start
+// whistle or during a goal, and lets go on the spot (a drag the game ignores) if the turn ends
+// mid-drag. Its choices come from the game state and its own generator seeded from the run's
+// seed; it never draws from the game's generator, so a run without it (a replay of its
+// events) sees the same random numbers.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/Ref.h"
+#include "platform/input/Input.h"
+#include "platform/services/Random.h"
+
+namespace fb {
+
+class AutoPlayer : public InputSource {
+public:
+    /// `inner` is the window's own source (keys and closing the window still work; its pointer
+    /// and touch events are dropped); null headless. `seed` is usually the run's seed.
+    explicit AutoPlayer(uint32_t seed, std::unique_ptr<InputSource> inner = nullptr);
+    void poll(std::vector<InputEvent>& out) override;
+
+    /// What the bot is about to do with a unit: press at `from`, let go at `to` (world points).
+    struct Plan {
+        ObjectRef unit;
+        glm::vec3 from{0.0f};
+        glm::vec3 to{0.0f};
+        float drag = 0.0f;   // world units, 0.75..3
+        bool pass = false;   // a soft touch rather than a shot at goal
+    };
+    /// The shot the rule picks for `side` ("Player" or "Player_2") in the current scene; none without
+    /// a unit or a ball. Draws jitter from `rng`.
+    static std::optional<Plan> planShot(const std::string& side, RandomSource& rng);
+
+    /// Drags let go with a shot (or pass) attempt, and drags given up because the turn ended.
+    int dragsCompleted() const { return completed_; }
+    int dragsAbandoned() const { return abandoned_; }
+
+private:
+    enum class State { Watching, Waiting, Dragging };
+    std::optional<std::string> sideToPlay() const;
+    glm::vec2 screenOf(const glm::vec3& world) const;
+    void abandon(std::vector<InputEvent>& out);
+
+    std::unique_ptr<InputSource> inner_;
+    RandomSource rng_;
+    std::vector<InputEvent> innerEvents_;
+    State state_ = State::Watching;
+    std::string side_;          // whose turn the bot is playing
+    uint64_t sceneLoads_ = 0;   // scene the state belongs to
+    double actAt_ = 0.0;        // game time to press
+    Plan plan_;
+    glm::vec2 pressScreen_{0.0f}, releaseScreen_{0.0f}, lastScreen_{0.0f};
+    int dragFrames_ = 0, dragStep_ = 0;
+    int completed_ = 0, abandoned_ = 0;
+};
+
+}  // namespace fb

@@ -1,0 +1,164 @@
+// Recorded runs of the real program: a windowed bot match replayed headless ends exactly as it
+// did, and damaged recordings are refused with a message.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/input/Recording.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    int code = -1;    // exit code; -1 when it did not exit normally (a crash)
+    std::string out;  // stdout
+    std::string err;  // stderr
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::string lastLine(std::string s) {
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    const size_t nl = s.rfind('\n');
+    return nl == std::string::npos ? s : s.substr(nl + 1);
+}
+
+class Replay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("flickball-replay-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the program with its own fresh data folder `data` under the test folder.
+    ProgramRun run(const std::string& args, const std::string& data, const std::string& env = "") {
+        const fs::path err = dir_ / "stderr.txt";
+        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " + env + " " +
+                                std::string(FLICKBALL_BINARY) + " --data-dir " + (dir_ / data).string() + " " + args +
+                                " 2>" + err.string();
+        ProgramRun r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+        const int status = pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = slurp(err);
+        return r;
+    }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+TEST_F(Replay, WindowedBotMatchReplaysHeadlessToTheSameClosingLine) {
+    // Real frame times in the window (no --frames): the replay must use the recorded ones.
+    const ProgramRun recorded = run("--scene Game-c# --set GameTime=3 --autoplay --seed 7 --record " + file("match.rec"),
+                                    "a", "SDL_VIDEODRIVER=dummy");
+    ASSERT_EQ(recorded.code, 0) << recorded.err;
+    const std::string line = lastLine(recorded.out);
+    EXPECT_NE(line.find("scene=Game-c# score="), std::string::npos) << line;
+    EXPECT_NE(line.find("finished=yes"), std::string::npos) << line;
+
+    const fb::RecordingParse rec = fb::readRecordingFile(file("match.rec"));
+    ASSERT_TRUE(rec.recording) << rec.error;
+    std::set<double> times;
+    size_t pointerEvents = 0;
+    for (const fb::RecordedFrame& f : rec.recording->frames) {
+        times.insert(f.seconds);
+        pointerEvents += f.events.size();
+    }
+    EXPECT_GT(times.size(), 100u);  // wall-clock steps, not a fixed 1/60
+    EXPECT_GT(pointerEvents, 30u);  // the bot's drags are in the file
+
+    const ProgramRun replayed = run("--headless --replay " + file("match.rec") + " --seed 7", "b");
+    EXPECT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, recorded.out);  // byte for byte
+    // The seed, scene and settings come from the recording when not given.
+    const ProgramRun again = run("--headless --replay " + file("match.rec"), "c");
+    EXPECT_EQ(again.out, recorded.out);
+    // --frames still cuts a replay short.
+    const ProgramRun part = run("--headless --replay " + file("match.rec") + " --frames 200", "d");
+    EXPECT_EQ(part.code, 0);
+    EXPECT_NE(lastLine(part.out).find("finished=no"), std::string::npos) << part.out;
+}
+
+TEST_F(Replay, HeadlessBotRunsToTheFinalWhistleAndFramesStillLimit) {
+    const ProgramRun whole = run("--headless --scene Game-c# --set GameTime=3 --autoplay --seed 3 --record " +
+                                     file("h.rec"),
+                                 "a");
+    EXPECT_EQ(whole.code, 0) << whole.err;
+    EXPECT_NE(lastLine(whole.out).find("finished=yes"), std::string::npos) << whole.out;
+    const fb::RecordingParse rec = fb::readRecordingFile(file("h.rec"));
+    ASSERT_TRUE(rec.recording) << rec.error;
+    // The run stops on the frame that ends the match: a minute and a little.
+    EXPECT_GE(rec.recording->frames.size(), 3600u);
+    EXPECT_LE(rec.recording->frames.size(), 3610u);
+    EXPECT_EQ(run("--headless --replay " + file("h.rec"), "b").out, whole.out);
+
+    const ProgramRun cut = run("--headless --scene Game-c# --autoplay --seed 3 --frames 300", "c");
+    EXPECT_EQ(cut.code, 0);
+    EXPECT_NE(lastLine(cut.out).find("finished=no"), std::string::npos) << cut.out;
+}
+
+TEST_F(Replay, DamagedRecordingsAreRefusedWithAMessage) {
+    ASSERT_EQ(run("--headless --scene Game-c# --autoplay --seed 4 --frames 400 --record " + file("good.rec"), "a").code,
+              0);
+    const std::string good = slurp(file("good.rec"));
+    ASSERT_GT(good.size(), 1000u);
+    std::string flipped = good;
+    flipped[good.size() / 2] = '#';
+    struct Case {
+        std::string name, content, says;
+    };
+    const Case cases[] = {
+        {"cut.rec", good.substr(0, good.size() / 2), "cut short"},
+        {"empty.rec", "", "empty"},
+        {"noise.rec", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "not a flickball recording"},
+        {"flipped.rec", flipped, "line "},
+        {"future.rec", "flickball-recording 9\n", "format 9"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir_ / c.name, std::ios::binary) << c.content;
+        const ProgramRun r = run("--headless --replay " + file(c.name), "b");
+        EXPECT_EQ(r.code, 1) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("cannot replay " + file(c.name)), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.name;  // refused before anything ran
+    }
+    const ProgramRun missing = run("--headless --replay " + file("nothing.rec"), "b");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+
+    const ProgramRun unwritable = run("--headless --frames 1 --record " + file("no/such/folder.rec"), "b");
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_NE(unwritable.err.find("cannot record"), std::string::npos) << unwritable.err;
+}
+
+TEST_F(Replay, OptionsAreListedAndConflictsRefused) {
+    const ProgramRun help = run("--help", "a");
+    for (const char* opt : {"--autoplay", "--record", "--replay"})
+        EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
+    for (const char* args : {"--replay x.rec --autoplay", "--replay x.rec --record y.rec", "--record", "--replay ''"}) {
+        const ProgramRun r = run(args, "a");
+        EXPECT_EQ(r.code, 2) << args << ": " << r.err;
+        EXPECT_NE(r.err.find("--re"), std::string::npos) << args << ": " << r.err;
+    }
+}
+
+}  // namespace
