@@ -11,9 +11,6 @@ Component::~Component() = default;
 
 Transform& Component::transform() const { return owner_->transform(); }
 
-bool Component::isActiveAndEnabled() const {
-    return owner_ && enabled_ && !destroyed_ && owner_->activeInHierarchy();
-}
 
 void Component::setEnabled(bool on) {
     if (on == enabled_) return;

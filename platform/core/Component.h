@@ -51,12 +51,14 @@ protected:
     virtual void onEnable() {}
     /// Called once, at the start of the first frame in which the component is active and enabled.
     virtual void start() {}
+    // The base versions of the three per-frame hooks tell the engine the component has none, so
+    // the frame loop stops calling them (overrides must not call the base version).
     /// Called before each fixed physics step (0.02 s of game time).
-    virtual void fixedUpdate() {}
+    virtual void fixedUpdate() { hasFixedUpdate_ = false; }
     /// Called once per frame after physics and pointer events.
-    virtual void update() {}
+    virtual void update() { hasUpdate_ = false; }
     /// Called once per frame after update and the frame's sequence pass.
-    virtual void lateUpdate() {}
+    virtual void lateUpdate() { hasLateUpdate_ = false; }
     /// Called when the component or its object stops being active.
     virtual void onDisable() {}
     /// Called once before the component is freed (deferred to the end of the frame).
@@ -85,6 +87,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable has run without a matching onDisable
     bool destroyed_ = false;
+    bool hasFixedUpdate_ = true, hasUpdate_ = true, hasLateUpdate_ = true;
 };
 
 /// Declares the copy used by instantiate() inside a component class body.

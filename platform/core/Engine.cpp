@@ -153,6 +153,7 @@ void Engine::registerComponent(Component& c) {
     c.id_ = g_nextId++;
     liveComponents_[c.id_] = &c;
     components_.push_back(&c);
+    unstarted_.push_back(c.id_);
     anyUnstarted_ = true;
     if (building_) {
         awaitingAwake_.push_back(&c);
@@ -172,7 +173,7 @@ void Engine::componentBecameActive(Component& c) {
         c.enabledCalled_ = true;
         c.onEnable();
     }
-    anyUnstarted_ = true;
+    if (!c.started_) anyUnstarted_ = true;  // it may start at the next start pass
 }
 
 void Engine::componentBecameInactive(Component& c) {
@@ -406,12 +407,16 @@ void Engine::runSequences(Pass pass) {
 void Engine::startPendingComponents() {
     if (!anyUnstarted_) return;
     anyUnstarted_ = false;
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c || c->started_) continue;
+    // Only components that are not started yet; those still inactive wait for a later frame.
+    auto pending = std::move(unstarted_);
+    unstarted_.clear();
+    for (size_t i = 0; i < pending.size(); ++i) {
+        auto it = liveComponents_.find(pending[i]);
+        if (it == liveComponents_.end()) continue;
+        Component* c = it->second;
+        if (c->started_) continue;
         if (!c->isActiveAndEnabled()) {
-            anyUnstarted_ = true;
+            unstarted_.push_back(pending[i]);
             continue;
         }
         c->started_ = true;
@@ -429,7 +434,7 @@ void Engine::fixedSteps() {
         const size_t n = components_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = components_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
+            if (c && c->hasFixedUpdate_ && c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
         }
         physics_->step(step);
         time_.endFixedStep();
@@ -469,7 +474,7 @@ void Engine::runUpdates() {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->update();
+        if (c && c->hasUpdate_ && c->started_ && c->isActiveAndEnabled()) c->update();
     }
 }
 
@@ -477,7 +482,7 @@ void Engine::runLateUpdates() {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
+        if (c && c->hasLateUpdate_ && c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
     }
 }
 

@@ -189,7 +189,8 @@ private:
     std::vector<Component*> components_;  // creation order; null after destruction until compacted
     std::unordered_map<uint64_t, Component*> liveComponents_;
     std::vector<Component*> awaitingAwake_;  // created while a scene was being built
-    bool anyUnstarted_ = false;
+    std::vector<uint64_t> unstarted_;  // ids of components whose start() has not run yet
+    bool anyUnstarted_ = false;        // something in unstarted_ may start this frame
 
     std::vector<SequenceRecord> sequences_;
     uint64_t nextSequenceId_ = 1;

@@ -122,4 +122,9 @@ private:
 
 template <typename T> T* Component::getComponent() const { return owner_ ? owner_->getComponent<T>() : nullptr; }
 
+// Inline: the frame loop asks this of every component several times a frame.
+inline bool Component::isActiveAndEnabled() const {
+    return owner_ && enabled_ && !destroyed_ && owner_->activeInHierarchy();
+}
+
 }  // namespace fb
