@@ -9,6 +9,7 @@
 #include "pieces/OpponentUnitController.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/UnitMoves.h"
+#include "pieces/FormationManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/RigidBody.h"
@@ -28,7 +29,7 @@ void OpponentAI::awake() {
     opponentCanShoot = true;
 
     const SettingsStore& store = Engine::current().settings();
-    opponentFormation = store.hasKey("OpponentFormation") ? store.getInt("OpponentFormation", 0) : 0;
+    opponentFormation = FormationManager::storedFormation(store.hasKey("OpponentFormation") ? store.getInt("OpponentFormation", 0) : 0);
     const TexturePtr flag = flagFor(availableFlags, store.getInt("OpponentFlag", 1), neutralFlag);
 
     myTeam.clear();

@@ -5,6 +5,7 @@
 #include "ai/OpponentAI.h"
 #include "menus/MusicManager.h"
 #include "pieces/TeamsManager.h"
+#include "pieces/FormationManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -65,7 +66,9 @@ void GlobalGameManager::awake() {
         }
     }
 
-    gameMode = store.hasKey("GameMode") ? store.getInt("GameMode", 0) : 0;
+    // Anything but 1 (two people) plays against the computer: another value would leave both
+    // second sides on the table at once.
+    gameMode = store.hasKey("GameMode") && store.getInt("GameMode", 0) == 1 ? 1 : 0;
 
     playerAIController = GameObject::findWithTag("playerAI");
     opponentAIController = GameObject::findWithTag("opponentAI");

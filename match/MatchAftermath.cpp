@@ -123,10 +123,10 @@ Sequence GlobalGameManager::managePostGoal(std::string _goalBy) {
     if (isPenaltyKick)
         startSequence(PlayerAI::goToPosition(PlayerAI::playerTeam, playerDestination, 1));
     else
-        startSequence(PlayerAI::changeFormation(PlayerAI::playerTeam, store.getInt("PlayerFormation", 0), 0.6f, 1));
+        startSequence(PlayerAI::changeFormation(PlayerAI::playerTeam, FormationManager::storedFormation(store.getInt("PlayerFormation", 0)), 0.6f, 1));
 
     if (gameMode == 1) {
-        startSequence(PlayerAI::changeFormation(PlayerAI::player2Team, store.getInt("Player2Formation", 0), 0.6f, -1));
+        startSequence(PlayerAI::changeFormation(PlayerAI::player2Team, FormationManager::storedFormation(store.getInt("Player2Formation", 0)), 0.6f, -1));
     } else if (isPenaltyKick) {
         startSequence(OpponentAI::goToPosition(OpponentAI::myTeam, AIDestination, 1));
     } else if (GameObject* ai = opponentAIController.get()) {

@@ -45,4 +45,9 @@ std::string FormationManager::getFormationString(int _formationID) {
     }
 }
 
+int FormationManager::storedFormation(int value) {
+    if (value < 0) return 0;
+    return value >= formations ? formations - 1 : value;
+}
+
 }  // namespace fb

@@ -18,6 +18,9 @@ public:
     static glm::vec4 getFormationInfo(int _formationID);
     /// "1-2-2", "1-3-1", "1-2-1-1", "1-4-0", "1-1-1-1-1"; any other id gives "1-2-2".
     static std::string getFormationString(int _formationID);
+    /// A formation id read from the store, brought into 0..formations-1 (the nearest formation), so a
+    /// damaged value never stacks a whole side on one spot.
+    static int storedFormation(int value);
 };
 
 }  // namespace fb

@@ -6,6 +6,7 @@
 #include "match/GlobalGameManager.h"
 #include "pieces/UnitMoves.h"
 #include "pieces/playerController.h"
+#include "pieces/FormationManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/store/SettingsStore.h"
@@ -28,12 +29,12 @@ std::vector<ObjectRef> PlayerAI::numberSide(const char* tag, const char* namePre
 
 void PlayerAI::init() {
     const SettingsStore& store = Engine::current().settings();
-    playerFormation = store.getInt("PlayerFormation", 0);
+    playerFormation = FormationManager::storedFormation(store.getInt("PlayerFormation", 0));
     playerFlag = store.getInt("PlayerFlag", 0);
     playerTeam = numberSide("Player", "PlayerUnit-", playerFlag);
 
     if (GlobalGameManager::gameMode != 1) return;
-    player2Formation = store.getInt("Player2Formation", 0);
+    player2Formation = FormationManager::storedFormation(store.getInt("Player2Formation", 0));
     player2Flag = store.getInt("Player2Flag", 1);
     player2Team = numberSide("Player_2", "Player2Unit-", player2Flag);
 }

@@ -431,3 +431,30 @@ TEST_F(Match, NoUnitCanBeFlickedAfterTheFinalWhistle) {
 
 }  // namespace
 }  // namespace fb::test
+
+namespace fb::test {
+namespace {
+
+TEST_F(Match, DamagedStoredChoicesFallBackToTheNearestSoundValue) {
+    set("GameMode", 5);          // neither mode: played against the computer
+    set("PlayerFormation", -3);  // below the table: the first formation
+    set("OpponentFormation", 42);  // above it: the last
+    set("PlayerFlag", 77);       // no such team: neutral flag, the table's default attributes
+    open();
+    EXPECT_EQ(G::gameMode, 0);
+    EXPECT_TRUE(GameObject::findGameObjectsWithTag("Player_2").empty());
+    EXPECT_FLOAT_EQ(controller().p1ShootTime, 18.0f);
+    h.stepSeconds(1.2);
+    auto units = GameObject::findGameObjectsWithTag("Player");
+    auto cpu = GameObject::findGameObjectsWithTag("Opponent");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(units[i]->transform().position(), FormationManager::getPositionInFormation(0, i));
+        glm::vec3 last = FormationManager::getPositionInFormation(4, i);
+        last.x = -last.x;
+        EXPECT_EQ(cpu[i]->transform().position(), last);
+    }
+    EXPECT_EQ(units[0]->getComponent<Renderer>()->material.mainTexture, neutralFlag());
+}
+
+}  // namespace
+}  // namespace fb::test
