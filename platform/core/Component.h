@@ -78,7 +78,6 @@ private:
     friend class GameObject;
     friend class Engine;
     friend class PhysicsWorld;
-    friend class InputRouter;
 
     GameObject* owner_ = nullptr;
     uint64_t id_ = 0;

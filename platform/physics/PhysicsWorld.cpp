@@ -292,9 +292,7 @@ void PhysicsWorld::syncTransforms() {
 
 void PhysicsWorld::step(float dt) {
     syncTransforms();
-    stepping_ = true;
     world_.Step(dt, 8, 3);
-    stepping_ = false;
     for (uint64_t id : bodyOrder_) {
         Record& r = bodies_[id];
         if (r.body->GetType() == b2_staticBody || !r.body->IsAwake()) continue;

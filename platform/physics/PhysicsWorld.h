@@ -119,7 +119,6 @@ private:
     std::unordered_set<uint64_t> dirty_;
     std::vector<ContactEvent> events_;
     std::array<uint32_t, 32> layerMask_{};
-    bool stepping_ = false;
 };
 
 /// Facade for the running engine's physics.
