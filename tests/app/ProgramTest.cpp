@@ -1,62 +1,26 @@
 // The flickball program as a user runs it: options, exit codes, messages, the closing line.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <SDL2/SDL_image.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/store/SettingsStore.h"
+#include "tests/support/Program.h"
 
 namespace fs = std::filesystem;
 
+namespace fb::test {
 namespace {
 
-struct ProgramRun {
-    int code = -1;
-    std::string out;  // stdout and stderr together
-};
-
-// Runs the program with a clean display environment; `env` is prepended to the command.
-ProgramRun run(const std::string& args, const std::string& env = "") {
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " + env + " " +
-                            std::string(FLICKBALL_BINARY) + " " + args + " 2>&1";
-    ProgramRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string lastLine(const std::string& out) {
-    std::string s = out;
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    const size_t nl = s.rfind('\n');
-    return nl == std::string::npos ? s : s.substr(nl + 1);
-}
-
-class Program : public ::testing::Test {
+class Program : public ProgramFixture {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("flickball-program-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string data() const { return "--data-dir " + (dir_ / "data").string(); }
-    fs::path dir_;
 };
+
+ProgramRun run(const std::string& args, const std::string& env = "") { return runProgram(args, env); }
 
 TEST_F(Program, HelpListsEveryOption) {
     const ProgramRun r = run("--help");
@@ -133,3 +97,4 @@ TEST_F(Program, DamagedSettingsFileIsMovedAsideAndTheGameStarts) {
 }
 
 }  // namespace
+}  // namespace fb::test

@@ -1,69 +1,27 @@
 // Recorded runs of the real program: a windowed bot match replayed headless ends exactly as it
 // did, and damaged recordings are refused with a message.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
 #include "platform/input/Recording.h"
+#include "tests/support/Program.h"
 
 namespace fs = std::filesystem;
 
+namespace fb::test {
 namespace {
 
-struct ProgramRun {
-    int code = -1;    // exit code; -1 when it did not exit normally (a crash)
-    std::string out;  // stdout
-    std::string err;  // stderr
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::string lastLine(std::string s) {
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    const size_t nl = s.rfind('\n');
-    return nl == std::string::npos ? s : s.substr(nl + 1);
-}
-
-class Replay : public ::testing::Test {
+class Replay : public ProgramFixture {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("flickball-replay-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs the program with its own fresh data folder `data` under the test folder.
     ProgramRun run(const std::string& args, const std::string& data, const std::string& env = "") {
-        const fs::path err = dir_ / "stderr.txt";
-        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " + env + " " +
-                                std::string(FLICKBALL_BINARY) + " --data-dir " + (dir_ / data).string() + " " + args +
-                                " 2>" + err.string();
-        ProgramRun r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        const int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = slurp(err);
-        return r;
+        return runProgram("--data-dir " + (dir_ / data).string() + " " + args, env, dir_ / "stderr.txt");
     }
     std::string file(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
 };
 
 TEST_F(Replay, WindowedBotMatchReplaysHeadlessToTheSameClosingLine) {
@@ -162,3 +120,4 @@ TEST_F(Replay, OptionsAreListedAndConflictsRefused) {
 }
 
 }  // namespace
+}  // namespace fb::test
