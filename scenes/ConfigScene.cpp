@@ -294,7 +294,7 @@ Column column(int side, const std::string& title, ConfigController& cc, GameObje
     button(p + "FormationRight", {160, 0}, {56, 56}, arrowFace(1), &formationSel,
            [ctl, first] { first ? ctl->p1FBR() : ctl->p2FBR(); });
     col.formationLock = &lockMarker(p + "FormationLock", {0, 0}, {240, 58}, plate({240, 58}, 14, Color::white(),
-                                    Color::white(), Color::clear(), 0), {-86, 0}, {80, 0}, &formationSel,
+                                    Color::white(), Color::clear(), 0), {-92, 0}, {90, 0}, &formationSel,
                                     [ctl] { ctl->OpenBuyFormationScene(); });
     return col;
 }
