@@ -8,21 +8,10 @@ namespace fb::Synth {
 namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-struct NoiseSource {
-    uint32_t state;
-    explicit NoiseSource(uint32_t seed) : state(seed ? seed : 0x9E3779B9u) {}
-    float next() {
-        // xorshift32: cheap, repeatable, and good enough for hiss.
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<float>(state) / 2147483648.0f - 1.0f;
-    }
-};
 
 float envelopeSpan(size_t n) { return n > 1 ? static_cast<float>(n - 1) / static_cast<float>(kSampleRate) : 0.0f; }
 
-float waveValue(Wave w, double phase, NoiseSource& noise) {
+float waveValue(Wave w, double phase, Noise& noise) {
     switch (w) {
         case Wave::Sine: return static_cast<float>(std::sin(kTwoPi * phase));
         case Wave::Square: return phase < 0.5 ? 1.0f : -1.0f;
@@ -63,7 +52,7 @@ float seconds(const Samples& s) { return static_cast<float>(s.size()) / static_c
 Samples render(const Oscillator& osc, float secs, const Envelope& env) {
     const size_t n = sampleCount(secs);
     Samples out(n);
-    NoiseSource noise(osc.seed);
+    Noise noise(osc.seed);
     const double total = static_cast<double>(n) / kSampleRate;
     // The envelope spans first to last sample, so both ends are exactly silent.
     const float span = envelopeSpan(n);

@@ -14,6 +14,21 @@ namespace fb {
 namespace Synth {
 
 constexpr int kSampleRate = 44100;
+
+/// Repeatable white noise (xorshift32): the same seed gives the same hiss everywhere.
+struct Noise {
+    uint32_t state;
+    explicit Noise(uint32_t seed) : state(seed ? seed : 0x9E3779B9u) {}
+    /// Next value in -1..1.
+    float next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<float>(state) / 2147483648.0f - 1.0f;
+    }
+    /// Uniform in [lo, hi].
+    float range(float lo, float hi) { return lo + (hi - lo) * (next() * 0.5f + 0.5f); }
+};
 using Samples = std::vector<float>;
 
 enum class Wave { Sine, Square, Triangle, Saw, Noise };

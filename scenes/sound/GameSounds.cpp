@@ -127,6 +127,24 @@ Samples murmur(float seconds, uint32_t seed, float lowHz, float highHz) {
 // loudness is ramped across it, which keeps the per-sample work to a saw step.
 constexpr size_t kBlock = 32;
 
+// Adds one saw voice over samples [s0, s1): `incAt(t)` is its phase step per sample and `envAt(t)`
+// its loudness, both sampled at block edges, t in seconds from s0.
+template <typename Inc, typename Env>
+void addSawVoice(Samples& sum, size_t s0, size_t s1, float& ph, Inc incAt, Env envAt) {
+    for (size_t b = s0; b < s1; b += kBlock) {
+        const size_t e = std::min(b + kBlock, s1);
+        const float t = static_cast<float>(b - s0) / kRate, t1 = static_cast<float>(e - s0) / kRate;
+        const float inc = incAt(t);
+        float g = envAt(t);
+        const float dg = (envAt(t1) - g) / static_cast<float>(e - b);
+        for (size_t i = b; i < e; ++i, g += dg) {
+            ph += inc;
+            ph -= ph >= 1.0f ? 1.0f : 0.0f;
+            sum[i] += (2.0f * ph - 1.0f) * g;
+        }
+    }
+}
+
 // Many people shouting at once: each voice starts a little apart, rises in pitch with the
 // excitement and sags towards the end.
 Samples shoutingVoices(float seconds, int count, uint32_t seed, float riseSemis) {
@@ -142,20 +160,13 @@ Samples shoutingVoices(float seconds, int count, uint32_t seed, float riseSemis)
         auto envAt = [&](float t) { return amp * std::min(1.0f, t / 0.08f) * std::clamp((len - t) / 0.25f, 0.0f, 1.0f); };
         float ph = r.range(0, 1);
         const size_t s0 = at(start), s1 = std::min(at(end), sum.size());
-        for (size_t b = s0; b < s1; b += kBlock) {
-            const size_t e = std::min(b + kBlock, s1);
-            const float t = static_cast<float>(b - s0) / kRate, t1 = static_cast<float>(e - s0) / kRate;
-            const float glide = semitones(rise * (1.0f - std::exp(-t / 0.25f)) - 0.8f * rise * t / len);
-            const float tri = 4.0f * std::fabs(frac(t * rate + lfoOffset) - 0.5f) - 1.0f;
-            const float inc = base * glide * (1.0f + depth * tri) / kRate;
-            float g = envAt(t);
-            const float dg = (envAt(t1) - g) / static_cast<float>(e - b);
-            for (size_t i = b; i < e; ++i, g += dg) {
-                ph += inc;
-                ph -= ph >= 1.0f ? 1.0f : 0.0f;
-                sum[i] += (2.0f * ph - 1.0f) * g;
-            }
-        }
+        addSawVoice(sum, s0, s1, ph,
+                    [&](float t) {
+                        const float glide = semitones(rise * (1.0f - std::exp(-t / 0.25f)) - 0.8f * rise * t / len);
+                        const float tri = 4.0f * std::fabs(frac(t * rate + lfoOffset) - 0.5f) - 1.0f;
+                        return base * glide * (1.0f + depth * tri) / kRate;
+                    },
+                    envAt);
     }
     return vowel(sum);
 }
@@ -201,19 +212,12 @@ Samples singing(float seconds, const std::vector<Syllable>& syllables, float roo
                        (1.0f - 0.25f * std::min(1.0f, t / 0.15f));
             };
             const size_t s0 = at(s.time + lag), s1 = std::min(at(s.time + lag + len), sum.size());
-            for (size_t b = s0; b < s1; b += kBlock) {
-                const size_t e = std::min(b + kBlock, s1);
-                const float t = static_cast<float>(b - s0) / kRate, t1 = static_cast<float>(e - s0) / kRate;
-                const float tri = 4.0f * std::fabs(frac(t * rate) - 0.5f) - 1.0f;
-                const float inc = hz * (1.0f + 0.01f * tri * std::min(1.0f, t / 0.3f)) / kRate;
-                float g = envAt(t);
-                const float dg = (envAt(t1) - g) / static_cast<float>(e - b);
-                for (size_t i = b; i < e; ++i, g += dg) {
-                    ph += inc;
-                    ph -= ph >= 1.0f ? 1.0f : 0.0f;
-                    sum[i] += (2.0f * ph - 1.0f) * g;
-                }
-            }
+            addSawVoice(sum, s0, s1, ph,
+                        [&](float t) {
+                            const float tri = 4.0f * std::fabs(frac(t * rate) - 0.5f) - 1.0f;
+                            return hz * (1.0f + 0.01f * tri * std::min(1.0f, t / 0.3f)) / kRate;
+                        },
+                        envAt);
         }
     }
     return vowel(sum);

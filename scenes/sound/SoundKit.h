@@ -14,19 +14,7 @@ constexpr float kRate = static_cast<float>(Synth::kSampleRate);
 /// sin(2 pi * cycles) from a table; error below 1e-4, plenty for sound.
 float fastSin(double cycles);
 
-/// Repeatable white noise in -1..1.
-struct Noise {
-    uint32_t state;
-    explicit Noise(uint32_t seed) : state(seed ? seed : 0x9E3779B9u) {}
-    float next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<float>(state) / 2147483648.0f - 1.0f;
-    }
-    /// Uniform in [lo, hi].
-    float range(float lo, float hi) { return lo + (hi - lo) * (next() * 0.5f + 0.5f); }
-};
+using Synth::Noise;
 
 /// Two-pole filter (the usual cookbook shapes); `q` 0.5-10, 0.707 is flat.
 struct Biquad {
