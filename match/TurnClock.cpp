@@ -29,7 +29,9 @@ void GlobalGameManager::update() {
         manageGameStatus();
         if (!isPenaltyKick) updateTimeBars();
     }
-    startSequence(playCrowdChants());
+    // A new chant sequence each frame, of which all but one end at once at the gate: skip
+    // starting the ones that would.
+    if (canPlayCrowdChants) startSequence(playCrowdChants());
 }
 
 void GlobalGameManager::manageGameStatus() {
