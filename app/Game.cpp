@@ -21,6 +21,8 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/backends/NullRenderBackend.h"
 #include "platform/render/backends/SdlRenderBackend.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/BuildConfig.h"
 #include "platform/services/Clock.h"
 #include "platform/services/DataDir.h"
 #include "platform/services/Log.h"
@@ -83,6 +85,14 @@ int runGame(const Options& o) {
         replay = std::move(parsed.recording);
     }
 
+    auto buildConfig = std::make_shared<BuildConfig>();
+    if (!o.config.empty()) {
+        if (auto err = BuildConfig::loadFile(o.config, *buildConfig)) {
+            fail("bad configuration: " + *err);
+            return 2;
+        }
+    }
+
     const std::filesystem::path dataDir = o.dataDir.empty() ? defaultDataDir() : std::filesystem::path(o.dataDir);
     if (auto err = prepareDataDir(dataDir)) {
         fail(*err);
@@ -110,6 +120,8 @@ int runGame(const Options& o) {
 
     EngineConfig cfg;
     cfg.settings = std::move(store);
+    cfg.buildConfig = std::move(buildConfig);
+    cfg.analytics = std::make_unique<FileAnalyticsSink>(dataDir / "analytics.log");
     cfg.seed = o.seed ? *o.seed : replay ? replay->header.seed : std::random_device{}();
     if (replay && cfg.seed != replay->header.seed)
         std::fprintf(stderr, "flickball: replaying with seed %u; it was recorded with %u, so it may not repeat\n",

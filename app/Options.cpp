@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/services/BuildConfig.h"
+
 namespace fb {
 namespace {
 template <typename T> bool parseNumber(const std::string& s, T& out) {
@@ -27,8 +29,15 @@ std::string usageText() {
            "  --record FILE      write every frame's time step and input to FILE\n"
            "  --replay FILE      play a recorded run back (same seed and scene as recorded\n"
            "                     unless given); the run ends with the recording\n"
+           "  --config FILE      read per-build settings from the TOML file FILE\n"
            "  --log              keep the diagnostic log on\n"
-           "  --help             show this text\n";
+           "  --help             show this text and the per-build settings\n";
+}
+
+std::string buildSettingsText() {
+    return "Per-build settings (--config FILE; sections are the parts before the last dot,\n"
+           "e.g. [mail] server = \"smtp.example.org\"), with their built-in values:\n" +
+           BuildConfig::describeKeys();
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -58,6 +67,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             if (!value(file)) return r;
             if (file.empty()) {
                 r.error = a + " needs a file name";
+                return r;
+            }
+        } else if (a == "--config") {
+            if (!value(o.config)) return r;
+            if (o.config.empty()) {
+                r.error = "--config needs a file name";
                 return r;
             }
         } else if (a == "--data-dir") {

@@ -19,6 +19,7 @@ struct Options {
     bool autoplay = false;        // a bot plays the human sides
     std::string record;           // write the run's frame times and input here
     std::string replay;           // play a recorded run back from here
+    std::string config;           // per-build settings file (TOML); empty: the built-in values
     bool log = false;
     bool help = false;
 };
@@ -30,5 +31,7 @@ struct ParseResult {
 
 ParseResult parseOptions(const std::vector<std::string>& args);
 std::string usageText();
+/// The keys a --config file may set, with their built-in values.
+std::string buildSettingsText();
 
 }  // namespace fb

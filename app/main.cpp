@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parsed.options.help) {
-        std::fputs(fb::usageText().c_str(), stdout);
+        std::fputs((fb::usageText() + "\n" + fb::buildSettingsText()).c_str(), stdout);
         return 0;
     }
     return fb::runGame(parsed.options);

@@ -13,6 +13,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/backends/NullRenderBackend.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/BuildConfig.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
 #include "platform/services/Outside.h"
@@ -67,6 +69,8 @@ Engine::Engine(EngineConfig config) : previous_(g_current) {
     clock_ = config.clock;
     urlOpener_ = config.urlOpener ? std::move(config.urlOpener) : std::make_unique<RecordingUrlOpener>();
     shareSheet_ = config.shareSheet ? std::move(config.shareSheet) : std::make_unique<RecordingShareSheet>();
+    analytics_ = config.analytics ? std::move(config.analytics) : std::make_unique<RecordingAnalyticsSink>();
+    buildConfig_ = config.buildConfig ? std::move(config.buildConfig) : std::make_shared<const BuildConfig>();
     Clock::install(clock_);
     physics_ = std::make_unique<PhysicsWorld>();
     input_ = std::make_unique<InputSystem>(config.input ? std::move(config.input)

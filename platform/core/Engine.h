@@ -44,6 +44,8 @@ class ClockSource;
 class RandomSource;
 class UrlOpener;
 class ShareSheet;
+class AnalyticsSink;
+class BuildConfig;
 
 /// Result of a background scene load. Progress stops at 0.9 until activation is allowed.
 struct AsyncOperation {
@@ -76,6 +78,8 @@ struct EngineConfig {
     ClockSource* clock = nullptr;           // null: the system clock
     std::unique_ptr<UrlOpener> urlOpener;   // null: a recording one (nothing leaves the process)
     std::unique_ptr<ShareSheet> shareSheet; // null: a recording one
+    std::unique_ptr<AnalyticsSink> analytics;  // null: a recording one
+    std::shared_ptr<const BuildConfig> buildConfig;  // null: the built-in values
     uint32_t seed = 1;
 };
 
@@ -105,6 +109,8 @@ public:
     RandomSource& random() { return *random_; }
     UrlOpener& urlOpener() { return *urlOpener_; }
     ShareSheet& shareSheet() { return *shareSheet_; }
+    AnalyticsSink& analytics() { return *analytics_; }
+    const BuildConfig& buildConfig() const { return *buildConfig_; }
 
     // Scenes.
     /// Switches to the scene at the start of the next frame; unknown names are logged and ignored.
@@ -176,6 +182,8 @@ private:
     std::unique_ptr<RandomSource> random_;
     std::unique_ptr<UrlOpener> urlOpener_;
     std::unique_ptr<ShareSheet> shareSheet_;
+    std::unique_ptr<AnalyticsSink> analytics_;
+    std::shared_ptr<const BuildConfig> buildConfig_;
     ClockSource* clock_ = nullptr;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<InputSystem> input_;

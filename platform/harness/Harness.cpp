@@ -24,6 +24,10 @@ Harness::Harness(HarnessOptions options) : clock_(options.startUtc, options.loca
     shares_ = shares.get();
     cfg.urlOpener = std::move(links);
     cfg.shareSheet = std::move(shares);
+    auto analytics = std::make_unique<RecordingAnalyticsSink>();
+    analytics_ = analytics.get();
+    cfg.analytics = std::move(analytics);
+    cfg.buildConfig = std::make_shared<const BuildConfig>(std::move(options.buildConfig));
     cfg.seed = options.seed;
     engine_ = std::make_unique<Engine>(std::move(cfg));
 }

@@ -10,6 +10,8 @@
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/render/backends/NullRenderBackend.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/BuildConfig.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Outside.h"
 #include "platform/store/SettingsStore.h"
@@ -25,6 +27,8 @@ struct HarnessOptions {
     glm::ivec2 screen{1280, 720};
     /// Null: a fresh in-memory store.
     std::unique_ptr<SettingsStore> settings;
+    /// The per-build settings the run sees (the built-in values unless changed).
+    BuildConfig buildConfig;
     /// Given the scripted source, returns the source the engine polls (e.g. a bot wrapping it).
     std::function<std::unique_ptr<InputSource>(std::unique_ptr<InputSource> scripted)> wrapInput;
 };
@@ -42,6 +46,8 @@ public:
     /// Links the game asked to open, and texts it shared.
     RecordingUrlOpener& links() { return *links_; }
     RecordingShareSheet& shares() { return *shares_; }
+    /// Analytics events the game logged.
+    RecordingAnalyticsSink& analytics() { return *analytics_; }
 
     /// Switches to a registered scene at once.
     void loadScene(const std::string& name) { engine_->loadSceneNow(name); }
@@ -83,6 +89,7 @@ private:
     ScriptedInputSource* input_ = nullptr;
     RecordingUrlOpener* links_ = nullptr;
     RecordingShareSheet* shares_ = nullptr;
+    RecordingAnalyticsSink* analytics_ = nullptr;
     std::unique_ptr<Engine> engine_;
 };
 

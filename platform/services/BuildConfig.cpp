@@ -1,0 +1,283 @@
+#include "platform/services/BuildConfig.h"
+
+#include <toml++/toml.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/core/Engine.h"
+
+namespace fb {
+namespace {
+
+using Value = BuildConfig::Value;
+
+// Every per-build setting with its built-in value. Links and ids are this build's own; a
+// password never has a built-in value (only the names of where to read it).
+const std::vector<BuildConfig::Key> kKeys = {
+    {"store.name", std::string("GooglePlay"),
+     "store this build is published to: GooglePlay, Amazon, Samsung, Huawei, Xiaomi, Oppo or Uptodown"},
+
+    {"ads.test_mode", false, "adverts in test mode (sample unit ids, vendor network in test mode)"},
+    {"ads.banner.banner_unit_id", std::string("fb-app-pub-4719305826419073/3816402957"), "banner network: banner unit"},
+    {"ads.banner.interstitial_unit_id", std::string("fb-app-pub-4719305826419073/7265019348"),
+     "banner network: interstitial unit"},
+    {"ads.banner.first_interstitial_unit_id", std::string("fb-app-pub-4719305826419073/5093817264"),
+     "banner network: first-launch interstitial unit"},
+    {"ads.banner.rewarded_unit_id", std::string("fb-app-pub-4719305826419073/2648173905"),
+     "banner network: rewarded video unit"},
+    {"ads.banner.test_banner_unit_id", std::string("fb-app-pub-0000000000000000/0000000001"),
+     "banner network: sample banner unit (test mode)"},
+    {"ads.banner.test_interstitial_unit_id", std::string("fb-app-pub-0000000000000000/0000000002"),
+     "banner network: sample interstitial unit (test mode)"},
+    {"ads.banner.test_rewarded_unit_id", std::string("fb-app-pub-0000000000000000/0000000003"),
+     "banner network: sample rewarded unit (test mode)"},
+    {"ads.banner.consent_required", true, "the consent form is shown before the banner network may start"},
+    {"ads.mediation.sdk_key",
+     std::string("Fb7qK2mX9vR4tL8wN3pZ6sJ1dH5gC0yU_aE7bQ2nM9kV4xT8rW3oP6iS1lF5jD0hG_zY7cB2uA9eN4mK8qX3tR"),
+     "mediation network: SDK key", true},
+    {"ads.mediation.user_id", std::string("USER_ID"), "mediation network: user id"},
+    {"ads.mediation.interstitial_unit_id", std::string("3f9a1c07d2e84b65"), "mediation network: interstitial unit"},
+    {"ads.mediation.rewarded_unit_id", std::string("8b2e6d41f0c39a57"), "mediation network: rewarded unit"},
+    {"ads.vendor.game_id", std::string("4817263"), "vendor network: game id"},
+    {"ads.vendor.placement_interstitial", std::string("Interstitial_Android"), "vendor network: interstitial placement"},
+    {"ads.vendor.placement_first_interstitial", std::string("FirstInterstitial_Android"),
+     "vendor network: first-launch interstitial placement"},
+    {"ads.vendor.placement_rewarded", std::string("Rewarded_Android"), "vendor network: rewarded video placement"},
+
+    // How each of the game's own advert networks behaves (they run inside the game on a desktop).
+    {"ads.banner.fill", std::string("always"), "banner network: \"always\", \"never\" or \"rate\" (fill_rate, seeded)"},
+    {"ads.banner.fill_rate", 1.0, "banner network: share of loads that fill when fill = \"rate\""},
+    {"ads.banner.load_delay_seconds", 1.0, "banner network: seconds a load takes"},
+    {"ads.banner.load_failures", int64_t{0}, "banner network: the first this many loads fail"},
+    {"ads.banner.show_failures", int64_t{0}, "banner network: the first this many shows fail"},
+    {"ads.mediation.fill", std::string("always"), "mediation network: \"always\", \"never\" or \"rate\" (fill_rate, seeded)"},
+    {"ads.mediation.fill_rate", 1.0, "mediation network: share of loads that fill when fill = \"rate\""},
+    {"ads.mediation.load_delay_seconds", 1.5, "mediation network: seconds a load takes"},
+    {"ads.mediation.load_failures", int64_t{0}, "mediation network: the first this many loads fail"},
+    {"ads.mediation.show_failures", int64_t{0}, "mediation network: the first this many shows fail"},
+    {"ads.vendor.fill", std::string("always"), "vendor network: \"always\", \"never\" or \"rate\" (fill_rate, seeded)"},
+    {"ads.vendor.fill_rate", 1.0, "vendor network: share of loads that fill when fill = \"rate\""},
+    {"ads.vendor.load_delay_seconds", 2.0, "vendor network: seconds a load takes"},
+    {"ads.vendor.load_failures", int64_t{0}, "vendor network: the first this many loads fail"},
+    {"ads.vendor.show_failures", int64_t{0}, "vendor network: the first this many shows fail"},
+
+    {"links.google_play", std::string("https://play.google.com/store/apps/details?id=com.flickball.game"),
+     "the game's details page on Google Play"},
+    {"links.amazon_prefix", std::string("https://www.amazon.com/gp/mas/dl/android?p="),
+     "Amazon Appstore link prefix (the identifier follows)"},
+    {"links.samsung_detail_prefix", std::string("https://galaxystore.samsung.com/detail/?appId="),
+     "Samsung store app page prefix (the identifier follows)"},
+    {"links.samsung_rating_prefix", std::string("https://galaxystore.samsung.com/rating/?appId="),
+     "Samsung store rating page prefix (the identifier follows)"},
+    {"links.huawei", std::string("https://appgallery.huawei.com/app/C104817263"), "the game's AppGallery page"},
+    {"links.xiaomi_uptodown", std::string("https://flickball.en.uptodown.com/android"),
+     "store page used to rate on Xiaomi and Uptodown"},
+    {"links.more_games_amazon", std::string("https://www.amazon.com/s?i=mobile-apps&rh=p_4%3AFlickball+Team"),
+     "other games page, Amazon"},
+    {"links.more_games_samsung", std::string("https://galaxystore.samsung.com/sellerApps/flickballteam"),
+     "other games page, Samsung"},
+    {"links.more_games_huawei", std::string("https://appgallery.huawei.com/developer/flickballteam"),
+     "other games page, Huawei"},
+    {"links.more_games_xiaomi", std::string("https://global.app.mi.com/developer?id=flickballteam"),
+     "other games page, Xiaomi"},
+    {"links.more_games_oppo", std::string("https://store.oppomobile.com/developer/flickballteam"),
+     "other games page, Oppo"},
+    {"links.more_games_uptodown", std::string("https://flickball-team.en.uptodown.com/developer"),
+     "other games page, Uptodown"},
+    {"links.more_games_default", std::string("https://play.google.com/store/apps/dev?id=flickballteam"),
+     "other games page for every other store"},
+
+    {"mail.server", std::string(""), "feedback mail server host name (empty: feedback cannot be sent from this build)"},
+    {"mail.port", int64_t{587}, "feedback mail submission port (STARTTLS is required)"},
+    {"mail.from", std::string(""), "feedback mail sender address, also the login"},
+    {"mail.to", std::string(""), "feedback mail recipient address"},
+    {"mail.password_env", std::string("FLICKBALL_MAIL_PASSWORD"), "environment variable holding the mail password"},
+    {"mail.password_file", std::string(""), "file whose first line is the mail password"},
+    {"mail.ca_file", std::string(""), "CA certificates to check the mail server against (empty: the system's)"},
+    {"mail.timeout_seconds", int64_t{20}, "give up a feedback send after this many seconds"},
+
+    {"analytics.collector_url", std::string(""),
+     "HTTPS address events are uploaded to (empty: events are only kept in the data folder)"},
+};
+
+const BuildConfig::Key* findKey(std::string_view name) {
+    for (const auto& k : kKeys)
+        if (k.name == name) return &k;
+    return nullptr;
+}
+
+const char* typeName(const Value& v) {
+    switch (v.index()) {
+        case 0: return "true or false";
+        case 1: return "a whole number";
+        case 2: return "a number";
+        default: return "a text in quotes";
+    }
+}
+
+std::string show(const BuildConfig::Key& k, const Value& v) {
+    if (k.secret) {
+        const auto* s = std::get_if<std::string>(&v);
+        return s && !s->empty() ? "(secret, set)" : "(secret, not set)";
+    }
+    std::ostringstream out;
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, bool>)
+                out << (x ? "true" : "false");
+            else if constexpr (std::is_same_v<T, std::string>)
+                out << '"' << x << '"';
+            else
+                out << x;
+        },
+        v);
+    return out.str();
+}
+
+std::string at(const std::string& origin, const toml::source_region& where) {
+    return origin + ":" + std::to_string(where.begin.line) + ": ";
+}
+
+// Values that have the right type but still make no sense.
+std::optional<std::string> checkValue(const std::string& name, const Value& v) {
+    if (name == "store.name") {
+        static const std::vector<std::string> stores = {"GooglePlay", "Amazon", "Samsung", "Huawei",
+                                                        "Xiaomi",     "Oppo",   "Uptodown"};
+        for (const auto& s : stores)
+            if (s == std::get<std::string>(v)) return std::nullopt;
+        return std::string("'store.name' must be one of GooglePlay, Amazon, Samsung, Huawei, Xiaomi, Oppo, Uptodown");
+    }
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".fill") == 0) {
+        const auto& f = std::get<std::string>(v);
+        if (f == "always" || f == "never" || f == "rate") return std::nullopt;
+        return "'" + name + "' must be \"always\", \"never\" or \"rate\"";
+    }
+    if (name.size() > 10 && name.compare(name.size() - 10, 10, ".fill_rate") == 0) {
+        const auto d = std::get<double>(v);
+        if (!(d >= 0.0 && d <= 1.0)) return "'" + name + "' must be between 0 and 1";
+    }
+    if (name == "mail.port") {
+        const auto p = std::get<int64_t>(v);
+        if (p < 1 || p > 65535) return std::string("'mail.port' must be between 1 and 65535");
+    }
+    if (const auto* i = std::get_if<int64_t>(&v); i && *i < 0 && name != "mail.port")
+        return "'" + name + "' must not be negative";
+    if (const auto* d = std::get_if<double>(&v); d && !(*d >= 0.0 && *d < 1e9))
+        return "'" + name + "' must be a number from 0 up";
+    return std::nullopt;
+}
+
+// Collects the leaves of a parsed table as dotted names; tables nest, nothing else may.
+std::optional<std::string> collect(const toml::table& table, const std::string& prefix, const std::string& origin,
+                                   std::map<std::string, Value, std::less<>>& into) {
+    for (const auto& [key, node] : table) {
+        const std::string name = prefix.empty() ? std::string(key.str()) : prefix + "." + std::string(key.str());
+        if (const auto* sub = node.as_table()) {
+            if (auto err = collect(*sub, name, origin, into)) return err;
+            continue;
+        }
+        const BuildConfig::Key* known = findKey(name);
+        if (!known) return at(origin, node.source()) + "unknown key '" + name + "'";
+        const Value& def = known->defaultValue;
+        std::optional<Value> got;
+        if (std::holds_alternative<bool>(def)) {
+            if (auto b = node.value_exact<bool>()) got = *b;
+        } else if (std::holds_alternative<int64_t>(def)) {
+            if (auto i = node.value_exact<int64_t>()) got = *i;
+        } else if (std::holds_alternative<double>(def)) {
+            if (auto d = node.value<double>()) got = *d;
+        } else if (auto s = node.value_exact<std::string>()) {
+            got = *s;
+        }
+        if (!got) return at(origin, node.source()) + "'" + name + "' must be " + typeName(def);
+        if (auto bad = checkValue(name, *got)) return at(origin, node.source()) + *bad;
+        into[name] = std::move(*got);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<BuildConfig::Key>& BuildConfig::keys() { return kKeys; }
+
+BuildConfig::BuildConfig() {
+    for (const auto& k : kKeys) values_[k.name] = k.defaultValue;
+}
+
+std::optional<std::string> BuildConfig::loadText(const std::string& text, const std::string& origin, BuildConfig& out) {
+    toml::table table;
+    try {
+        table = toml::parse(text, origin);
+    } catch (const toml::parse_error& err) {
+        return at(origin, err.source()) + std::string(err.description());
+    }
+    std::map<std::string, Value, std::less<>> read;
+    if (auto err = collect(table, "", origin, read)) return err;
+    for (auto& [k, v] : read) out.values_[k] = std::move(v);
+    return std::nullopt;
+}
+
+std::optional<std::string> BuildConfig::loadFile(const std::filesystem::path& file, BuildConfig& out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return file.string() + ": cannot be read";
+    std::ostringstream text;
+    text << in.rdbuf();
+    return loadText(text.str(), file.string(), out);
+}
+
+const Value& BuildConfig::raw(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) throw std::invalid_argument("unknown build setting '" + key + "'");
+    return it->second;
+}
+
+std::string BuildConfig::getString(const std::string& key) const { return std::get<std::string>(raw(key)); }
+int64_t BuildConfig::getInt(const std::string& key) const { return std::get<int64_t>(raw(key)); }
+double BuildConfig::getDouble(const std::string& key) const { return std::get<double>(raw(key)); }
+bool BuildConfig::getBool(const std::string& key) const { return std::get<bool>(raw(key)); }
+
+void BuildConfig::set(const std::string& key, Value value) {
+    const Key* k = findKey(key);
+    if (!k) throw std::invalid_argument("unknown build setting '" + key + "'");
+    if (k->defaultValue.index() != value.index())
+        throw std::invalid_argument("build setting '" + key + "' must be " + typeName(k->defaultValue));
+    if (auto bad = checkValue(key, value)) throw std::invalid_argument(*bad);
+    values_[key] = std::move(value);
+}
+
+std::optional<std::string> BuildConfig::secret(const std::string& base) const {
+    if (const Key* k = findKey(base + "_env"); k) {
+        const std::string var = getString(base + "_env");
+        if (!var.empty())
+            if (const char* v = std::getenv(var.c_str()); v && *v) return std::string(v);
+    }
+    if (const Key* k = findKey(base + "_file"); k) {
+        const std::string path = getString(base + "_file");
+        if (!path.empty()) {
+            std::ifstream in(path, std::ios::binary);
+            std::string line;
+            if (in && std::getline(in, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!line.empty()) return line;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string BuildConfig::describeKeys() {
+    std::string out;
+    for (const auto& k : kKeys) out += "  " + k.name + " = " + show(k, k.defaultValue) + "\n      " + k.help + "\n";
+    return out;
+}
+
+const BuildConfig& BuildConfig::current() {
+    static const BuildConfig builtIn;
+    return Engine::exists() ? Engine::current().buildConfig() : builtIn;
+}
+
+}  // namespace fb

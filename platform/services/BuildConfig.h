@@ -1,0 +1,67 @@
+#pragma once
+// Per-build settings: the store the build is published to, advert ids and behaviour, links,
+// the mail server, the analytics collector. Every key has a built-in default; a TOML file given
+// with --config overrides any of them. Unknown keys and values of the wrong type are errors that
+// name the file and line, so a typo never passes silently.
+//
+// Secrets (an SDK key, the mail password) are never printed: `describe()` and the log show them
+// as set or not set. A password has no built-in value; it is read from the environment variable
+// or the file that the configuration names (see `secret`).
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace fb {
+
+class BuildConfig {
+public:
+    using Value = std::variant<bool, int64_t, double, std::string>;
+
+    struct Key {
+        std::string name;     ///< dotted path, e.g. "mail.server"
+        Value defaultValue;
+        std::string help;     ///< one line for --help and the README
+        bool secret = false;  ///< never logged or shown
+    };
+
+    /// Every key the game knows, in the order they are documented.
+    static const std::vector<Key>& keys();
+
+    /// The built-in values.
+    BuildConfig();
+
+    /// Reads a TOML file over the built-in values. On failure returns "FILE:LINE: what is wrong"
+    /// and leaves `out` unchanged.
+    static std::optional<std::string> loadFile(const std::filesystem::path& file, BuildConfig& out);
+    /// Same, from text (tests); `origin` names it in messages.
+    static std::optional<std::string> loadText(const std::string& text, const std::string& origin, BuildConfig& out);
+
+    std::string getString(const std::string& key) const;
+    int64_t getInt(const std::string& key) const;
+    double getDouble(const std::string& key) const;
+    bool getBool(const std::string& key) const;
+    /// Sets a known key (tests and the command line); throws std::invalid_argument for an unknown
+    /// key or a value of another type.
+    void set(const std::string& key, Value value);
+
+    /// A secret named by the key pair "<base>_env" (an environment variable) and "<base>_file"
+    /// (a file whose first line is the value). The variable wins when both give one. nullopt
+    /// when neither is set or readable.
+    std::optional<std::string> secret(const std::string& base) const;
+
+    /// "key = value" lines for --help, secrets shown as "(secret, set)" or "(secret, not set)".
+    static std::string describeKeys();
+
+    /// The running engine's configuration, or the built-in values when none runs.
+    static const BuildConfig& current();
+
+private:
+    const Value& raw(const std::string& key) const;
+    std::map<std::string, Value, std::less<>> values_;
+};
+
+}  // namespace fb
