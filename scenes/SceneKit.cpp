@@ -12,6 +12,7 @@
 #include "platform/render/TextMesh.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "services/AppStoreConfigSelector.h"
 #include "scenes/sound/GameSounds.h"
 
 namespace fb::kit {
@@ -136,6 +137,8 @@ void singleInstances() {
     auto& ads = GameObject::create("AdsManager");
     ads.addComponent<AudioSource>();
     ads.addComponent<AdsManager>().coinsCheckout = GameSounds::coins();
+
+    GameObject::create("AppStoreConfigSelector").addComponent<AppStoreConfigSelector>();
 }
 
 }  // namespace fb::kit

@@ -38,8 +38,8 @@ GameObject& image(const std::string& name, glm::vec2 at, glm::vec2 size, const T
 Label& label(const std::string& name, glm::vec2 at, glm::vec2 size, const std::string& text, float fontSize,
              const Color& colour, Transform* parent = nullptr);
 
-/// The music and click players and the advert manager, which outlive their scene. Every screen
-/// makes them, so any screen can be the first; the copies met later remove themselves.
+/// The music and click players, the advert manager and the store selector, which outlive their
+/// scene. Every screen makes them, so any screen can be the first; the copies met later remove themselves.
 void singleInstances();
 
 }  // namespace fb::kit

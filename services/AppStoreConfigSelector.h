@@ -1,0 +1,47 @@
+#pragma once
+// The one store this build is published to, and the three links that follow from it: where the
+// user rates the game, the link put in the share text, and the maker's other games. It also
+// clears old advert state once per installation, shortly after the game starts.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Component.h"
+
+namespace fb {
+
+enum class StoreToAppPub { GooglePlay = 0, Amazon = 1, Samsung = 2, Huawei = 3, Xiaomi = 4, Oppo = 5, Uptodown = 6 };
+
+/// "GooglePlay", "Amazon", ... as written in the build configuration's store.name.
+std::optional<StoreToAppPub> storeFromName(std::string_view name);
+std::string storeName(StoreToAppPub store);
+
+class AppStoreConfigSelector : public Component {
+public:
+    FB_CLONEABLE(AppStoreConfigSelector)
+
+    static inline AppStoreConfigSelector* instance = nullptr;
+
+    /// The build configuration's store.name (GooglePlay when it names no store).
+    static StoreToAppPub configuredStore();
+    /// The store of the running selector, or the build configuration's when none exists yet.
+    static StoreToAppPub currentStore();
+
+    /// This build's store; a new selector takes it from the build configuration.
+    StoreToAppPub storeToAppPub = configuredStore();
+
+    /// Rating page; hides the advert banner first.
+    std::string GetRateAppUrl();
+    /// Link for the share text (may be a store app's own scheme, which is never opened).
+    std::string GetShareAppUrl();
+    std::string GetMoreGamesUrl();
+    /// Deletes "LastAdViewedDateTime" once for each clean-up marker not yet set.
+    void ClearOldCrap();
+
+protected:
+    void awake() override;
+    void start() override;
+    void onDestroy() override;
+};
+
+}  // namespace fb
