@@ -98,6 +98,10 @@ int runGame(const Options& o) {
         fail(*err);
         return 1;
     }
+    // Moved-aside files and unsaved progress are news for the player, not diagnostics.
+    SettingsStore::setNoticeSink([](std::string_view line) {
+        std::fprintf(stderr, "flickball: %.*s\n", static_cast<int>(line.size()), line.data());
+    });
     std::unique_ptr<SettingsStore> store;
     try {
         store = std::make_unique<SettingsStore>((dataDir / "settings.db").string());

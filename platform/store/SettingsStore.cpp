@@ -2,9 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -18,6 +22,43 @@ namespace {
 bool isDamage(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// The format this build writes, kept in the file's user_version.
+constexpr int kFormat = 1;
+
+std::function<void(std::string_view)>& noticeSink() {
+    static std::function<void(std::string_view)> sink;
+    return sink;
+}
+
+void notice(std::string_view line) {
+    if (noticeSink())
+        noticeSink()(line);
+    else
+        Log::warning(line);
+}
+
+// A file whose length disagrees with its own header lost its end (SQLite would read the
+// missing bytes as zeros and pass its checks). Empty when the length is consistent.
+std::string lengthProblem(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size < 100) return {};
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[100];
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return {};
+    if (std::memcmp(h, "SQLite format 3", 16) != 0) return {};  // SQLite itself refuses these
+    const uint32_t pageSize = h[16] == 0 && h[17] == 1 ? 65536u : (uint32_t(h[16]) << 8) | h[17];
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return {};
+    if (size % pageSize != 0) return "the file is cut short";
+    auto be32 = [&](int at) { return (uint32_t(h[at]) << 24) | (uint32_t(h[at + 1]) << 16) | (uint32_t(h[at + 2]) << 8) | h[at + 3]; };
+    // The page count in the header is trusted only when written by a current SQLite, and only
+    // without a log, which may hold pages the main file has not received yet.
+    const auto walSize = fs::file_size(path + "-wal", ec);
+    const bool log = !ec && walSize > 0;
+    if (!log && be32(24) == be32(92) && uint64_t(be32(28)) * pageSize > size) return "the file is cut short";
+    return {};
 }
 
 // SQLite files that belong to a database besides the main file.
@@ -38,16 +79,18 @@ int bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
 
 SettingsStore::SettingsStore(std::string path, SettingsSync sync) : path_(std::move(path)), sync_(sync) {
     if (path_.empty()) throw std::runtime_error("the settings file path is empty");
-    std::string damage;
-    if (openConnection(true, damage) == OpenResult::Ok) return;
+    std::string damage = path_ == kInMemory ? std::string() : lengthProblem(path_);
+    if (damage.empty() && openConnection(true, damage) == OpenResult::Ok) return;
 
     const std::string aside = moveAside();
     std::string again;
     if (openConnection(true, again) == OpenResult::Damaged)
         throw std::runtime_error("cannot create a fresh settings file " + path_ + ": " + again);
-    Log::warning("settings file " + path_ + " is damaged (" + damage + "); moved it to " + aside +
-                 " and started with fresh settings");
+    notice("settings file " + path_ + " cannot be used (" + damage + "); moved it to " + aside +
+           " and started with fresh settings");
 }
+
+void SettingsStore::setNoticeSink(std::function<void(std::string_view)> sink) { noticeSink() = std::move(sink); }
 
 SettingsStore::~SettingsStore() { closeConnection(false); }
 
@@ -77,6 +120,13 @@ void SettingsStore::deleteKey(std::string_view key) { write(Op{Op::Kind::Erase, 
 
 void SettingsStore::deleteAll() { write(Op{Op::Kind::Clear, {}, 0}); }
 
+int SettingsStore::addInt(std::string_view key, int delta, int def) {
+    const long long sum = static_cast<long long>(getInt(key, def)) + delta;
+    const int v = sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+    setInt(key, v);
+    return v;
+}
+
 void SettingsStore::transaction(const std::function<void()>& body) {
     const size_t opMark = pending_.size();
     const size_t undoMark = undo_.size();
@@ -89,12 +139,7 @@ void SettingsStore::transaction(const std::function<void()>& body) {
         throw;
     }
     if (--depth_ > 0) return;
-    try {
-        if (!pending_.empty()) persist(pending_, true);
-    } catch (...) {
-        rollbackTo(0, 0);
-        throw;
-    }
+    if (!pending_.empty()) persist(pending_);
     pending_.clear();
     undo_.clear();
 }
@@ -106,8 +151,8 @@ void SettingsStore::write(Op op) {
         pending_.push_back(std::move(op));
         return;
     }
-    persist(std::span<const Op>(&op, 1), false);
     applyToMap(op);
+    persist(std::span<const Op>(&op, 1));
 }
 
 void SettingsStore::applyToMap(const Op& op) {
@@ -151,33 +196,93 @@ void SettingsStore::rollbackTo(size_t opMark, size_t undoMark) {
     pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(opMark), pending_.end());
 }
 
-void SettingsStore::persist(std::span<const Op> ops, bool mapHasThem) {
-    int rc = runOps(ops);
-    if (rc == SQLITE_OK) return;
+// Memory already holds `ops`; this brings the file level with it.
+void SettingsStore::persist(std::span<const Op> ops) {
+    // After a refusal the file may lack earlier writes too, so it gets everything.
+    int rc = problem_.empty() ? runOps(ops) : saveEverything();
     if (isDamage(rc) && path_ != kInMemory) {
-        recoverDuringUse(sqlite3_errstr(rc));
-        // The fresh file was filled from memory, which may already hold these writes.
-        if (mapHasThem) return;
-        rc = runOps(ops);
-        if (rc == SQLITE_OK) return;
+        try {
+            rc = recoverDuringUse(sqlite3_errstr(rc));
+        } catch (const std::exception& e) {
+            refused(e.what());
+            return;
+        }
     }
-    fail("cannot save settings to", rc);
+    if (rc != SQLITE_OK) {
+        refused(failure_);
+        return;
+    }
+    if (!problem_.empty()) notice("settings are saved again to " + path_);
+    problem_.clear();
+}
+
+int SettingsStore::saveEverything() {
+    if (db_ == nullptr && !reopenForRetry()) return SQLITE_CANTOPEN;
+    std::vector<Op> all;
+    all.reserve(values_.size() + 1);
+    all.push_back(Op{Op::Kind::Clear, {}, 0});
+    for (const auto& [key, value] : values_) all.push_back(Op{Op::Kind::Put, key, value});
+    return runOps(all);
+}
+
+bool SettingsStore::reopenForRetry() {
+    try {
+        std::string damage;
+        if (openConnection(false, damage) == OpenResult::Ok) return true;
+        failure_ = damage;
+    } catch (const std::exception& e) {
+        failure_ = e.what();
+    }
+    closeConnection(false);
+    return false;
+}
+
+void SettingsStore::refused(const std::string& cause) {
+    const bool first = problem_.empty();
+    problem_ = cause.empty() ? "the file refused the write" : cause;
+    if (first)
+        notice("progress cannot be saved (" + problem_ + ", " + path_ +
+               "); the game goes on and tries again at the next change");
+}
+
+std::string SettingsStore::describe(int rc) const {
+    const int err = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+    if ((rc & 0xff) == SQLITE_FULL || err == ENOSPC) return "the disk is full";
+    if (err == EDQUOT) return "the disk quota is used up";
+    if ((rc & 0xff) == SQLITE_IOERR && err != 0) return std::strerror(err);
+    if (db_ != nullptr && sqlite3_errcode(db_) != SQLITE_OK) return sqlite3_errmsg(db_);
+    return sqlite3_errstr(rc);
 }
 
 int SettingsStore::runOps(std::span<const Op> ops) {
-    if (db_ == nullptr) return SQLITE_CANTOPEN;
-    if (ops.size() == 1) return runOp(ops[0]);
+    if (db_ == nullptr) {
+        failure_ = "the settings file is not open";
+        return SQLITE_CANTOPEN;
+    }
+    // The cause is read before a rollback replaces SQLite's message.
+    auto failed = [&](int rc) {
+        failure_ = describe(rc);
+        return rc;
+    };
+    if (ops.size() == 1) {
+        const int rc = runOp(ops[0]);
+        return rc == SQLITE_OK ? rc : failed(rc);
+    }
     int rc = exec(begin_);
-    if (rc != SQLITE_OK) return rc;
+    if (rc != SQLITE_OK) return failed(rc);
     for (const Op& op : ops) {
         rc = runOp(op);
         if (rc != SQLITE_OK) {
+            failed(rc);
             exec(rollback_);
             return rc;
         }
     }
     rc = exec(commit_);
-    if (rc != SQLITE_OK) exec(rollback_);
+    if (rc != SQLITE_OK) {
+        failed(rc);
+        exec(rollback_);
+    }
     return rc;
 }
 
@@ -249,7 +354,7 @@ SettingsStore::OpenResult SettingsStore::damaged(std::string& damage, std::strin
 }
 
 void SettingsStore::failOpen(const std::string& what, int rc) {
-    const std::string detail = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    const std::string detail = describe(rc);
     closeConnection(false);
     throw std::runtime_error(what + " " + path_ + ": " + detail);
 }
@@ -272,13 +377,23 @@ SettingsStore::OpenResult SettingsStore::openConnection(bool loadValues, std::st
         if (rc != SQLITE_OK) failOpen("cannot read the settings file", rc);
         if (check != "ok") return damaged(damage, "integrity check: " + check);
 
-        std::string tables;
+        // Checked before anything is written, so a file that is not ours keeps its bytes.
+        std::string tables, objects, version;
         rc = query("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'settings'", &tables);
+        if (rc == SQLITE_OK) rc = query("SELECT count(*) FROM sqlite_schema", &objects);
+        if (rc == SQLITE_OK) rc = query("PRAGMA user_version", &version);
         if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
         if (rc != SQLITE_OK) failOpen("cannot read the settings file", rc);
-        // Checked before anything is written, so a file that is not ours keeps its bytes.
+        const long format = std::strtol(version.c_str(), nullptr, 10);
+        if (format > kFormat)
+            return damaged(damage, "written by a newer version of the game (format " + version + ")");
+        if (tables == "0" && (objects != "0" || format != 0))
+            return damaged(damage, "not a settings file: it belongs to another program");
+        // Format 0 with our table: a first start ended before the file was marked.
+        if (format < 0) return damaged(damage, "not a settings file (format " + version + ")");
         if (tables != "0" && prepareStatements() != SQLITE_OK)
             return damaged(damage, std::string("no usable settings table: ") + sqlite3_errmsg(db_));
+        fileFormat_ = static_cast<int>(format);
 
         std::string mode;
         rc = query("PRAGMA journal_mode=WAL", &mode);
@@ -293,10 +408,12 @@ SettingsStore::OpenResult SettingsStore::openConnection(bool loadValues, std::st
                nullptr);
     if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
     if (rc != SQLITE_OK) failOpen("cannot write the settings file", rc);
-    // Marks the file as ours, and proves at start-up (not mid-game) that it takes writes.
-    rc = query("PRAGMA user_version=1", nullptr);
-    if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
-    if (rc != SQLITE_OK) failOpen("cannot write the settings file", rc);
+    // Marks the file as ours. Only a new file is written here, so a full disk does not stop an old one opening.
+    if (inMemory || fileFormat_ != kFormat) {
+        rc = query("PRAGMA user_version=1", nullptr);
+        if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
+        if (rc != SQLITE_OK) failOpen("cannot write the settings file", rc);
+    }
     if (put_ == nullptr) {
         rc = prepareStatements();
         if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
@@ -372,7 +489,7 @@ std::string SettingsStore::moveAside() {
     return aside;
 }
 
-void SettingsStore::recoverDuringUse(const std::string& reason) {
+int SettingsStore::recoverDuringUse(const std::string& reason) {
     closeConnection(true);
     const std::string aside = moveAside();
     std::string again;
@@ -381,16 +498,12 @@ void SettingsStore::recoverDuringUse(const std::string& reason) {
     std::vector<Op> all;
     all.reserve(values_.size());
     for (const auto& [key, value] : values_) all.push_back(Op{Op::Kind::Put, key, value});
-    if (!all.empty()) {
-        const int rc = runOps(all);
-        if (rc != SQLITE_OK) fail("cannot save settings to", rc);
-    }
-    Log::warning("settings file " + path_ + " became damaged (" + reason + "); moved it to " + aside +
-                 " and saved the " + std::to_string(all.size()) + " current settings to a fresh file");
+    const int rc = all.empty() ? SQLITE_OK : runOps(all);
+    notice("settings file " + path_ + " became damaged (" + reason + "); moved it to " + aside +
+           (rc == SQLITE_OK ? " and saved the " + std::to_string(all.size()) + " current settings to a fresh file"
+                            : " and started a fresh file"));
+    return rc;
 }
 
-void SettingsStore::fail(const std::string& what, int rc) const {
-    throw std::runtime_error(what + " " + path_ + ": " + sqlite3_errstr(rc));
-}
 
 }  // namespace fb

@@ -1,7 +1,10 @@
 #pragma once
 // Persistent settings: integers and strings by key, kept in one SQLite file.
-// Reads come from memory; each write is committed before it returns. A damaged
-// file is moved aside (never deleted) and the game goes on with a fresh store.
+// Reads come from memory; each write is committed before it returns. A damaged,
+// foreign or newer file is moved aside (never deleted) and the game goes on with a
+// fresh store. A write the disk refuses (full disk, a file that rejects it) never
+// ends the game: memory keeps the new value, one notice says progress cannot be
+// saved, and every later write tries again to bring the file up to date.
 // One store is used from one thread.
 #include <cstdint>
 #include <functional>
@@ -43,16 +46,34 @@ public:
     bool hasKey(std::string_view key) const;
 
     /// Writes are on disk when these return (or, inside transaction(), when the outermost body returns).
-    /// They throw std::runtime_error if the disk refuses the write; memory then keeps the old value.
+    /// If the disk refuses, memory still takes the value, saving() turns false, one notice is sent, and
+    /// the next write saves everything memory holds. They never throw for a refused write.
     void setInt(std::string_view key, int v);
     void setString(std::string_view key, std::string_view v);
     void deleteKey(std::string_view key);
     void deleteAll();
 
-    /// Runs `body`; its writes are committed together when it returns. If it throws, none of them stay
-    /// (in memory or on disk) and the exception goes on. A nested call joins the outer one: its writes
-    /// commit with the outer body, and a throw out of it undoes only its own writes.
+    /// Adds `delta` to the stored integer (absent or a string counts as `def`), stopping at INT_MAX or
+    /// INT_MIN instead of wrapping; stores and returns the result. Use it for every counter and balance.
+    int addInt(std::string_view key, int delta, int def = 0);
+
+    /// Runs `body`; its writes are committed together when it returns, so a kill leaves all of them or
+    /// none on disk. Use it whenever two or more keys must agree (a payment and its "due" flag, a price
+    /// and the bought marker):
+    ///     store.transaction([&] { store.addInt("PlayerMoney", 20); store.setInt("MustReward", 0); });
+    /// If the body throws, none of its writes stay (in memory or on disk) and the exception goes on.
+    /// A nested call joins the outer one: its writes commit with the outer body, and a throw out of it
+    /// undoes only its own writes. A refused commit is handled as for a single write.
     void transaction(const std::function<void()>& body);
+
+    /// False while the last attempt to save was refused (memory is ahead of the file).
+    bool saving() const { return problem_.empty(); }
+    /// Why saving fails, in words ("the disk is full"); empty while saving works.
+    const std::string& saveProblem() const { return problem_; }
+
+    /// Where the store sends the lines a player must see (a file moved aside, progress not saved).
+    /// Unset, they go to the diagnostic log as warnings. Set it before opening a store.
+    static void setNoticeSink(std::function<void(std::string_view)> sink);
 
     const std::string& path() const { return path_; }
 
@@ -76,17 +97,20 @@ private:
     enum class OpenResult { Ok, Damaged };
 
     OpenResult openConnection(bool loadValues, std::string& damage);
+    bool reopenForRetry();
+    void refused(const std::string& cause);
+    std::string describe(int rc) const;
     void closeConnection(bool damaged);
     std::string moveAside();
-    void recoverDuringUse(const std::string& reason);
+    int recoverDuringUse(const std::string& reason);
     void write(Op op);
-    void persist(std::span<const Op> ops, bool mapHasThem);
+    void persist(std::span<const Op> ops);
+    int saveEverything();
     int runOps(std::span<const Op> ops);
     int runOp(const Op& op);
     int exec(sqlite3_stmt* stmt);
     void applyToMap(const Op& op);
     void rollbackTo(size_t opMark, size_t undoMark);
-    [[noreturn]] void fail(const std::string& what, int rc) const;
     [[noreturn]] void failOpen(const std::string& what, int rc);
     int query(const char* sql, std::string* firstValue);
     int prepare(const char* sql, sqlite3_stmt** stmt);
@@ -106,6 +130,9 @@ private:
     int depth_ = 0;
     std::vector<Op> pending_;  // writes of the open transaction, not yet on disk
     std::vector<Undo> undo_;   // how to put memory back if a body throws
+    std::string problem_;      // why the file is behind memory; empty when it is up to date
+    std::string failure_;      // cause of the last refused statement
+    int fileFormat_ = 0;       // user_version found when the file was opened
 };
 
 }  // namespace fb

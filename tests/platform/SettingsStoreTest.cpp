@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -486,4 +487,200 @@ TEST_F(SettingsStoreDamage, DamagedFileInReadOnlyFolderThrows) {
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(SettingsStore{path_}, std::runtime_error);
     fs::permissions(dir_, fs::perms::owner_all);
+}
+
+TEST(SettingsStoreMemory, AddIntStopsAtTheLimits) {
+    struct Case {
+        const char* name;
+        std::optional<int> start;  // nullopt: key absent
+        int delta;
+        int expected;
+    };
+    const Case cases[] = {
+        {"plain sum", 5, 3, 8},
+        {"absent key starts at the default", std::nullopt, 20, 20},
+        {"largest value stays", INT_MAX, 1, INT_MAX},
+        {"near the top stops at it", INT_MAX - 5, 20, INT_MAX},
+        {"smallest value stays", INT_MIN, -1, INT_MIN},
+        {"negative delta", 10, -4, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsStore store(SettingsStore::kInMemory);
+        if (c.start) store.setInt("n", *c.start);
+        EXPECT_EQ(store.addInt("n", c.delta), c.expected);
+        EXPECT_EQ(store.getInt("n"), c.expected);
+    }
+    SettingsStore store(SettingsStore::kInMemory);
+    store.setString("n", "text");
+    EXPECT_EQ(store.addInt("n", 2, 7), 9);  // a string counts as the default
+}
+
+namespace {
+
+// A store file whose table or triggers refuse what the store writes, made as another tool would.
+void makeRefusingFile(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+struct Notices {
+    std::vector<std::string> lines;
+    Notices() {
+        SettingsStore::setNoticeSink([this](std::string_view l) { lines.emplace_back(l); });
+    }
+    ~Notices() { SettingsStore::setNoticeSink(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(SettingsStoreFile, RefusedWriteKeepsMemoryNoticesOnceAndRetries) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* cause;  // part of the notice
+        const char* undo;   // makes the file take writes again
+    };
+    const Case cases[] = {
+        {"extra NOT NULL column",
+         "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL, extra NOT NULL) WITHOUT ROWID;"
+         "INSERT INTO settings VALUES('PlayerWins', 5, 0)",
+         "NOT NULL", "DROP TABLE settings; CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) "
+                     "WITHOUT ROWID; INSERT INTO settings VALUES('PlayerWins', 5)"},
+        {"CHECK constraint",
+         "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL CHECK(value < 6)) WITHOUT ROWID;"
+         "INSERT INTO settings VALUES('PlayerWins', 5)",
+         "CHECK", "DROP TABLE settings; CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) "
+                  "WITHOUT ROWID; INSERT INTO settings VALUES('PlayerWins', 5)"},
+        {"aborting trigger",
+         "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
+         "INSERT INTO settings VALUES('PlayerWins', 5);"
+         "CREATE TRIGGER no_saving BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, 'saving is switched off'); END;"
+         "CREATE TRIGGER no_adding BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'saving is switched off'); END",
+         "saving is switched off", "DROP TRIGGER no_saving; DROP TRIGGER no_adding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        makeRefusingFile(path_, c.sql);
+        Notices notices;
+        SettingsStore store(path_);
+        EXPECT_EQ(store.getInt("PlayerWins"), 5);
+        EXPECT_NO_THROW(store.addInt("PlayerWins", 1));
+        EXPECT_NO_THROW(store.transaction([&] {
+            store.setInt("PlayerMoney", 20);
+            store.setInt("MustReward", 0);
+        }));
+        EXPECT_NO_THROW(store.setString("name", "Ann"));
+        EXPECT_EQ(store.getInt("PlayerWins"), 6);
+        EXPECT_EQ(store.getInt("PlayerMoney"), 20);
+        EXPECT_FALSE(store.saving());
+        ASSERT_EQ(notices.lines.size(), 1u);
+        EXPECT_NE(notices.lines[0].find("progress cannot be saved"), std::string::npos) << notices.lines[0];
+        EXPECT_NE(notices.lines[0].find(c.cause), std::string::npos) << notices.lines[0];
+
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.undo, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        // The next write brings every earlier one along.
+        store.setInt("later", 1);
+        EXPECT_TRUE(store.saving());
+        SettingsStore reopened(path_);
+        EXPECT_EQ(reopened.getInt("PlayerWins"), 6);
+        EXPECT_EQ(reopened.getInt("PlayerMoney"), 20);
+        EXPECT_EQ(reopened.getString("name"), "Ann");
+        EXPECT_EQ(reopened.getInt("later"), 1);
+    }
+}
+
+TEST_F(SettingsStoreFile, FullDiskIsNamedAndLaterWritesCatchUp) {
+    const fs::path mount = dir_ / "small";
+    fs::create_directory(mount);
+    if (geteuid() != 0 || std::system(("mount -t tmpfs -o size=256k tmpfs " + mount.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount {
+        fs::path p;
+        ~Unmount() { [[maybe_unused]] int rc = std::system(("umount " + p.string()).c_str()); }
+    } unmount{mount};
+    const std::string path = (mount / "settings.db").string();
+    Notices notices;
+    {
+        SettingsStore store(path);
+        store.setInt("PlayerWins", 5);
+        // Fill the rest of the disk.
+        {
+            std::ofstream fill(mount / "filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (fill.write(block.data(), block.size())) {
+            }
+        }
+        for (int i = 0; i < 40 && store.saving(); ++i) store.setString(numbered("key", i), std::string(2000, 'v'));
+        EXPECT_FALSE(store.saving());
+        store.addInt("PlayerWins", 1);
+        EXPECT_EQ(store.getInt("PlayerWins"), 6);
+        ASSERT_EQ(notices.lines.size(), 1u);
+        EXPECT_NE(notices.lines[0].find("the disk is full"), std::string::npos) << notices.lines[0];
+
+        fs::remove(mount / "filler");
+        store.setInt("PlayerMoney", 20);
+        EXPECT_TRUE(store.saving());
+    }
+    SettingsStore reopened(path);
+    EXPECT_EQ(reopened.getInt("PlayerWins"), 6);
+    EXPECT_EQ(reopened.getInt("PlayerMoney"), 20);
+}
+
+TEST_F(SettingsStoreDamage, ForeignNewerAndShortFilesAreMovedAsideUntouched) {
+    auto sqliteFile = [&](const char* sql) {
+        const fs::path p = dir_ / "made.db";
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        std::string bytes = readFile(p);
+        fs::remove(p);
+        return bytes;
+    };
+    std::string ours;
+    {
+        const fs::path p = dir_ / "ours.db";
+        {
+            SettingsStore s(p.string());
+            s.setInt("PlayerWins", 5);
+            for (int i = 0; i < 100; ++i) s.setString(numbered("key", i), std::string(200, 'k'));
+        }
+        ours = readFile(p);
+        fs::remove(p);
+    }
+    const std::string newer = [&] {
+        const fs::path p = dir_ / "newer.db";
+        writeFile(p, ours);
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version=2", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        std::string bytes = readFile(p);
+        fs::remove(p);
+        return bytes;
+    }();
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"another program's database", sqliteFile("CREATE TABLE scores(name TEXT, points INT); INSERT INTO scores VALUES('a', 1)")},
+        {"newer format", newer},
+        {"one byte short", ours.substr(0, ours.size() - 1)},
+        {"one page short", ours.substr(0, ours.size() - 4096)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        writeFile(path_, c.bytes);
+        expectRecovered(c.bytes);
+    }
 }
