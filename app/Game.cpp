@@ -144,7 +144,9 @@ int runGame(const Options& o) {
         runClock.set(utc, static_cast<int>(std::lround(system.localNow().secondsSince(utc) / 60.0)));
     }
     if (steppedClock) cfg.clock = &runClock;
-    const glm::ivec2 screen = replay ? replay->header.screen : glm::ivec2{1280, 720};
+    const glm::ivec2 screen = o.window   ? glm::ivec2{o.window->first, o.window->second}
+                              : replay ? replay->header.screen
+                                       : glm::ivec2{1280, 720};
     std::unique_ptr<InputSource> input;
     std::function<void(glm::ivec2)> applyScreen = [](glm::ivec2) {};
 

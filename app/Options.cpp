@@ -22,6 +22,7 @@ std::string usageText() {
            "  --seed N           seed the random numbers, so a run can be repeated\n"
            "  --headless         no window and no sound, as fast as possible\n"
            "  --frames N         run N frames and exit; time advances 1/60 s per frame\n"
+           "  --window WxH       open the window W x H pixels (default 1280x720)\n"
            "  --set KEY=VALUE    write a setting before the first scene (repeatable);\n"
            "                     whole numbers are stored as integers, anything else as text\n"
            "  --screenshot FILE  save the last frame as a PNG\n"
@@ -97,6 +98,16 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.frames = n;
+        } else if (a == "--window") {
+            if (!value(v)) return r;
+            const size_t x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !parseNumber(v.substr(0, x), w) || !parseNumber(v.substr(x + 1), h) || w < 64 ||
+                h < 64 || w > 16384 || h > 16384) {
+                r.error = "--window needs a size like 1920x1080 (64 to 16384 pixels a side), not '" + v + "'";
+                return r;
+            }
+            o.window = std::make_pair(w, h);
         } else if (a == "--set") {
             if (!value(v)) return r;
             const size_t eq = v.find('=');

@@ -14,6 +14,7 @@ struct Options {
     std::optional<uint32_t> seed;
     bool headless = false;
     std::optional<long> frames;   // run this many frames at a fixed 1/60 s, then exit
+    std::optional<std::pair<int, int>> window;  // --window WxH: the window (or offscreen) size
     std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE, in order
     std::string screenshot;
     bool autoplay = false;        // a bot plays the human sides

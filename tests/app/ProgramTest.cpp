@@ -57,7 +57,8 @@ TEST_F(Program, BadCommandLinesAndUnknownScenesSayWhatIsWrong) {
         const char* says;
     };
     for (const Case& c : {Case{"--frames ten", "--frames"}, Case{"--seed", "needs a value"}, Case{"--set NOEQUALS", "KEY=VALUE"},
-                          Case{"--bogus", "unknown option"}, Case{"--headless --frames 1 --scene Nowhere", "Nowhere"}}) {
+                          Case{"--bogus", "unknown option"}, Case{"--window 20x10", "--window"},
+                          Case{"--window wide", "--window"}, Case{"--headless --frames 1 --scene Nowhere", "Nowhere"}}) {
         const ProgramRun r = run(data() + " " + c.args);
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
@@ -83,6 +84,14 @@ TEST_F(Program, ScreenshotIsAPictureOfTheLastFrame) {
         EXPECT_EQ(s->h, 720);
         SDL_FreeSurface(s);
     }
+    fs::remove(png);
+    const ProgramRun sized = run("--headless --window 640x360 --frames 2 --screenshot " + png.string() + " " + data());
+    ASSERT_EQ(sized.code, 0) << sized.out;
+    SDL_Surface* s = IMG_Load(png.string().c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->w, 640);
+    EXPECT_EQ(s->h, 360);
+    SDL_FreeSurface(s);
 }
 
 TEST_F(Program, DamagedSettingsFileIsMovedAsideAndTheGameStarts) {

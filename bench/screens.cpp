@@ -1,0 +1,327 @@
+// The screens around the match, measured on the real program as a player runs it: each screen's
+// frame CPU, the CPU a screen at rest takes, launch to the first frame, the worst frame at a
+// scene change, the whole headless match process against a raw Box2D world, and peak memory.
+// Run it under a display the way a machine without a GPU has one:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench_screens
+// Without DISPLAY the windowed runs use SDL's dummy video driver.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/RawWorld.h"
+#include "platform/audio/NullAudioBackend.h"
+#include "platform/core/Engine.h"
+#include "platform/input/SdlInputSource.h"
+#include "platform/render/backends/SdlRenderBackend.h"
+#include "platform/services/Log.h"
+#include "scenes/SceneList.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+
+const char* const kScenes[] = {"Loading", "Menu-c#", "Config-c#", "Game-c#", "Sandbox"};
+const char* const kSizes[] = {"1280x720", "1920x1080"};
+
+std::string program() { return (fs::read_symlink("/proc/self/exe").parent_path() / "flickball").string(); }
+
+struct Child {
+    pid_t pid = 0;
+    fs::path data;
+};
+
+// Starts the program with a fresh data folder; no sound device, the display of this process
+// (the dummy driver when there is none).
+Child spawnGame(std::vector<std::string> args) {
+    static int runs = 0;
+    Child c;
+    c.data = fs::temp_directory_path() / ("flickball-screens-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
+    fs::remove_all(c.data);
+    args.insert(args.begin(), program());
+    args.push_back("--data-dir");
+    args.push_back(c.data.string());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string kv = *e;
+        if (kv.rfind("SDL_AUDIODRIVER=", 0) != 0) env.push_back(kv);
+    }
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    if (!getenv("DISPLAY") && !getenv("SDL_VIDEODRIVER")) env.push_back("SDL_VIDEODRIVER=dummy");
+    auto pointers = [](std::vector<std::string>& v) {
+        std::vector<char*> p;
+        for (auto& s : v) p.push_back(s.data());
+        p.push_back(nullptr);
+        return p;
+    };
+    std::vector<char*> argv = pointers(args), envp = pointers(env);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&c.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) c.pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return c;
+}
+
+struct Finished {
+    bool ok = false;
+    double wallMs = 0, cpuMs = 0, peakMiB = 0;
+};
+
+Finished waitGame(Child& c, std::chrono::steady_clock::time_point started) {
+    Finished f;
+    int status = 0;
+    rusage u{};
+    if (c.pid > 0 && wait4(c.pid, &status, 0, &u) == c.pid) {
+        f.wallMs = bench::msSince(started);
+        f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        f.cpuMs = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+        f.peakMiB = u.ru_maxrss / 1024.0;
+    }
+    fs::remove_all(c.data);
+    return f;
+}
+
+Finished runGame(const std::vector<std::string>& args) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Child c = spawnGame(args);
+    return waitGame(c, t0);
+}
+
+std::vector<std::string> sceneArgs(int scene) {
+    std::vector<std::string> a = {"--scene", kScenes[scene], "--seed", "1"};
+    if (std::string(kScenes[scene]) == "Game-c#") a.push_back("--autoplay");  // a match in play
+    return a;
+}
+
+// CPU time of a running process (user + system), milliseconds.
+double processCpuMs(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(f)), {});
+    const size_t close = s.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream in(s.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return (utime + stime) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+int processThreads(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+// ---- frame CPU of each screen ------------------------------------------------------------
+
+// Whole-process CPU of --frames 60 against --frames 60+N: the difference is N frames of the
+// screen (fixed 1/60 s steps, no vsync), start-up and exit cancelled out. Best of three each.
+void BM_ScreenFrameCpu(benchmark::State& state) {
+    const int scene = static_cast<int>(state.range(0));
+    const std::string size = kSizes[state.range(1)];
+    constexpr int kWarm = 60, kMeasured = 300;
+    double shortRun = 1e9, longRun = 1e9;
+    for (auto _ : state) {
+        for (int rep = 0; rep < 3; ++rep) {
+            for (int frames : {kWarm, kWarm + kMeasured}) {
+                std::vector<std::string> a = sceneArgs(scene);
+                a.insert(a.end(), {"--window", size, "--frames", std::to_string(frames)});
+                const Finished f = runGame(a);
+                if (!f.ok) {
+                    state.SkipWithError("the program failed");
+                    return;
+                }
+                double& best = frames == kWarm ? shortRun : longRun;
+                best = std::min(best, f.cpuMs);
+            }
+        }
+    }
+    state.SetLabel(std::string(kScenes[scene]) + " " + size);
+    state.counters["frame_cpu_ms"] = std::max(0.0, longRun - shortRun) / kMeasured;
+}
+BENCHMARK(BM_ScreenFrameCpu)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- a screen at rest -----------------------------------------------------------------------
+
+// The program left on a screen in real time (paced to its frame rate as a player sees it): CPU
+// over five seconds after two to settle, as a share of one core; and its thread count then.
+void BM_IdleCpu(benchmark::State& state) {
+    const int scene = static_cast<int>(state.range(0));
+    double share = 0;
+    int threads = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Child c = spawnGame({"--scene", kScenes[scene], "--seed", "1"});
+        if (c.pid <= 0) {
+            state.SkipWithError("cannot start the program");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double cpu0 = processCpuMs(c.pid);
+        const auto w0 = std::chrono::steady_clock::now();
+        threads = processThreads(c.pid);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const double cpu1 = processCpuMs(c.pid);
+        share = (cpu1 - cpu0) / bench::msSince(w0);
+        kill(c.pid, SIGTERM);
+        waitGame(c, t0);
+        if (cpu0 < 0 || cpu1 < 0) state.SkipWithError("the program ended early");
+    }
+    state.SetLabel(kScenes[scene]);
+    state.counters["core_percent"] = share * 100.0;
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_IdleCpu)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- launch ------------------------------------------------------------------------------
+
+// Wall time of a process that opens its window on a scene, presents one frame and exits: an
+// upper bound of launch to the first frame. Best of five.
+void BM_LaunchToFirstFrame(benchmark::State& state) {
+    const int scene = static_cast<int>(state.range(0));
+    double best = 1e9, peak = 0;
+    for (auto _ : state) {
+        for (int rep = 0; rep < 5; ++rep) {
+            std::vector<std::string> a = sceneArgs(scene);
+            a.insert(a.end(), {"--frames", "1"});
+            const Finished f = runGame(a);
+            if (!f.ok) {
+                state.SkipWithError("the program failed");
+                return;
+            }
+            best = std::min(best, f.wallMs);
+            peak = std::max(peak, f.peakMiB);
+        }
+    }
+    state.SetLabel(kScenes[scene]);
+    state.counters["launch_ms"] = best;
+    state.counters["peak_rss_MiB"] = peak;
+}
+BENCHMARK(BM_LaunchToFirstFrame)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- scene changes -------------------------------------------------------------------------
+
+// In this process, in a window as the game makes it (the renderer it picks, no vsync): the
+// splash, then menu, set-up, match, menu, set-up, match, each for 40 frames; the longest frame
+// of each visit (the one that builds the scene, or one soon after) and the longest of all.
+void BM_SceneChangeWorstFrame(benchmark::State& state) {
+    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    fb::registerGameScenes();
+    fb::Log::setEnabled(false);
+    double worst = 0, firstStart = 0, firstMenu = 0;
+    for (auto _ : state) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            state.SkipWithError(SDL_GetError());
+            return;
+        }
+        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_RESIZABLE);
+        fb::SdlRenderOptions ro;
+        ro.vsync = false;
+        auto render = std::make_unique<fb::SdlRenderBackend>(window, ro);
+        fb::EngineConfig cfg;
+        cfg.input = std::make_unique<fb::SdlInputSource>(window, render->sdlRenderer());
+        cfg.render = std::move(render);
+        cfg.audio = std::make_unique<fb::NullAudioBackend>();
+        {
+            fb::Engine engine(std::move(cfg));
+            engine.loadSceneNow("Loading");
+            for (int i = 0; i < 40; ++i) engine.frame(1.0 / 60.0);
+            int visit = 0;
+            for (const char* next : {"Menu-c#", "Config-c#", "Game-c#", "Menu-c#", "Config-c#", "Game-c#"}) {
+                engine.loadScene(next);
+                double longest = 0;
+                for (int i = 0; i < 40; ++i) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    engine.frame(1.0 / 60.0);
+                    longest = std::max(longest, bench::msSince(t0));
+                }
+                if (visit == 0) firstMenu = longest;
+                if (visit == 2) firstStart = longest;
+                worst = std::max(worst, longest);
+                ++visit;
+            }
+        }
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    state.counters["worst_frame_ms"] = worst;
+    state.counters["first_menu_ms"] = firstMenu;
+    state.counters["first_start_ms"] = firstStart;
+}
+BENCHMARK(BM_SceneChangeWorstFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- the headless match process --------------------------------------------------------
+
+// `flickball --headless --scene Game-c# --autoplay` (a whole 180 s bot match) against stepping
+// the raw Box2D world of the same bodies 9000 times in this process, alternately.
+void BM_HeadlessMatchProcess(benchmark::State& state) {
+    double processMs = 0, rawMs = 0;
+    uint32_t seed = 1;
+    for (auto _ : state) {
+        const Finished f = runGame({"--headless", "--scene", "Game-c#", "--autoplay", "--seed", std::to_string(seed++)});
+        if (!f.ok) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        processMs += f.wallMs;
+        rawMs += bench::rawMatchWorld(bench::kMatchSteps);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["process_ms"] = processMs / n;
+    state.counters["raw_world_ms"] = rawMs / n;
+    state.counters["process_over_raw"] = processMs / rawMs;
+}
+BENCHMARK(BM_HeadlessMatchProcess)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---- peak memory -------------------------------------------------------------------------------
+
+// Peak resident memory of the windowed program over 300 frames of each screen.
+void BM_PeakMemory(benchmark::State& state) {
+    const int scene = static_cast<int>(state.range(0));
+    double peak = 0;
+    for (auto _ : state) {
+        std::vector<std::string> a = sceneArgs(scene);
+        a.insert(a.end(), {"--frames", "300"});
+        const Finished f = runGame(a);
+        if (!f.ok) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        peak = f.peakMiB;
+    }
+    state.SetLabel(kScenes[scene]);
+    state.counters["peak_rss_MiB"] = peak;
+}
+BENCHMARK(BM_PeakMemory)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

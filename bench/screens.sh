@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# The screens benchmark under an X server without a GPU (Xvfb, Mesa's CPU OpenGL), as on a
+# machine without one. Extra arguments go to the benchmark, e.g. --benchmark_filter=IdleCpu.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+exec xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench_screens "$@"
