@@ -2,6 +2,7 @@
 // What the renderers and widgets ask of a drawing backend. Coordinates are output
 // pixels with the origin at the top left, y down.
 #include <glm/glm.hpp>
+#include <optional>
 #include <string>
 
 #include "platform/render/Color.h"
@@ -16,6 +17,17 @@ struct Vertex {
 };
 
 enum class TextAlign { Left, Center, Right };
+
+/// How a line of text is dressed. Lengths are output pixels in the text's own frame (x along
+/// the line, y down), so they turn with it.
+struct TextStyle {
+    bool bold = false;
+    std::optional<Color> outline;
+    float outlineWidth = 0.0f;
+    std::optional<Color> shadow;
+    glm::vec2 shadowOffset{0.0f};
+    bool operator==(const TextStyle&) const = default;
+};
 
 class RenderBackend {
 public:
@@ -32,6 +44,11 @@ public:
     /// `pixelHeight` tall, rotated by `rotationDegrees` counter-clockwise about the anchor.
     virtual void drawText(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor,
                           TextAlign align, float rotationDegrees) = 0;
+    /// drawText with an outline under the letters, a drop shadow between and a heavier weight.
+    /// This default draws each layer as its own pass (bold as a second pass shifted sideways);
+    /// a backend that can keeps the dressed line as one picture and copies it once.
+    virtual void drawStyledText(const std::string& text, float pixelHeight, const Color& color, const TextStyle& style,
+                                glm::vec2 anchor, TextAlign align, float rotationDegrees);
     /// Width and height in pixels of a line of text drawn at `pixelHeight`.
     virtual glm::vec2 measureText(const std::string& text, float pixelHeight) = 0;
     virtual void endFrame() = 0;

@@ -21,30 +21,20 @@ void Label::drawWidget(RenderBackend& backend, const CanvasView& view) const {
 
     const float anchorX = alignment == TextAlign::Left ? -size.x * 0.5f : alignment == TextAlign::Right ? size.x * 0.5f : 0.0f;
     const float lineStep = fontSize * 1.2f;
-    const float bolden = fontSize * 0.05f;
     const float firstY = (static_cast<float>(lines.size()) - 1.0f) * 0.5f * lineStep;
-
-    auto pass = [&](const glm::vec2& offset, const Color& c) {
-        if (c.a <= 0.0f) return;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].empty()) continue;
-            const glm::vec2 local{anchorX, firstY - static_cast<float>(i) * lineStep};
-            const glm::vec2 anchor = view.toPixels(localToCanvas(local + offset));
-            backend.drawText(lines[i], pixelHeight, c, anchor, alignment, rotation);
-            if (bold) {
-                const glm::vec2 shifted = view.toPixels(localToCanvas(local + offset + glm::vec2{bolden, 0.0f}));
-                backend.drawText(lines[i], pixelHeight, c, shifted, alignment, rotation);
-            }
-        }
-    };
-
-    if (outlineColor) {
-        const float o = outlineWidth;
-        for (const glm::vec2 d : {glm::vec2{-o, -o}, glm::vec2{o, -o}, glm::vec2{-o, o}, glm::vec2{o, o}})
-            pass(d, *outlineColor);
+    // Canvas units of this label to output pixels; pixel offsets have y down.
+    const float k = pixelHeight / fontSize;
+    TextStyle style;
+    style.bold = bold;
+    style.outline = outlineColor;
+    style.outlineWidth = outlineWidth * k;
+    style.shadow = shadowColor;
+    style.shadowOffset = {shadowOffset.x * k, -shadowOffset.y * k};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        const glm::vec2 anchor = view.toPixels(localToCanvas({anchorX, firstY - static_cast<float>(i) * lineStep}));
+        backend.drawStyledText(lines[i], pixelHeight, color, style, anchor, alignment, rotation);
     }
-    if (shadowColor) pass(shadowOffset, *shadowColor);
-    pass({0.0f, 0.0f}, color);
 }
 
 }  // namespace fb

@@ -1,6 +1,7 @@
 #pragma once
 // One or more lines of text inside the widget's rectangle, aligned left, centred or right and
-// centred vertically. The backend renders and caches the text; the label only says where.
+// centred vertically. The backend renders and caches each dressed line (outline, shadow, weight)
+// as one picture; the label only says where.
 #include <optional>
 #include <string>
 
@@ -21,7 +22,7 @@ public:
     float fontSize = 32.0f;
     Color color = Color::white();
     TextAlign alignment = TextAlign::Center;
-    /// Thicker strokes, drawn as a second pass shifted sideways (the backends have one weight).
+    /// Thicker strokes: the bold face where the backend has one.
     bool bold = false;
     /// Drop shadow behind the text, offset in canvas units (x right, y up).
     std::optional<Color> shadowColor;

@@ -24,6 +24,7 @@
 #include "platform/render/backends/NullRenderBackend.h"
 #include "platform/render/backends/SdlRenderBackend.h"
 #include "platform/services/Log.h"
+#include "platform/ui/Label.h"
 #include "tests/support/EngineFixture.h"
 
 namespace fb {
@@ -335,6 +336,43 @@ TEST_P(RenderTest, RingLeavesItsMiddleOpen) {
     EXPECT_EQ(at({2.5f, 0}), kGreen);
     EXPECT_EQ(at({0, -2.5f}), kGreen);
     EXPECT_EQ(at({3.5f, 0}), kBackground);
+}
+
+TEST_P(RenderTest, DressedLabelIsOnePictureMadeOnceAndCopiedOnce) {
+    Label* label = nullptr;
+    scene([&] {
+        label = &object("label", {0, 0, 0}).addComponent<Label>();
+        label->size = {1000, 200};
+        label->text = "HH";
+        label->fontSize = 160;  // 40 pixels in the 320 x 180 view
+        label->bold = true;
+        label->outlineColor = Color(1, 0, 0);
+        label->outlineWidth = 12;  // 3 pixels
+        label->shadowColor = Color(0, 0, 1);
+        label->shadowOffset = {16, -16};
+    });
+    step(30);
+    EXPECT_EQ(backend->textRendersTotal(), 1u);
+    EXPECT_EQ(backend->drawCallsLastFrame(), 2);  // the camera's background, then the label in one copy
+    // White letters, a red rim round them, the blue shadow showing below right.
+    int white = 0, red = 0, blue = 0;
+    std::vector<uint32_t> px;
+    glm::ivec2 size;
+    ASSERT_TRUE(backend->readPixels(px, size));
+    for (uint32_t p : px) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        white += r > 230 && g > 230 && b > 230;
+        red += r > 200 && g < 40 && b < 40;
+        blue += b > 200 && r < 40 && g < 40;
+    }
+    EXPECT_GT(white, 100);
+    EXPECT_GT(red, 60);
+    EXPECT_GT(blue, 10);
+
+    label->text = "HI";
+    step(3);
+    EXPECT_EQ(backend->textRendersTotal(), 2u);
+    EXPECT_EQ(backend->drawCallsLastFrame(), 2);
 }
 
 TEST_P(RenderTest, TextIsRenderedOnceWhileItStaysTheSame) {

@@ -125,6 +125,8 @@ void SdlRenderBackend::initCommon() {
 SdlRenderBackend::~SdlRenderBackend() {
     for (auto& [key, e] : textCache_)
         if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto& [key, e] : styledCache_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
     for (auto& [id, e] : textures_)
         if (e.texture) SDL_DestroyTexture(e.texture);
     // A bold size that fell back to regular shares its font: close each font once.
@@ -330,7 +332,6 @@ void SdlRenderBackend::drawTextStyled(const std::string& text, float pixelHeight
     const float scale = textScale(pixelHeight, e->height);
     const float w = static_cast<float>(e->width) * scale, h = static_cast<float>(e->height) * scale;
     const float ox = align == TextAlign::Left ? 0.0f : align == TextAlign::Center ? w * 0.5f : w;
-    SDL_FRect dst{anchor.x - ox, anchor.y - h * 0.5f, w, h};
     const uint32_t mod = color.argb();
     if (mod != e->colorMod) {
         SDL_SetTextureColorMod(e->texture, static_cast<Uint8>(mod >> 16), static_cast<Uint8>(mod >> 8),
@@ -338,19 +339,153 @@ void SdlRenderBackend::drawTextStyled(const std::string& text, float pixelHeight
         SDL_SetTextureAlphaMod(e->texture, static_cast<Uint8>(mod >> 24));
         e->colorMod = mod;
     }
+    copyText(e->texture, {anchor.x - ox, anchor.y - h * 0.5f}, {w, h}, {ox, h * 0.5f}, rotationDegrees, scale == 1.0f);
+}
+
+void SdlRenderBackend::copyText(SDL_Texture* texture, glm::vec2 topLeft, glm::vec2 size, glm::vec2 pivot,
+                                float rotationDegrees, bool unscaled) {
+    SDL_FRect dst{topLeft.x, topLeft.y, size.x, size.y};
     if (std::abs(rotationDegrees) < 0.01f) {
-        if (scale == 1.0f) {  // whole pixels keep unscaled glyphs sharp
+        if (unscaled) {  // whole pixels keep unscaled glyphs sharp
             dst.x = std::round(dst.x);
             dst.y = std::round(dst.y);
         }
-        SDL_RenderCopyF(renderer_, e->texture, nullptr, &dst);
+        SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
     } else {
-        const SDL_FPoint centre{ox, h * 0.5f};
+        const SDL_FPoint centre{pivot.x, pivot.y};
         // SDL turns clockwise on screen; ours is counter-clockwise.
-        SDL_RenderCopyExF(renderer_, e->texture, nullptr, &dst, -rotationDegrees, &centre, SDL_FLIP_NONE);
+        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, -rotationDegrees, &centre, SDL_FLIP_NONE);
     }
     sdlPending_ = true;
     ++drawCalls_;
+}
+
+namespace {
+template <typename T> void appendBytes(std::string& key, const T& v) {
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Source-over onto a premultiplied float picture, `coverage` 0..255 of colour `c`.
+inline void over(float* px, const Color& c, uint8_t coverage) {
+    if (coverage == 0) return;
+    const float a = c.a * (static_cast<float>(coverage) / 255.0f), keep = 1.0f - a;
+    px[0] = c.r * a + px[0] * keep;
+    px[1] = c.g * a + px[1] * keep;
+    px[2] = c.b * a + px[2] * keep;
+    px[3] = a + px[3] * keep;
+}
+}  // namespace
+
+SdlRenderBackend::StyledEntry* SdlRenderBackend::styledEntry(const std::string& text, int bucket, const Color& color,
+                                                             const TextStyle& style, float toRendered) {
+    // Lengths at the rendered size, in whole pixels, so near sizes share one picture.
+    const int radius = style.outline && style.outline->a > 0.0f
+                           ? std::max(1, static_cast<int>(std::lround(style.outlineWidth * toRendered)))
+                           : 0;
+    const bool shadow = style.shadow && style.shadow->a > 0.0f;
+    const int sx = shadow ? static_cast<int>(std::lround(style.shadowOffset.x * toRendered)) : 0;
+    const int sy = shadow ? static_cast<int>(std::lround(style.shadowOffset.y * toRendered)) : 0;
+    styledKey_.assign(text);
+    styledKey_.push_back('\0');
+    appendBytes(styledKey_, bucket);
+    appendBytes(styledKey_, style.bold);
+    appendBytes(styledKey_, color.argb());
+    appendBytes(styledKey_, radius);
+    appendBytes(styledKey_, radius ? style.outline->argb() : 0u);
+    appendBytes(styledKey_, shadow ? style.shadow->argb() : 0u);
+    appendBytes(styledKey_, sx);
+    appendBytes(styledKey_, sy);
+    auto it = styledCache_.find(styledKey_);
+    if (it != styledCache_.end()) {
+        it->second.lastUsed = frame_;
+        return &it->second;
+    }
+    TTF_Font* f = font(bucket, style.bold);
+    if (!f) return nullptr;
+    StyledEntry e;
+    e.lastUsed = frame_;
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    ++textRenders_;
+    SDL_Surface* glyphs = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (rendered) SDL_FreeSurface(rendered);
+    if (glyphs) {
+        const int w = glyphs->w, h = glyphs->h;
+        std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(glyphs->pixels) + y * glyphs->pitch);
+            for (int x = 0; x < w; ++x) mask[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(row[x] >> 24);
+        }
+        SDL_FreeSurface(glyphs);
+        const int padL = std::max({radius, -sx, 0}), padR = std::max({radius, sx, 0});
+        const int padT = std::max({radius, -sy, 0}), padB = std::max({radius, sy, 0});
+        const int W = w + padL + padR, H = h + padT + padB;
+        std::vector<float> picture(static_cast<size_t>(W) * H * 4, 0.0f);
+        // Lays a coverage mask (mw x mh) at (left, top) of the picture in colour c.
+        auto layer = [&](const std::vector<uint8_t>& m, int mw, int mh, int left, int top, const Color& c) {
+            for (int y = 0; y < mh; ++y)
+                for (int x = 0; x < mw; ++x)
+                    over(&picture[(static_cast<size_t>(y + top) * W + x + left) * 4], c, m[static_cast<size_t>(y) * mw + x]);
+        };
+        if (radius > 0) {
+            // The outline is the letters grown by a disc of `radius` pixels.
+            const int dw = w + 2 * radius, dh = h + 2 * radius;
+            std::vector<uint8_t> grown(static_cast<size_t>(dw) * dh, 0);
+            const int r2 = radius * radius + radius;  // round at small radii too
+            for (int dy = -radius; dy <= radius; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    if (dx * dx + dy * dy > r2) continue;
+                    for (int y = 0; y < h; ++y) {
+                        uint8_t* out = &grown[static_cast<size_t>(y + radius + dy) * dw + radius + dx];
+                        const uint8_t* in = &mask[static_cast<size_t>(y) * w];
+                        for (int x = 0; x < w; ++x) out[x] = std::max(out[x], in[x]);
+                    }
+                }
+            layer(grown, dw, dh, padL - radius, padT - radius, *style.outline);
+        }
+        if (shadow) layer(mask, w, h, padL + sx, padT + sy, *style.shadow);
+        layer(mask, w, h, padL, padT, color);
+        std::vector<uint32_t> argb(static_cast<size_t>(W) * H);
+        for (size_t i = 0; i < argb.size(); ++i) {
+            const float* p = &picture[i * 4];
+            const float inv = p[3] > 0.0f ? 1.0f / p[3] : 0.0f;
+            argb[i] = Color(p[0] * inv, p[1] * inv, p[2] * inv, p[3]).argb();
+        }
+        e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, W, H);
+        if (e.texture) {
+            SDL_UpdateTexture(e.texture, nullptr, argb.data(), W * 4);
+            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+        }
+        e.width = W;
+        e.height = H;
+        e.textWidth = w;
+        e.textHeight = h;
+        e.padLeft = padL;
+        e.padTop = padT;
+    }
+    // Cached even when empty, so a line that draws nothing is not rendered again each frame.
+    return &styledCache_.emplace(styledKey_, e).first->second;
+}
+
+void SdlRenderBackend::drawStyledText(const std::string& text, float pixelHeight, const Color& color,
+                                      const TextStyle& style, glm::vec2 anchor, TextAlign align, float rotationDegrees) {
+    if (!renderer_ || !inFrame_ || text.empty() || pixelHeight < 1.0f || !textAvailable_) return;
+    const bool dressed = (style.outline && style.outline->a > 0.0f) || (style.shadow && style.shadow->a > 0.0f);
+    if (!dressed) {
+        // Plain letters need no picture of their own: the shared white text, tinted.
+        drawTextStyled(text, pixelHeight, color, anchor, align, rotationDegrees, style.bold);
+        return;
+    }
+    const int bucket = sizeBucket(pixelHeight);
+    StyledEntry* e = styledEntry(text, bucket, color, style, static_cast<float>(bucket) / pixelHeight);
+    if (!e || !e->texture) return;
+    const float scale = textScale(pixelHeight, e->textHeight);
+    const float w = static_cast<float>(e->textWidth) * scale, h = static_cast<float>(e->textHeight) * scale;
+    const float ox = align == TextAlign::Left ? 0.0f : align == TextAlign::Center ? w * 0.5f : w;
+    const glm::vec2 pad = glm::vec2(static_cast<float>(e->padLeft), static_cast<float>(e->padTop)) * scale;
+    const glm::vec2 size = glm::vec2(static_cast<float>(e->width), static_cast<float>(e->height)) * scale;
+    copyText(e->texture, anchor - glm::vec2(ox, h * 0.5f) - pad, size, glm::vec2(ox, h * 0.5f) + pad, rotationDegrees,
+             scale == 1.0f);
 }
 
 glm::vec2 SdlRenderBackend::measureTextStyled(const std::string& text, float pixelHeight, bool bold) {
@@ -374,6 +509,14 @@ void SdlRenderBackend::sweepCaches() {
         if (frame_ - it->second.lastUsed > kTextIdleFrames) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = textCache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = styledCache_.begin(); it != styledCache_.end();) {
+        if (frame_ - it->second.lastUsed > kTextIdleFrames) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = styledCache_.erase(it);
         } else {
             ++it;
         }

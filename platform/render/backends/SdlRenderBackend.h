@@ -62,6 +62,10 @@ public:
     glm::vec2 measureText(const std::string& text, float pixelHeight) override {
         return measureTextStyled(text, pixelHeight, false);
     }
+    /// One copy per line: the outline, shadow and letters are composed once into one picture,
+    /// kept while it is drawn, in the bold face when bold.
+    void drawStyledText(const std::string& text, float pixelHeight, const Color& color, const TextStyle& style,
+                        glm::vec2 anchor, TextAlign align, float rotationDegrees) override;
     /// drawText in the regular or the bold face.
     void drawTextStyled(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor,
                         TextAlign align, float rotationDegrees, bool bold);
@@ -81,7 +85,7 @@ public:
 
     /// Strings rendered to textures since creation (a steady label renders once).
     uint64_t textRendersTotal() const { return textRenders_; }
-    size_t textCacheSize() const { return textCache_.size(); }
+    size_t textCacheSize() const { return textCache_.size() + styledCache_.size(); }
     /// Texture versions taken in (uploaded to SDL or scanned for the rasterizer) since creation.
     uint64_t textureUploadsTotal() const { return textureUploads_; }
     size_t textureCacheSize() const { return textures_.size(); }
@@ -123,6 +127,13 @@ private:
         uint64_t lastUsed = 0;
         uint32_t colorMod = 0xFFFFFFFF;  // current ARGB modulation of the texture
     };
+    struct StyledEntry {
+        SDL_Texture* texture = nullptr;  // null when the line draws nothing
+        int width = 0, height = 0;       // of the picture
+        int textWidth = 0, textHeight = 0;  // of the letters' own box inside it
+        int padLeft = 0, padTop = 0;
+        uint64_t lastUsed = 0;
+    };
     struct TextureEntry {
         SDL_Texture* texture = nullptr;  // made on first SDL use
         uint32_t version = 0;            // of the pixels seen (opacity, upload)
@@ -141,6 +152,10 @@ private:
     void flushSdl();
     TTF_Font* font(int bucket, bool bold);
     TextEntry* textEntry(const std::string& text, int bucket, bool bold);
+    StyledEntry* styledEntry(const std::string& text, int bucket, const Color& color, const TextStyle& style,
+                             float toRendered);
+    void copyText(SDL_Texture* texture, glm::vec2 topLeft, glm::vec2 size, glm::vec2 pivot, float rotationDegrees,
+                  bool unscaled);
     void sweepCaches();
     bool captureFrame(SDL_Surface*& into);
     bool writePng(SDL_Surface* s, const std::string& path);
@@ -157,6 +172,8 @@ private:
 
     std::unordered_map<uint64_t, TextureEntry> textures_;  // by Texture id
     std::unordered_map<TextKey, TextEntry, TextKeyHash, TextKeyEq> textCache_;
+    std::unordered_map<std::string, StyledEntry> styledCache_;  // by text, size and style packed
+    std::string styledKey_;  // reused lookup key
     std::vector<SDL_Vertex> vertices_;  // reused conversion buffer
 
     uint64_t frame_ = 0;
