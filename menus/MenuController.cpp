@@ -8,6 +8,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Label.h"
@@ -68,7 +69,7 @@ void MenuController::PenaltyKicksMode() {
 
 void MenuController::OpenShop() {
     SoundController::click();
-    Log::info("KORVEL_OpenSHOP");
+    Analytics::logEvent("KORVEL_OpenSHOP");
     SceneManager::loadScene("Shop-c#");
 }
 

@@ -13,6 +13,7 @@
 #include "scenes/MenuScenes.h"
 #include "scenes/SceneKit.h"
 #include "scenes/TableLayout.h"
+#include "scenes/art/FormationDiagram.h"
 #include "scenes/art/Paint.h"
 
 namespace fb {
@@ -51,43 +52,6 @@ GameObject& title(const std::string& name, const glm::vec3& at, const std::strin
     const float off = height * 0.07f;
     kit::text(name + " shadow", at + glm::vec3(off, -off, 0.005f), content, height, kShadow, TextAlign::Center, parent);
     return kit::text(name, at, content, height, colour, TextAlign::Center, parent);
-}
-
-// A small drawing of the half pitch with the formation's spots (goal at the left, as the first
-// side plays), keeper in gold.
-TexturePtr formationDiagram(int formation) {
-    constexpr int W = 120, H = 138, pad = 6;
-    TexturePtr t = Texture::create(W, H, "formation " + FormationManager::getFormationString(formation));
-    Canvas c(*t);
-    c.fill(Color(1, 1, 1, 0));
-    const vec2 lo{pad, pad}, hi{W - pad, H - pad};
-    auto toPx = [&](vec2 world) {
-        const float u = (world.x - table::left) / (0.0f - table::left);
-        const float v = (table::top - world.y) / (table::top - table::bottom);
-        return vec2(lo.x + u * (hi.x - lo.x), lo.y + v * (hi.y - lo.y));
-    };
-    c.shape([&](vec2 p) { return roundBox(p, {W * 0.5f, H * 0.5f}, {W * 0.5f - 1, H * 0.5f - 1}, 8); },
-            Color::rgb8(34, 112, 54));
-    c.shaded([&](vec2 p) { return rect(p, lo, hi); },
-             [&](vec2 p) { return int((p.x - lo.x) / 18) % 2 ? Color::rgb8(50, 138, 68) : Color::rgb8(44, 128, 62); });
-    const Color line(1, 1, 1, 0.8f);
-    auto outline = [&](vec2 a, vec2 b) {
-        c.shape([&](vec2 p) { return subtract(rect(p, a - vec2(1), b + vec2(1)), rect(p, a + vec2(1), b - vec2(1))); },
-                line);
-    };
-    outline(lo, hi);
-    const vec2 boxLo = toPx({table::left, table::centreY + 5.5f}), boxHi = toPx({table::left + 4.5f, table::centreY - 5.5f});
-    outline(boxLo, boxHi);
-    const vec2 centre = toPx({0, table::centreY});
-    c.shape([&](vec2 p) { return intersect(ring(p, centre, 20, 1), p.x - centre.x); }, line);
-    for (int unit = 4; unit >= 0; --unit) {
-        const glm::vec3 spot = FormationManager::getPositionInFormation(formation, unit);
-        const vec2 at = toPx({spot.x, spot.y});
-        c.shapeIn(around(at, 9), [&](vec2 p) { return circle(p, at, 8.5f); }, Color::rgb8(20, 24, 30));
-        c.shapeIn(around(at, 9), [&](vec2 p) { return circle(p, at, 6.5f); },
-                  unit == 0 ? kGold : Color::rgb8(236, 238, 242));
-    }
-    return t;
 }
 
 // The mark over the chosen formation: a gold frame round the button with a tick badge at its

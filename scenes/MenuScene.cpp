@@ -19,6 +19,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "scenes/FreeGift.h"
 #include "scenes/MenuScenes.h"
 #include "scenes/SceneKit.h"
 #include "scenes/art/Paint.h"
@@ -198,7 +199,8 @@ Label& counter(const std::string& name, vec2 at, const TexturePtr& icon, bool pu
 }  // namespace
 
 void buildMenuScene() {
-    kit::camera({0, 0, -10}, 5.0f, kNight);
+    // One world unit per canvas unit, so the free gift's collider lies under its widgets.
+    kit::camera({0, 0, -10}, 360.0f, kNight);
     kit::singleInstances();
     const Pictures& art = pictures();
 
@@ -263,6 +265,8 @@ void buildMenuScene() {
 
     controller.playerWins = &counter("playerWins", {-510, 314}, art.trophy, false);
     controller.playerMoney = &counter("playerMoney", {510, 314}, art.coin, true);
+
+    buildFreeGift({448, 150});
 }
 
 }  // namespace fb

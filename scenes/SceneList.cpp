@@ -4,6 +4,7 @@
 #include "scenes/GameScene.h"
 #include "scenes/MenuScenes.h"
 #include "scenes/Sandbox.h"
+#include "scenes/ShopScenes.h"
 
 namespace fb {
 
@@ -13,6 +14,10 @@ void registerGameScenes() {
     SceneRegistry::add("Loading", buildLoadingScene);
     SceneRegistry::add("Menu-c#", buildMenuScene);
     SceneRegistry::add("Config-c#", buildConfigScene);
+    SceneRegistry::add("Shop-c#", buildShopScene);
+    SceneRegistry::add("ShopTeam-c#", buildShopTeamScene);
+    SceneRegistry::add("ShopFormation-c#", buildShopFormationScene);
+    SceneRegistry::add("BuyCoinPack-c#", buildBuyCoinPackScene);
 }
 
 const char* firstSceneName() { return "Loading"; }

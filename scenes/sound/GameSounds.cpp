@@ -533,6 +533,35 @@ ClipPtr coins() {
     return clip;
 }
 
+// A till: the drawer's latch clacks, the bell rings twice high and bright ("ka-ching"), and a few
+// coins drop into the tray.
+ClipPtr checkout() {
+    static const ClipPtr clip = [] {
+        Samples s(Synth::sampleCount(0.9f), 0.0f);
+        Noise r(77);
+        // Latch: a short band of noise with a wooden knock under it.
+        Samples latch(Synth::sampleCount(0.05f));
+        for (float& v : latch) v = r.next();
+        latch = Synth::shape(filtered(std::move(latch), Biquad::bandPass(1800.0f, 1.5f)), Synth::Envelope::pluck(0.04f));
+        addAt(s, latch, 0, 0.7f);
+        addAt(s, struck(420.0f, 0.08f, {{1.0f, 1.0f, 0.012f}, {2.3f, 0.5f, 0.006f}}), 0, 0.5f);
+        // Bell: inharmonic partials of a small struck bell, the second stroke a little louder.
+        const float bell = 2093.0f;  // C7
+        for (const auto& [when, level] : {std::pair{0.07, 0.6f}, std::pair{0.16, 1.0f}})
+            addAt(s, struck(bell, 0.7f, {{1.0f, 1.0f, 0.16f}, {2.76f, 0.45f, 0.07f}, {5.4f, 0.2f, 0.03f}, {0.5f, 0.25f, 0.2f}}),
+                  at(when), level);
+        // Coins: light, random, falling in pitch as the tray fills.
+        for (int i = 0; i < 5; ++i) {
+            const float hz = r.range(3800.0f, 5200.0f) * (1.0f - 0.04f * i);
+            addAt(s, struck(hz, 0.12f, {{1.0f, 1.0f, 0.02f}, {1.48f, 0.5f, 0.012f}}), at(0.3 + 0.055 * i + r.range(0, 0.02f)),
+                  0.22f - 0.02f * i);
+        }
+        fadeEnds(s, 0.001f, 0.05f);
+        return finish("checkout", Synth::lowPass(s, 9000.0f, 2), 0.75f);
+    }();
+    return clip;
+}
+
 ClipPtr music() {
     static const ClipPtr clip = finish("music-loop", musicLoop(), 0.55f);
     return clip;

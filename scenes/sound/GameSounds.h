@@ -29,6 +29,8 @@ ClipPtr postHit();
 ClipPtr click();
 /// Coins earned or spent.
 ClipPtr coins();
+/// A purchase: a till's latch, its "ka-ching" bell and coins dropping, about 0.9 s.
+ClipPtr checkout();
 /// Background loop, 32 s (16 bars at 120 bpm in G major); starts and ends in silence so it loops cleanly.
 ClipPtr music();
 

@@ -81,6 +81,7 @@ TEST(GameSoundsTest, LengthsAndLevels) {
         {"post hit", GameSounds::postHit(), 0.3f, 1.2f},
         {"click", GameSounds::click(), 0.01f, 0.1f},
         {"coins", GameSounds::coins(), 0.2f, 0.8f},
+        {"checkout", GameSounds::checkout(), 0.6f, 1.2f},
         {"music", GameSounds::music(), 16.0f, 32.0f},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,10 @@
+#pragma once
+#include "platform/render/Texture.h"
+
+namespace fb {
+
+/// 120x138 drawing of the first side's half pitch (goal at the left) with the formation's five
+/// spots, the keeper in gold; drawn once per formation.
+TexturePtr formationDiagram(int formation);
+
+}  // namespace fb

@@ -1,0 +1,99 @@
+#include "shop/FreeCoinController.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/TextMesh.h"
+#include "platform/services/Log.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/ui/Label.h"
+#include "shop/TapRay.h"
+#include "shop/Wallet.h"
+
+namespace fb {
+namespace {
+
+// The offer is a 3D text or a label, on the gift or one of its children.
+bool setOfferText(GameObject& o, const std::string& text) {
+    if (auto* mesh = o.getComponent<TextMesh>()) {
+        mesh->text = text;
+        return true;
+    }
+    if (auto* label = o.getComponent<Label>()) {
+        label->text = text;
+        return true;
+    }
+    for (Transform* child : o.transform().children())
+        if (setOfferText(child->gameObject(), text)) return true;
+    return false;
+}
+
+}  // namespace
+
+void FreeCoinController::awake() {
+    setCollider(false);  // no tap in the first second
+    tapFlag = false;
+    setOfferText(gameObject(), std::to_string(prizeAmount) + " free coin every " + std::to_string(prizeTimeInterval) +
+                                   " hours!");
+    enableFreeCoins();
+}
+
+void FreeCoinController::start() { startSequence(armAfter(1.0)); }
+
+int64_t FreeCoinController::secondsSinceBase(const DateTime& utc) const {
+    // Whole seconds, truncated toward zero.
+    return (utc.unixMilliseconds() - baseTime.unixMilliseconds()) / 1000;
+}
+
+void FreeCoinController::enableFreeCoins() {
+    SettingsStore& store = Engine::current().settings();
+    const int64_t now = secondsSinceBase(Clock::utcNow());
+    // The key keeps its 32-bit form; a clock beyond its range stores the nearest end of it.
+    timestamp = static_cast<int32_t>(std::clamp<int64_t>(now, INT32_MIN, INT32_MAX));
+    Log::info("Global System Time is: " + std::to_string(timestamp));
+    if (!store.hasKey("lastPlayTime")) {
+        store.setInt("lastPlayTime", timestamp);
+        Log::info("Initial Timestamp saved...");
+        return;
+    }
+    // In 64 bits, so neither end of the 32-bit range can wrap the difference. A clock set back
+    // gives a negative difference: no gift until the interval has passed from the stored value.
+    const int64_t since = now - static_cast<int64_t>(store.getInt("lastPlayTime", 0));
+    if (since >= static_cast<int64_t>(prizeTimeInterval) * 3600) {
+        Log::info("Wow, welcome back. You won something!");
+        store.setInt("lastPlayTime", timestamp);
+        return;
+    }
+    Log::info("No prize available. come back later!");
+    gameObject().setActive(false);
+}
+
+void FreeCoinController::update() {
+    if (tapFlag) return;
+    GameObject* hit = tappedObject();
+    if (!hit || hit->name() != "FreeCoinsButton") return;
+    tapFlag = true;
+    Wallet::pay(Engine::current().settings(), prizeAmount);
+    startSequence(reloadAfter(1.0));
+}
+
+Sequence FreeCoinController::armAfter(double seconds) {
+    co_await waitSeconds(seconds);
+    setCollider(true);
+}
+
+Sequence FreeCoinController::reloadAfter(double seconds) {
+    co_await waitSeconds(seconds);
+    SceneManager::loadScene(SceneManager::activeSceneName());
+}
+
+void FreeCoinController::setCollider(bool on) {
+    if (auto* box = getComponent<BoxCollider>()) box->setEnabled(on);
+}
+
+}  // namespace fb

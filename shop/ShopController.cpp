@@ -1,0 +1,101 @@
+#include "shop/ShopController.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "menus/SoundController.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/Log.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/ui/Label.h"
+#include "shop/PressPulse.h"
+#include "shop/ShopItemProperties.h"
+#include "shop/TapRay.h"
+#include "shop/Wallet.h"
+
+namespace fb {
+
+void ShopController::awake() {
+    SettingsStore& store = Engine::current().settings();
+    availableMoney = Wallet::spendable(store);
+    if (playerMoney) playerMoney->text = std::to_string(availableMoney);
+
+    const bool teams = SceneManager::activeSceneName() == "ShopTeam-c#";
+    for (ObjectRef ref : totalItemsForSale) {
+        GameObject* o = ref.get();
+        auto* item = o ? o->getComponent<ShopItemProperties>() : nullptr;
+        if (!item) continue;
+        const std::string key = teams ? o->name() : "shopFormation-" + std::to_string(item->itemIndex);
+        item->setClickable(store.getInt(key, 0) != 1);
+    }
+}
+
+void ShopController::update() {
+    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene("Shop-c#");
+    if (!canTap) return;
+    GameObject* hit = tappedObject();
+    if (!hit) return;
+    if (hit->name() == "Btn-Back") {
+        startSequence(animateButton(hit));
+        startSequence(after(1.0, "Shop-c#"));
+        return;
+    }
+    auto* item = hit->getComponent<ShopItemProperties>();
+    // Too dear: the tap is ignored, without a word.
+    if (!item || !item->clickable() || availableMoney < item->itemPrice) return;
+    startSequence(animateButton(hit));
+    const int before = purchases_;
+    item->ItemSelected();
+    if (purchases_ != before) startSequence(after(1.0, SceneManager::activeSceneName()));
+}
+
+void ShopController::BuyItem() {
+    SettingsStore& store = Engine::current().settings();
+    int balance = availableMoney;
+    try {
+        if (!Wallet::buy(store, balance, currentItemPrice, currentItemName)) return;
+    } catch (const std::exception& e) {
+        // Nothing was stored, so nothing was bought.
+        Log::warning(std::string("purchase not saved: ") + e.what());
+        return;
+    }
+    availableMoney = balance;
+    ++purchases_;
+    saveName = currentItemName;
+    playSfx(coinsCheckout);
+    if (playerMoney) playerMoney->text = std::to_string(availableMoney);
+
+    std::string bought = saveName;
+    bought.erase(std::remove(bought.begin(), bought.end(), '-'), bought.end());
+    Analytics::logEvent("KORVEL_BOUGHT_" + bought);
+    Log::info("KORVEL_BOUGHT_" + bought);
+    Analytics::logEvent("KORVEL_BOUGHT_AnyItem");
+
+    if (GameObject* o = GameObject::findIncludingInactive(currentItemName))
+        if (auto* item = o->getComponent<ShopItemProperties>()) item->setClickable(false);
+}
+
+void ShopController::BackBtn() {
+    SoundController::click();
+    SceneManager::loadScene("Shop-c#");
+}
+
+Sequence ShopController::after(double seconds, std::string scene) {
+    co_await waitSeconds(seconds);
+    SceneManager::loadScene(scene);
+}
+
+void ShopController::playSfx(const std::shared_ptr<AudioClip>& clip) {
+    auto* source = getComponent<AudioSource>();
+    if (!source) return;
+    source->clip = clip;
+    if (!source->isPlaying()) source->play();
+}
+
+Sequence ShopController::animateButton(ObjectRef target) { return pressPulse(target, buttonAnimationSpeed, canTap); }
+
+}  // namespace fb

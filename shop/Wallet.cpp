@@ -1,0 +1,32 @@
+#include "shop/Wallet.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "platform/store/SettingsStore.h"
+
+namespace fb::Wallet {
+
+int spendable(const SettingsStore& store) { return std::max(store.getInt("PlayerMoney", 0), 0); }
+
+int pay(SettingsStore& store, int coins) {
+    const int64_t sum = static_cast<int64_t>(spendable(store)) + coins;
+    const int balance = static_cast<int>(std::clamp<int64_t>(sum, 0, INT_MAX));
+    store.setInt("PlayerMoney", balance);
+    return balance;
+}
+
+bool buy(SettingsStore& store, int& balance, int price, const std::string& itemKey) {
+    // An exact balance is enough; a negative price would be a gift, so it buys nothing.
+    if (price < 0 || static_cast<int64_t>(balance) - price < 0) return false;
+    const int left = balance - price;
+    store.transaction([&] {
+        store.setInt("PlayerMoney", left);
+        store.setInt(itemKey, 1);
+    });
+    balance = left;
+    return true;
+}
+
+}  // namespace fb::Wallet

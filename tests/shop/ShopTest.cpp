@@ -1,0 +1,345 @@
+#include <string>
+#include <vector>
+
+#include <algorithm>
+
+#include "menus/ConfigController.h"
+#include "pieces/TeamsManager.h"
+#include "platform/input/Input.h"
+#include "scenes/ShopCatalogue.h"
+#include "shop/MoneyController.h"
+#include "shop/ShopController.h"
+#include "shop/ShopItemProperties.h"
+#include "tests/shop/ShopFixture.h"
+
+namespace fb::test {
+namespace {
+
+class Shop : public ShopFixture {};
+
+int priceOf(const std::string& key) {
+    for (const auto& o : shop::teams)
+        if (key == "shopTeam-" + std::to_string(o.index)) return o.price;
+    for (const auto& o : shop::formations)
+        if (key == "shopFormation-" + std::to_string(o.index)) return o.price;
+    return -1;
+}
+
+TEST_F(Shop, AnExactBalanceBuysAndOneCoinShortDoesNothing) {
+    ASSERT_EQ(priceOf("shopTeam-2"), 150);
+    ASSERT_EQ(priceOf("shopFormation-2"), 150);
+    struct Case {
+        const char* scene;
+        const char* item;
+        int balance;
+        bool buys;
+    };
+    const Case cases[] = {
+        {"ShopTeam-c#", "shopTeam-2", 150, true},
+        {"ShopTeam-c#", "shopTeam-2", 149, false},
+        {"ShopFormation-c#", "shopFormation-2", 150, true},
+        {"ShopFormation-c#", "shopFormation-2", 149, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " with " + std::to_string(c.balance));
+        h.settings().deleteAll();
+        set("PlayerMoney", c.balance);
+        openScene(c.scene);
+        EXPECT_EQ(labelText("PlayerMoney"), std::to_string(c.balance));
+        const uint64_t before = loads();
+        const float scale = named(c.item)->transform().localScale().x;
+        tapObject(c.item);
+        if (c.buys) {
+            EXPECT_EQ(get("PlayerMoney"), 0);
+            EXPECT_EQ(get(c.item), 1);
+            EXPECT_TRUE(checkoutSounding());
+            EXPECT_EQ(labelText("PlayerMoney"), "0") << "the balance shows at once";
+            EXPECT_GT(named(c.item)->transform().localScale().x, scale) << "the press pulse runs";
+            EXPECT_FALSE(tappable(c.item));
+            // The screen reloads one second after the tap.
+            h.stepSeconds(0.9);
+            EXPECT_EQ(loads(), before);
+            ASSERT_TRUE(waitForScene(c.scene, 0.3));
+            EXPECT_EQ(labelText("PlayerMoney"), "0");
+            EXPECT_TRUE(shown(std::string(c.item) + " owned"));
+        } else {
+            EXPECT_EQ(get("PlayerMoney"), 149);
+            EXPECT_EQ(get(c.item, 0), 0);
+            EXPECT_FALSE(checkoutSounding());
+            EXPECT_FLOAT_EQ(named(c.item)->transform().localScale().x, scale) << "no pulse for a refused tap";
+            EXPECT_TRUE(tappable(c.item)) << "an item too dear stays tappable";
+            h.stepSeconds(1.5);
+            EXPECT_EQ(loads(), before) << "nothing reloads";
+        }
+    }
+}
+
+TEST_F(Shop, ABoughtTeamStaysOwnedAndIsUnlockedOnTheConfigurationScreen) {
+    // Team 0 is locked in the tables and sits one step left of the screen's first team.
+    set("PlayerMoney", 1000);
+    openScene("ShopTeam-c#");
+    const int price = priceOf("shopTeam-0");
+    tapObject("shopTeam-0");
+    EXPECT_EQ(get("shopTeam-0"), 1);
+    EXPECT_EQ(get("PlayerMoney"), 1000 - price);
+    ASSERT_TRUE(waitForScene("ShopTeam-c#"));
+
+    // A new visit: the item shows as owned, and a tap on it takes nothing.
+    openScene("Shop-c#");
+    openScene("ShopTeam-c#");
+    EXPECT_FALSE(tappable("shopTeam-0"));
+    EXPECT_TRUE(shown("shopTeam-0 owned"));
+    EXPECT_FALSE(shown("shopTeam-2 owned"));
+    tapObject("shopTeam-0");
+    h.stepSeconds(1.2);
+    EXPECT_EQ(get("PlayerMoney"), 1000 - price);
+
+    set("GameMode", 0);
+    openScene("Config-c#");
+    tapWidget("P1TeamLeft");
+    EXPECT_EQ(named("ConfigController")->getComponent<ConfigController>()->p1TeamCounter, 0);
+    EXPECT_FALSE(named("P1TeamLock")->activeSelf());
+    EXPECT_TRUE(shown("StartBtn"));
+}
+
+TEST_F(Shop, FormationTwoSendsItsOwnEventThenAnyItem) {
+    set("PlayerMoney", 500);
+    openScene("ShopFormation-c#");
+    h.analytics().events.clear();
+    tapObject("shopFormation-2");
+    EXPECT_EQ(h.analytics().names(), (std::vector<std::string>{"KORVEL_BOUGHT_shopFormation2", "KORVEL_BOUGHT_AnyItem"}));
+    EXPECT_EQ(ShopController::currentItemName, "shopFormation-2");
+    EXPECT_EQ(ShopController::currentItemIndex, 2);
+    EXPECT_EQ(ShopController::currentItemPrice, 150);
+}
+
+TEST_F(Shop, TheTeamShopSendsItsOpeningEventFromTheHubOnly) {
+    openScene("Shop-c#");
+    tapWidget("BtnTeams");
+    ASSERT_TRUE(waitForScene("ShopTeam-c#"));
+    EXPECT_EQ(h.analytics().count("KORVEL_OpenShop_TEAM"), 1u);
+    openScene("Shop-c#");
+    tapWidget("BtnFormations");
+    ASSERT_TRUE(waitForScene("ShopFormation-c#"));
+    EXPECT_EQ(h.analytics().count("KORVEL_OpenShop_FORMATION"), 1u);
+
+    // Team 0's lock on the configuration screen has a BUY button that opens the shop directly.
+    h.analytics().events.clear();
+    openScene("Config-c#");
+    tapWidget("P1TeamLeft");
+    ASSERT_TRUE(shown("P1TeamLock buy"));
+    tapWidget("P1TeamLock buy");
+    ASSERT_TRUE(waitForScene("ShopTeam-c#"));
+    EXPECT_EQ(h.analytics().count("KORVEL_OpenShop_TEAM"), 0u);
+}
+
+TEST_F(Shop, EachCoinPackPaysItsAmountAndShowsItAfterTheReload) {
+    for (int pack = 1; pack <= 3; ++pack) {
+        SCOPED_TRACE(pack);
+        set("PlayerMoney", 0);
+        openScene("BuyCoinPack-c#");
+        EXPECT_EQ(labelText("PlayerMoney"), "0");
+        const std::string name = "coinPack_" + std::to_string(pack);
+        tapObject(name);
+        const int coins = MoneyController::packCoins(pack);
+        EXPECT_EQ(get("PlayerMoney"), coins) << "stored at the tap";
+        EXPECT_EQ(labelText("PlayerMoney"), "0") << "the balance shows after the reload";
+        h.stepSeconds(1.3);
+        EXPECT_EQ(scene(), "BuyCoinPack-c#");
+        ASSERT_TRUE(waitForScene("BuyCoinPack-c#", 0.4));
+        EXPECT_EQ(labelText("PlayerMoney"), std::to_string(coins));
+    }
+    EXPECT_EQ(MoneyController::packCoins(1), 200);
+    EXPECT_EQ(MoneyController::packCoins(2), 500);
+    EXPECT_EQ(MoneyController::packCoins(3), 2500);
+}
+
+TEST_F(Shop, ACoinPackTappedAgainAfterItsPulsePaysAgainButNotDuringIt) {
+    set("PlayerMoney", 0);
+    openScene("BuyCoinPack-c#");
+    auto* money = named("MoneyController")->getComponent<MoneyController>();
+    tapObject("coinPack_1");
+    EXPECT_FALSE(money->canTap);
+    tapObject("coinPack_1");  // still swelling
+    EXPECT_EQ(get("PlayerMoney"), 200);
+    ASSERT_TRUE(h.stepUntil([&] { return money->canTap; }, 60));
+    EXPECT_FLOAT_EQ(named("coinPack_1")->transform().localScale().x, 1.0f);
+    const uint64_t before = loads();
+    tapObject("coinPack_1");
+    EXPECT_EQ(get("PlayerMoney"), 400);
+    // The first tap's reload comes first and shows both packs.
+    ASSERT_TRUE(waitForScene("BuyCoinPack-c#", 1.5));
+    EXPECT_EQ(loads(), before + 1);
+    EXPECT_EQ(labelText("PlayerMoney"), "400");
+}
+
+TEST_F(Shop, BackKeysAndBackButtons) {
+    struct Case {
+        const char* from;
+        bool byKey;  // else the screen's back button
+        const char* to;
+    };
+    const Case cases[] = {
+        {"Shop-c#", true, "Menu-c#"},
+        {"Shop-c#", false, "Menu-c#"},
+        {"ShopTeam-c#", true, "Shop-c#"},
+        {"ShopTeam-c#", false, "Shop-c#"},
+        {"ShopFormation-c#", true, "Shop-c#"},
+        {"ShopFormation-c#", false, "Shop-c#"},
+        {"BuyCoinPack-c#", false, "Menu-c#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + (c.byKey ? " key" : " button"));
+        openScene(c.from);
+        const uint64_t before = loads();
+        if (c.byKey)
+            h.pressKey(Key::Escape);
+        else if (std::string(c.from) == "Shop-c#")
+            tapWidget("BtnBack");
+        else
+            tapObject("Btn-Back");
+        // The shops' back plates pulse for a second before leaving.
+        if (!c.byKey && std::string(c.from) != "Shop-c#") {
+            h.stepSeconds(0.8);
+            EXPECT_EQ(scene(), c.from);
+        }
+        EXPECT_TRUE(h.stepUntil([&] { return loads() > before && scene() == c.to; }, 60)) << scene();
+        EXPECT_EQ(loads(), before + 1);
+    }
+    // The coin-pack screen does not take the back key.
+    openScene("BuyCoinPack-c#");
+    const uint64_t before = loads();
+    h.pressKey(Key::Escape);
+    h.stepSeconds(1.5);
+    EXPECT_EQ(loads(), before);
+}
+
+TEST_F(Shop, ABadStoredBalanceCountsAsNothing) {
+    for (int bad : {-500, -1}) {
+        SCOPED_TRACE(bad);
+        h.settings().deleteAll();
+        set("PlayerMoney", bad);
+        openScene("ShopTeam-c#");
+        EXPECT_EQ(labelText("PlayerMoney"), "0");
+        tapObject("shopTeam-31");  // the cheapest
+        EXPECT_EQ(get("shopTeam-31", 0), 0);
+        EXPECT_EQ(get("PlayerMoney"), bad);
+        openScene("BuyCoinPack-c#");
+        tapObject("coinPack_1");
+        EXPECT_EQ(get("PlayerMoney"), 200);
+    }
+    h.settings().setString("PlayerMoney", "lots");
+    openScene("Shop-c#");
+    EXPECT_EQ(labelText("PlayerMoney"), "0");
+}
+
+TEST_F(Shop, ThePacksStopAtTheLargestBalanceInsteadOfWrapping) {
+    set("PlayerMoney", 2147483647 - 100);
+    openScene("BuyCoinPack-c#");
+    tapObject("coinPack_3");
+    EXPECT_EQ(get("PlayerMoney"), 2147483647);
+}
+
+TEST_F(Shop, MenuButtonsOpenTheHubAndTheCoinPacks) {
+    set("PlayerMoney", 321);
+    openScene("Menu-c#");
+    tapWidget("ShopButton");
+    ASSERT_TRUE(waitForScene("Shop-c#"));
+    EXPECT_EQ(h.analytics().count("KORVEL_OpenSHOP"), 1u);
+    EXPECT_EQ(labelText("PlayerMoney"), "321");
+    openScene("Menu-c#");
+    tapWidget("CoinsButton");
+    ASSERT_TRUE(waitForScene("BuyCoinPack-c#"));
+    EXPECT_EQ(labelText("PlayerMoney"), "321");
+}
+
+// Every locked team and formation is on sale, under its own key, and nothing free is.
+TEST_F(Shop, TheShopsSellExactlyTheLockedEntries) {
+    openScene("ShopTeam-c#");
+    const auto& teamItems = named("ShopController")->getComponent<ShopController>()->totalItemsForSale;
+    std::vector<int> onSale;
+    for (ObjectRef r : teamItems) {
+        auto* item = r->getComponent<ShopItemProperties>();
+        EXPECT_EQ(r->name(), "shopTeam-" + std::to_string(item->itemIndex));
+        EXPECT_GT(item->itemPrice, 0);
+        onSale.push_back(item->itemIndex);
+    }
+    std::vector<int> locked;
+    for (int id = 0; id < 33; ++id)
+        if (TeamsManager::getTeamSettings(id).w != 1.0f) locked.push_back(id);
+    std::sort(onSale.begin(), onSale.end());
+    EXPECT_EQ(onSale, locked);
+
+    openScene("ShopFormation-c#");
+    std::vector<int> formations;
+    for (ObjectRef r : named("ShopController")->getComponent<ShopController>()->totalItemsForSale)
+        formations.push_back(r->getComponent<ShopItemProperties>()->itemIndex);
+    EXPECT_EQ(formations, (std::vector<int>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace fb::test
+
+namespace fb::test {
+namespace {
+
+// A new player's first visit: the gift, a pack, a team and a formation, then a match set up with both.
+TEST_F(Shop, ANewPlayerTakesCoinsBuysATeamAndAFormationAndStartsWithThem) {
+    openScene("Menu-c#");
+    h.stepSeconds(1.0);
+    tapObject("FreeCoinsButton");
+    ASSERT_TRUE(waitForScene("Menu-c#"));
+    EXPECT_EQ(get("PlayerMoney"), 10);
+    EXPECT_FALSE(shown("FreeCoinsButton"));
+
+    tapWidget("CoinsButton");
+    ASSERT_TRUE(waitForScene("BuyCoinPack-c#"));
+    tapObject("coinPack_2");
+    ASSERT_TRUE(waitForScene("BuyCoinPack-c#"));
+    EXPECT_EQ(labelText("PlayerMoney"), "510");
+    tapObject("Btn-Back");
+    ASSERT_TRUE(waitForScene("Menu-c#"));
+    EXPECT_FALSE(shown("FreeCoinsButton")) << "one gift per interval";
+
+    tapWidget("ShopButton");
+    ASSERT_TRUE(waitForScene("Shop-c#"));
+    tapWidget("BtnTeams");
+    ASSERT_TRUE(waitForScene("ShopTeam-c#"));
+    tapObject("shopTeam-0");
+    ASSERT_TRUE(waitForScene("ShopTeam-c#"));
+    EXPECT_EQ(labelText("PlayerMoney"), "210");
+    tapObject("Btn-Back");
+    ASSERT_TRUE(waitForScene("Shop-c#"));
+    tapWidget("BtnFormations");
+    ASSERT_TRUE(waitForScene("ShopFormation-c#"));
+    tapObject("shopFormation-4");  // 300: too dear now
+    tapObject("shopFormation-3");
+    ASSERT_TRUE(waitForScene("ShopFormation-c#"));
+    EXPECT_EQ(labelText("PlayerMoney"), "10");
+    EXPECT_EQ(get("shopFormation-4", 0), 0);
+    // The back key leaves within the two frames of the press.
+    h.pressKey(Key::Escape);
+    ASSERT_EQ(scene(), "Shop-c#");
+    h.pressKey(Key::Escape);
+    ASSERT_EQ(scene(), "Menu-c#");
+    EXPECT_EQ(labelText("playerMoney"), "10");
+
+    tapWidget("SinglePlayerButton");
+    ASSERT_TRUE(waitForScene("Config-c#"));
+    tapWidget("P1TeamLeft");  // team 0
+    tapWidget("P1FormationLeft");
+    tapWidget("P1FormationLeft");  // formation 3
+    auto* cc = named("ConfigController")->getComponent<ConfigController>();
+    EXPECT_EQ(cc->p1TeamCounter, 0);
+    EXPECT_EQ(cc->p1FormationCounter, 3);
+    EXPECT_FALSE(named("P1TeamLock")->activeSelf());
+    EXPECT_FALSE(named("P1FormationLock")->activeSelf());
+    h.step();
+    EXPECT_TRUE(shown("StartBtn"));
+    tapWidget("P1FormationLeft");  // formation 2: not bought
+    h.step();
+    EXPECT_FALSE(shown("StartBtn"));
+}
+
+}  // namespace
+}  // namespace fb::test
