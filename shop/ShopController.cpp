@@ -1,7 +1,6 @@
 #include "shop/ShopController.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "menus/SoundController.h"
 #include "platform/audio/AudioSource.h"
@@ -56,13 +55,7 @@ void ShopController::update() {
 void ShopController::BuyItem() {
     SettingsStore& store = Engine::current().settings();
     int balance = availableMoney;
-    try {
-        if (!Wallet::buy(store, balance, currentItemPrice, currentItemName)) return;
-    } catch (const std::exception& e) {
-        // Nothing was stored, so nothing was bought.
-        Log::warning(std::string("purchase not saved: ") + e.what());
-        return;
-    }
+    if (!Wallet::buy(store, balance, currentItemPrice, currentItemName)) return;
     availableMoney = balance;
     ++purchases_;
     saveName = currentItemName;

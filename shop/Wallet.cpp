@@ -1,7 +1,6 @@
 #include "shop/Wallet.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include "platform/store/SettingsStore.h"
@@ -11,10 +10,13 @@ namespace fb::Wallet {
 int spendable(const SettingsStore& store) { return std::max(store.getInt("PlayerMoney", 0), 0); }
 
 int pay(SettingsStore& store, int coins) {
-    const int64_t sum = static_cast<int64_t>(spendable(store)) + coins;
-    const int balance = static_cast<int>(std::clamp<int64_t>(sum, 0, INT_MAX));
-    store.setInt("PlayerMoney", balance);
-    return balance;
+    // A debt is not carried over: the payment starts from 0, still in one write.
+    if (store.getInt("PlayerMoney", 0) < 0) {
+        const int balance = std::max(coins, 0);
+        store.setInt("PlayerMoney", balance);
+        return balance;
+    }
+    return store.addInt("PlayerMoney", coins, 0);
 }
 
 bool buy(SettingsStore& store, int& balance, int price, const std::string& itemKey) {
