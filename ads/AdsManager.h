@@ -38,6 +38,8 @@ public:
     int prizeAmount = 20;
     /// Played when the reward is paid (set where the manager object is built).
     std::shared_ptr<AudioClip> coinsCheckout;
+    /// The Samsung store's rating page was opened in this run.
+    bool isRateShownThisTime = false;
 
     void ShowBanner();
     void HideBanner();

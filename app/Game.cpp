@@ -22,6 +22,7 @@
 #include "platform/render/backends/NullRenderBackend.h"
 #include "platform/render/backends/SdlRenderBackend.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/Mail.h"
 #include "platform/services/BuildConfig.h"
 #include "platform/services/Clock.h"
 #include "platform/services/DataDir.h"
@@ -126,6 +127,8 @@ int runGame(const Options& o) {
     cfg.settings = std::move(store);
     cfg.buildConfig = std::move(buildConfig);
     cfg.analytics = std::make_unique<FileAnalyticsSink>(dataDir / "analytics.log");
+    // Feedback mail goes out only to the server the build configuration names.
+    cfg.mail = std::make_unique<CurlMailClient>();
     cfg.seed = o.seed ? *o.seed : replay ? replay->header.seed : std::random_device{}();
     if (replay && cfg.seed != replay->header.seed)
         std::fprintf(stderr, "flickball: replaying with seed %u; it was recorded with %u, so it may not repeat\n",

@@ -267,6 +267,8 @@ void buildMenuScene() {
     controller.playerMoney = &counter("playerMoney", {510, 314}, art.coin, true);
 
     buildFreeGift({448, 150});
+
+    buildMenuPrompts();
 }
 
 }  // namespace fb

@@ -71,7 +71,14 @@ void AppStoreConfigSelector::ClearOldCrap() {
 
 std::string AppStoreConfigSelector::GetRateAppUrl() {
     AdsManager::hideBannerIfAny();
-    switch (storeToAppPub) {
+    return rateUrlFor(storeToAppPub);
+}
+
+std::string AppStoreConfigSelector::GetShareAppUrl() { return shareUrlFor(storeToAppPub); }
+std::string AppStoreConfigSelector::GetMoreGamesUrl() { return moreGamesUrlFor(storeToAppPub); }
+
+std::string AppStoreConfigSelector::rateUrlFor(StoreToAppPub store) {
+    switch (store) {
         case StoreToAppPub::Amazon: return link("links.amazon_prefix") + appId();
         case StoreToAppPub::Samsung: return link("links.samsung_rating_prefix") + appId();
         case StoreToAppPub::Huawei: return link("links.huawei");
@@ -81,8 +88,8 @@ std::string AppStoreConfigSelector::GetRateAppUrl() {
     }
 }
 
-std::string AppStoreConfigSelector::GetShareAppUrl() {
-    switch (storeToAppPub) {
+std::string AppStoreConfigSelector::shareUrlFor(StoreToAppPub store) {
+    switch (store) {
         case StoreToAppPub::GooglePlay: return link("links.google_play");
         case StoreToAppPub::Amazon: return link("links.amazon_prefix") + appId();
         case StoreToAppPub::Samsung: return link("links.samsung_detail_prefix") + appId();
@@ -97,8 +104,8 @@ std::string AppStoreConfigSelector::GetShareAppUrl() {
     }
 }
 
-std::string AppStoreConfigSelector::GetMoreGamesUrl() {
-    switch (storeToAppPub) {
+std::string AppStoreConfigSelector::moreGamesUrlFor(StoreToAppPub store) {
+    switch (store) {
         case StoreToAppPub::Amazon: return link("links.more_games_amazon");
         case StoreToAppPub::Samsung: return link("links.more_games_samsung");
         case StoreToAppPub::Huawei: return link("links.more_games_huawei");

@@ -35,6 +35,10 @@ public:
     /// Link for the share text (may be a store app's own scheme, which is never opened).
     std::string GetShareAppUrl();
     std::string GetMoreGamesUrl();
+    /// The same links for any store, without a selector (GetRateAppUrl also hides the banner).
+    static std::string rateUrlFor(StoreToAppPub store);
+    static std::string shareUrlFor(StoreToAppPub store);
+    static std::string moreGamesUrlFor(StoreToAppPub store);
     /// Deletes "LastAdViewedDateTime" once for each clean-up marker not yet set.
     void ClearOldCrap();
 

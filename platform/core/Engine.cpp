@@ -17,6 +17,7 @@
 #include "platform/services/BuildConfig.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
+#include "platform/services/Mail.h"
 #include "platform/services/Outside.h"
 #include "platform/services/Random.h"
 #include "platform/store/SettingsStore.h"
@@ -70,6 +71,7 @@ Engine::Engine(EngineConfig config) : previous_(g_current) {
     urlOpener_ = config.urlOpener ? std::move(config.urlOpener) : std::make_unique<RecordingUrlOpener>();
     shareSheet_ = config.shareSheet ? std::move(config.shareSheet) : std::make_unique<RecordingShareSheet>();
     analytics_ = config.analytics ? std::move(config.analytics) : std::make_unique<RecordingAnalyticsSink>();
+    mail_ = config.mail ? std::move(config.mail) : std::make_unique<RecordingMailClient>();
     buildConfig_ = config.buildConfig ? std::move(config.buildConfig) : std::make_shared<const BuildConfig>();
     Clock::install(clock_);
     physics_ = std::make_unique<PhysicsWorld>();

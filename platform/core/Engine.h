@@ -45,6 +45,7 @@ class RandomSource;
 class UrlOpener;
 class ShareSheet;
 class AnalyticsSink;
+class MailClient;
 class BuildConfig;
 
 /// Result of a background scene load. Progress stops at 0.9 until activation is allowed.
@@ -79,6 +80,7 @@ struct EngineConfig {
     std::unique_ptr<UrlOpener> urlOpener;   // null: a recording one (nothing leaves the process)
     std::unique_ptr<ShareSheet> shareSheet; // null: a recording one
     std::unique_ptr<AnalyticsSink> analytics;  // null: a recording one
+    std::unique_ptr<MailClient> mail;       // null: a recording one (nothing is sent)
     std::shared_ptr<const BuildConfig> buildConfig;  // null: the built-in values
     uint32_t seed = 1;
 };
@@ -110,6 +112,7 @@ public:
     UrlOpener& urlOpener() { return *urlOpener_; }
     ShareSheet& shareSheet() { return *shareSheet_; }
     AnalyticsSink& analytics() { return *analytics_; }
+    MailClient& mail() { return *mail_; }
     const BuildConfig& buildConfig() const { return *buildConfig_; }
 
     // Scenes.
@@ -183,6 +186,7 @@ private:
     std::unique_ptr<UrlOpener> urlOpener_;
     std::unique_ptr<ShareSheet> shareSheet_;
     std::unique_ptr<AnalyticsSink> analytics_;
+    std::unique_ptr<MailClient> mail_;
     std::shared_ptr<const BuildConfig> buildConfig_;
     ClockSource* clock_ = nullptr;
     std::unique_ptr<PhysicsWorld> physics_;

@@ -27,6 +27,13 @@ Harness::Harness(HarnessOptions options) : clock_(options.startUtc, options.loca
     auto analytics = std::make_unique<RecordingAnalyticsSink>();
     analytics_ = analytics.get();
     cfg.analytics = std::move(analytics);
+    if (options.mail) {
+        cfg.mail = std::move(options.mail);
+    } else {
+        auto mail = std::make_unique<RecordingMailClient>();
+        mail_ = mail.get();
+        cfg.mail = std::move(mail);
+    }
     cfg.buildConfig = std::make_shared<const BuildConfig>(std::move(options.buildConfig));
     cfg.seed = options.seed;
     engine_ = std::make_unique<Engine>(std::move(cfg));

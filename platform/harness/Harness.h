@@ -13,6 +13,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/BuildConfig.h"
 #include "platform/services/Clock.h"
+#include "platform/services/Mail.h"
 #include "platform/services/Outside.h"
 #include "platform/store/SettingsStore.h"
 
@@ -29,6 +30,8 @@ struct HarnessOptions {
     std::unique_ptr<SettingsStore> settings;
     /// The per-build settings the run sees (the built-in values unless changed).
     BuildConfig buildConfig;
+    /// Null: a recording mail client (see Harness::mail).
+    std::unique_ptr<MailClient> mail;
     /// Given the scripted source, returns the source the engine polls (e.g. a bot wrapping it).
     std::function<std::unique_ptr<InputSource>(std::unique_ptr<InputSource> scripted)> wrapInput;
 };
@@ -48,6 +51,8 @@ public:
     RecordingShareSheet& shares() { return *shares_; }
     /// Analytics events the game logged.
     RecordingAnalyticsSink& analytics() { return *analytics_; }
+    /// Mail the game sent, when the options gave no client of their own.
+    RecordingMailClient& mail() { return *mail_; }
 
     /// Switches to a registered scene at once.
     void loadScene(const std::string& name) { engine_->loadSceneNow(name); }
@@ -90,6 +95,7 @@ private:
     RecordingUrlOpener* links_ = nullptr;
     RecordingShareSheet* shares_ = nullptr;
     RecordingAnalyticsSink* analytics_ = nullptr;
+    RecordingMailClient* mail_ = nullptr;
     std::unique_ptr<Engine> engine_;
 };
 
