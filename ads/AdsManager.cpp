@@ -99,7 +99,7 @@ void AdsManager::RewardPlayer() { startSequence(RewardWithCoins()); }
 
 Sequence AdsManager::RewardWithCoins() {
     SettingsStore& store = Engine::current().settings();
-    store.setInt("PlayerMoney", store.getInt("PlayerMoney", 0) + prizeAmount);
+    store.addInt("PlayerMoney", prizeAmount);
     co_await waitSeconds(1.0);
     SceneManager::loadScene(SceneManager::activeSceneName());
     playSfx(coinsCheckout);
@@ -138,8 +138,10 @@ void AdsManager::preloadSceneIfAny(const std::string& scenename) {
 void AdsManager::verifyShowIntersticialAdsIfAny() {
     if (instance) instance->VerifyShowIntersticialAds();
 }
-void AdsManager::rewardPlayerIfAny() {
-    if (instance) instance->RewardPlayer();
+bool AdsManager::rewardPlayerIfAny() {
+    if (!instance) return false;
+    instance->RewardPlayer();
+    return true;
 }
 
 }  // namespace fb

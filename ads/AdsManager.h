@@ -68,8 +68,8 @@ public:
     static void preloadSceneIfAny(const std::string& scenename);
     /// VerifyShowIntersticialAds on the manager, if there is one.
     static void verifyShowIntersticialAdsIfAny();
-    /// RewardPlayer on the manager, if there is one.
-    static void rewardPlayerIfAny();
+    /// Starts RewardPlayer() (the coins are added before it returns); false when there is no instance.
+    static bool rewardPlayerIfAny();
 
     /// How many full-screen adverts were asked for (with no network none is shown).
     int interstitialRequests() const { return interstitialRequests_; }

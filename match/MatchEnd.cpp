@@ -43,10 +43,10 @@ void GlobalGameManager::manageGameFinishState() {
             winner_ = player1Name;
             store.transaction([&] {
                 store.setInt("MustReward", 1);
-                store.setInt("PlayerWins", store.getInt("PlayerWins", 0) + 1);
+                store.addInt("PlayerWins", 1);
                 if (tournament) {
                     store.setInt("TorunamentMatchResult", 1);
-                    store.setInt("TorunamentLevel", store.getInt("TorunamentLevel", 0) + 1);
+                    store.addInt("TorunamentLevel", 1);
                 }
             });
             if (tournament) tournamentButtons();
@@ -58,7 +58,7 @@ void GlobalGameManager::manageGameFinishState() {
                 store.setInt("MustReward", 0);
                 if (tournament) {
                     store.setInt("TorunamentMatchResult", 0);
-                    store.setInt("TorunamentLevel", store.getInt("TorunamentLevel", 0) + 1);
+                    store.addInt("TorunamentLevel", 1);
                 }
             });
             if (tournament) tournamentButtons();

@@ -66,11 +66,12 @@ void PauseManager::touchManager() {
         store.setInt("MustShowInterAd", 1);
         UnPauseGame();
         SceneManager::loadScene("Menu-c#");
-        // The win reward is paid once: the flag is cleared as it is paid.
-        if (store.getInt("MustReward", 0) == 1) {
-            AdsManager::rewardPlayerIfAny();
-            store.setInt("MustReward", 0);
-        }
+        // The win reward is paid once: the coins and the cleared flag are one commit, so a kill
+        // between them can neither pay twice nor lose the reward. Unpaid, the flag stays due.
+        if (store.getInt("MustReward", 0) == 1)
+            store.transaction([&] {
+                if (AdsManager::rewardPlayerIfAny()) store.setInt("MustReward", 0);
+            });
     } else if (name == "ContinueTournamentBtn") {
         UnPauseGame();
         SceneManager::loadScene("Tournament-c#");

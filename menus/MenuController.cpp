@@ -38,9 +38,11 @@ void MenuController::start() {
 
 void MenuController::storeMode(int gameMode, int isTournament, int isPenalty) {
     SettingsStore& s = Engine::current().settings();
-    s.setInt("GameMode", gameMode);
-    s.setInt("IsTournament", isTournament);
-    s.setInt("IsPenalty", isPenalty);
+    s.transaction([&] {
+        s.setInt("GameMode", gameMode);
+        s.setInt("IsTournament", isTournament);
+        s.setInt("IsPenalty", isPenalty);
+    });
 }
 
 void MenuController::SinglePlayerMode() {

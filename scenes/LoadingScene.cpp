@@ -120,7 +120,6 @@ TexturePtr drawFill() {
 void buildLoadingScene() {
     static const TexturePtr sky = drawSky(), ballPicture = drawBall(), track = drawTrack(), bar = drawFill();
     kit::camera({0, 0, -10}, 5.0f, kNight);
-    kit::singleInstances();
 
     kit::image("background", {0, 0}, {1280, 720}, sky);
     kit::image("spotlight", {0, -40}, {520, 520}, circleTexture(), Color(1, 1, 0.85f, 0.07f));

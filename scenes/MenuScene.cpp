@@ -201,7 +201,6 @@ Label& counter(const std::string& name, vec2 at, const TexturePtr& icon, bool pu
 void buildMenuScene() {
     // One world unit per canvas unit, so the free gift's collider lies under its widgets.
     kit::camera({0, 0, -10}, 360.0f, kNight);
-    kit::singleInstances();
     const Pictures& art = pictures();
 
     kit::image("background", {0, 0}, {1280, 720}, art.pitch);

@@ -39,7 +39,8 @@ Label& label(const std::string& name, glm::vec2 at, glm::vec2 size, const std::s
              const Color& colour, Transform* parent = nullptr);
 
 /// The music and click players, the advert manager and the store selector, which outlive their
-/// scene. Every screen makes them, so any screen can be the first; the copies met later remove themselves.
+/// scene. Every screen registered in SceneList makes them first, so any screen can be the first;
+/// the copies met later remove themselves.
 void singleInstances();
 
 }  // namespace fb::kit

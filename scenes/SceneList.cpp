@@ -4,20 +4,33 @@
 #include "scenes/GameScene.h"
 #include "scenes/MenuScenes.h"
 #include "scenes/Sandbox.h"
+#include "scenes/SceneKit.h"
 #include "scenes/ShopScenes.h"
 
 namespace fb {
+namespace {
+
+// A screen of the game: the single instances come first, so a run that starts on any screen
+// has its advert manager (the win reward), music and clicks.
+void screen(const std::string& name, void (*build)()) {
+    SceneRegistry::add(name, [build] {
+        kit::singleInstances();
+        build();
+    });
+}
+
+}  // namespace
 
 void registerGameScenes() {
     SceneRegistry::add("Sandbox", buildSandbox);
-    SceneRegistry::add("Game-c#", buildGameScene);
-    SceneRegistry::add("Loading", buildLoadingScene);
-    SceneRegistry::add("Menu-c#", buildMenuScene);
-    SceneRegistry::add("Config-c#", buildConfigScene);
-    SceneRegistry::add("Shop-c#", buildShopScene);
-    SceneRegistry::add("ShopTeam-c#", buildShopTeamScene);
-    SceneRegistry::add("ShopFormation-c#", buildShopFormationScene);
-    SceneRegistry::add("BuyCoinPack-c#", buildBuyCoinPackScene);
+    screen("Game-c#", buildGameScene);
+    screen("Loading", buildLoadingScene);
+    screen("Menu-c#", buildMenuScene);
+    screen("Config-c#", buildConfigScene);
+    screen("Shop-c#", buildShopScene);
+    screen("ShopTeam-c#", buildShopTeamScene);
+    screen("ShopFormation-c#", buildShopFormationScene);
+    screen("BuyCoinPack-c#", buildBuyCoinPackScene);
 }
 
 const char* firstSceneName() { return "Loading"; }

@@ -144,7 +144,6 @@ GameObject& tapObject(const std::string& name, glm::vec2 at, glm::vec2 size, Gam
 void frame(const std::string& title, const std::string& subtitle) {
     // One world unit per canvas unit: colliders and the widgets drawn over them line up.
     kit::camera({0, 0, -10}, 360.0f, kBackdrop);
-    kit::singleInstances();
     auto& root = node("Canvas", {0, 0}, nullptr);
     image("Backdrop", {0, 0}, {1280, 720}, backdropTexture(), &root);
     image("Header", {0, 314}, {1280, 92}, plate({1280, 92}, 0, kPanelDeep.withAlpha(0.95f), kPanel.withAlpha(0.9f),

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -362,6 +363,20 @@ TEST_F(Match, SummaryShowsTheStatisticsAndBothFlags) {
     EXPECT_EQ(textOf("uiP2ShootsToGate"), "1");
     EXPECT_EQ(named("uiP1Flag")->getComponent<Renderer>()->material.mainTexture, teamFlag(7));
     EXPECT_EQ(named("uiP2Flag")->getComponent<Renderer>()->material.mainTexture, teamFlag(12));
+}
+
+TEST_F(Match, CountersAtTheirLargestValueStayThere) {
+    set("IsTournament", 1);
+    set("PlayerWins", INT_MAX);
+    set("TorunamentLevel", INT_MAX);
+    open();
+    h.step(2);
+    G::playerGoals = 1;
+    G::opponentGoals = 0;
+    controller().manageGameFinishState();
+    EXPECT_EQ(get("PlayerWins"), INT_MAX);
+    EXPECT_EQ(get("TorunamentLevel"), INT_MAX);
+    EXPECT_EQ(get("MustReward"), 1);
 }
 
 TEST_F(Match, RestartStartsAFreshMatch) {

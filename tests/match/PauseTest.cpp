@@ -1,5 +1,6 @@
 // Pausing the match and the match screen's own buttons, through the real "Game-c#" scene.
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -29,17 +30,12 @@ class Pause : public GameFixture {
 protected:
     std::shared_ptr<FakeBanner> banner = std::make_shared<FakeBanner>();
 
-    // Opens the match with an advert manager that has a banner, and lets the clock run a little.
+    // Opens the match, gives its advert manager a banner, and lets the clock run a little.
     void begin(int mode = 0) {
         set("GameMode", mode);
         open();
-        if (!AdsManager::instance) {
-            auto& o = GameObject::create("AdsManager");
-            o.addComponent<AudioSource>();
-            auto& ads = o.addComponent<AdsManager>();
-            ads.bannerView = banner;
-            ads.coinsCheckout = GameSounds::coins();
-        }
+        ASSERT_NE(AdsManager::instance, nullptr);
+        AdsManager::instance->bannerView = banner;
         h.stepSeconds(2.0);
     }
     static PauseManager& pm() { return *named("PauseManager")->getComponent<PauseManager>(); }
@@ -234,17 +230,29 @@ TEST_F(Pause, ContinueTournamentAsksForTheTournamentScreen) {
     EXPECT_FALSE(pm().isPaused);
 }
 
-TEST_F(Pause, WithoutAnAdvertManagerPausingAndTheMenuStillWork) {
-    set("MustReward", 1);
+TEST_F(Pause, ARunStartedInTheMatchStillPaysTheWinReward) {
     set("PlayerMoney", 3);
-    open();
+    open();  // straight into the match: no splash or menu made the single instances
     h.stepSeconds(1.0);
-    ASSERT_EQ(AdsManager::instance, nullptr);
-    h.pressKey(Key::P);
-    EXPECT_TRUE(pm().isPaused);
-    tapOn(inPanel("pausePlane", "MenuBtn"));
+    ASSERT_NE(AdsManager::instance, nullptr);
+    G::playerGoals = 1;
+    G::opponentGoals = 0;
+    controller().manageGameFinishState();
+    ASSERT_EQ(get("MustReward"), 1);
+    tapOn(controller().menuBtn.get());
     EXPECT_EQ(h.engine().activeSceneName(), "Menu-c#");
     EXPECT_EQ(get("MustReward"), 0);
+    EXPECT_EQ(get("PlayerMoney"), 23);
+}
+
+TEST_F(Pause, TheRewardStopsAtTheLargestBalance) {
+    begin();
+    set("MustReward", 1);
+    set("PlayerMoney", INT_MAX - 5);  // the balance stops at its largest value
+    h.pressKey(Key::P);
+    tapOn(inPanel("pausePlane", "MenuBtn"));
+    EXPECT_EQ(get("MustReward"), 0);
+    EXPECT_EQ(get("PlayerMoney"), INT_MAX);
 }
 
 }  // namespace
