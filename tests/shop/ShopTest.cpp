@@ -343,3 +343,35 @@ TEST_F(Shop, ANewPlayerTakesCoinsBuysATeamAndAFormationAndStartsWithThem) {
 
 }  // namespace
 }  // namespace fb::test
+
+namespace fb::test {
+namespace {
+
+// On a window of another shape the screens are letterboxed, and taps still land on what they show.
+TEST(ShopLetterboxed, TapsReachThePacksAndItemsOnASquareWindow) {
+    registerGameScenes();
+    HarnessOptions opt;
+    opt.screen = {1000, 1000};
+    Harness h(std::move(opt));
+    h.loadScene("BuyCoinPack-c#");
+    h.step();
+    GameObject* pack = GameObject::find("coinPack_3");
+    ASSERT_NE(pack, nullptr);
+    const glm::vec2 at = h.screenOf(pack->transform().position());
+    EXPECT_NEAR(at.x, 500.0f + 370.0f * 1000.0f / 1280.0f, 1.0f);
+    h.tap(at);
+    EXPECT_EQ(h.settings().getInt("PlayerMoney", 0), 2500);
+
+    h.loadScene("ShopTeam-c#");
+    h.step();
+    // Near the lower right corner of the last card.
+    GameObject* card = GameObject::find("shopTeam-3");
+    ASSERT_NE(card, nullptr);
+    const glm::vec3 corner = card->transform().position() + glm::vec3(90, -120, 0);
+    h.tap(h.screenOf(corner + glm::vec3(-4, 4, 0)));
+    EXPECT_EQ(h.settings().getInt("shopTeam-3", 0), 1);
+    EXPECT_EQ(h.settings().getInt("PlayerMoney", 0), 2500 - 750);
+}
+
+}  // namespace
+}  // namespace fb::test
