@@ -42,15 +42,15 @@ TexturePtr present() {
 }  // namespace
 
 void buildFreeGift(vec2 at) {
-    const vec2 size{330, 112};
+    const vec2 size{350, 112};
     auto& gift = tapObject("FreeCoinsButton", at, size);
     image("FreeCoinsButton plate", {0, 0}, size, plate(glm::ivec2(size), 20, Color::rgb8(60, 46, 92),
           Color::rgb8(34, 26, 58), kGold, 3), &gift);
-    image("FreeCoinsButton present", {-112, 4}, {88, 88}, present(), &gift);
+    image("FreeCoinsButton present", {-122, 4}, {88, 88}, present(), &gift);
     // The offer comes first among the labels: the gift writes it into the first one it finds.
-    Label& offer = label("FreeCoinsButton offer", {46, -20}, {230, 30}, "", 18, kText, &gift);
+    Label& offer = label("FreeCoinsButton offer", {44, -20}, {250, 30}, "", 17, kText, &gift);
     offer.shadowColor.reset();
-    Label& heading = label("FreeCoinsButton heading", {46, 18}, {230, 40}, "FREE COINS", 32, kGold, &gift);
+    Label& heading = label("FreeCoinsButton heading", {44, 18}, {250, 40}, "FREE COINS", 32, kGold, &gift);
     heading.outlineColor = Color::rgb8(60, 40, 10);
     gift.addComponent<FreeCoinController>();
     gift.addComponent<HeartBeatAnimationEffect>().intensity = 1.04f;

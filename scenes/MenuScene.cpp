@@ -265,7 +265,7 @@ void buildMenuScene() {
     controller.playerWins = &counter("playerWins", {-510, 314}, art.trophy, false);
     controller.playerMoney = &counter("playerMoney", {510, 314}, art.coin, true);
 
-    buildFreeGift({448, 150});
+    buildFreeGift({440, 150});
 
     buildMenuPrompts();
 }
