@@ -22,6 +22,7 @@
 #include "platform/render/backends/NullRenderBackend.h"
 #include "platform/render/backends/SdlRenderBackend.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/AnalyticsQueue.h"
 #include "platform/services/Mail.h"
 #include "platform/services/BuildConfig.h"
 #include "platform/services/Clock.h"
@@ -125,8 +126,12 @@ int runGame(const Options& o) {
 
     EngineConfig cfg;
     cfg.settings = std::move(store);
+    QueuedAnalyticsSink::Options analytics;
+    analytics.folder = dataDir;
+    analytics.collectorUrl = buildConfig->getString("analytics.collector_url");
+    analytics.caFile = buildConfig->getString("analytics.ca_file");
+    cfg.analytics = std::make_unique<QueuedAnalyticsSink>(std::move(analytics));
     cfg.buildConfig = std::move(buildConfig);
-    cfg.analytics = std::make_unique<FileAnalyticsSink>(dataDir / "analytics.log");
     // Feedback mail goes out only to the server the build configuration names.
     cfg.mail = std::make_unique<CurlMailClient>();
     cfg.seed = o.seed ? *o.seed : replay ? replay->header.seed : std::random_device{}();

@@ -117,8 +117,17 @@ std::vector<AnalyticsEvent> readAnalyticsFile(const std::filesystem::path& file)
 }
 
 FileAnalyticsSink::FileAnalyticsSink(std::filesystem::path file) : file_(std::move(file)) {
-    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd_ < 0) Log::warning("analytics: cannot open " + file_.string() + ": " + std::strerror(errno));
+    fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        Log::warning("analytics: cannot open " + file_.string() + ": " + std::strerror(errno));
+        return;
+    }
+    // A line a crash cut short would swallow the next event appended to it: drop it.
+    const off_t size = ::lseek(fd_, 0, SEEK_END);
+    off_t keep = size;
+    char c = '\n';
+    while (keep > 0 && ::pread(fd_, &c, 1, keep - 1) == 1 && c != '\n') --keep;
+    if (keep != size && ::ftruncate(fd_, keep) == 0) ::fdatasync(fd_);
 }
 
 FileAnalyticsSink::~FileAnalyticsSink() {

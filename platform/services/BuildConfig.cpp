@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/core/Engine.h"
+#include "platform/services/AnalyticsQueue.h"
 
 namespace fb {
 namespace {
@@ -101,6 +102,7 @@ const std::vector<BuildConfig::Key> kKeys = {
 
     {"analytics.collector_url", std::string(""),
      "HTTPS address events are uploaded to (empty: events are only kept in the data folder)"},
+    {"analytics.ca_file", std::string(""), "CA certificates to check the collector against (empty: the system's)"},
 };
 
 const BuildConfig::Key* findKey(std::string_view name) {
@@ -159,6 +161,11 @@ std::optional<std::string> checkValue(const std::string& name, const Value& v) {
     if (name.size() > 10 && name.compare(name.size() - 10, 10, ".fill_rate") == 0) {
         const auto d = std::get<double>(v);
         if (!(d >= 0.0 && d <= 1.0)) return "'" + name + "' must be between 0 and 1";
+    }
+    if (name == "analytics.collector_url") {
+        const auto& url = std::get<std::string>(v);
+        if (!url.empty())
+            if (auto bad = QueuedAnalyticsSink::checkCollectorUrl(url)) return "'analytics.collector_url': " + *bad;
     }
     if (name == "mail.port") {
         const auto p = std::get<int64_t>(v);
