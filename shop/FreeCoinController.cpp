@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 
+#include "menus/SoundController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -78,6 +79,8 @@ void FreeCoinController::update() {
     GameObject* hit = tappedObject();
     if (!hit || hit->name() != "FreeCoinsButton") return;
     tapFlag = true;
+    // The menu's own FreeCoinsButton operation: the click, and nothing else.
+    SoundController::click();
     Wallet::pay(Engine::current().settings(), prizeAmount);
     startSequence(reloadAfter(1.0));
 }

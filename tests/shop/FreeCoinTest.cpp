@@ -60,8 +60,10 @@ TEST_F(FreeCoins, TappingTheGiftPaysItOnceAndTheReloadHidesIt) {
     tapObject("FreeCoinsButton");
     EXPECT_EQ(get("PlayerMoney"), 35);
     h.stepSeconds(1.0);
+    const int sounds = h.audio().playCount();
     tapObject("FreeCoinsButton");
     EXPECT_EQ(get("PlayerMoney"), 45);
+    EXPECT_EQ(h.audio().playCount(), sounds + 1) << "the click";
     tapObject("FreeCoinsButton");  // no second payment before the reload
     EXPECT_EQ(get("PlayerMoney"), 45);
     ASSERT_TRUE(waitForScene("Menu-c#", 1.2));
