@@ -105,7 +105,7 @@ double threadCpuMicros() {
     return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
-// One frame of a running bot match in a 1280x720 window on the dummy video driver, drawn by
+// One frame of a running bot match in a window of the given size (1280x720, 1920x1080) on the dummy video driver, drawn by
 // SdlRenderBackend with SDL's software renderer (our span rasterizer fills the triangles), input
 // from the window's SDL queue wrapped by the bot: the program's windowed path without vsync.
 void BM_WindowedMatchFrame(benchmark::State& state) {
@@ -114,7 +114,7 @@ void BM_WindowedMatchFrame(benchmark::State& state) {
         state.SkipWithError(SDL_GetError());
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1280, 720, 0);
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0);
     fb::SdlRenderOptions ro;
     ro.software = true;
     ro.vsync = false;
@@ -157,7 +157,7 @@ void BM_WindowedMatchFrame(benchmark::State& state) {
         state.counters["p95_cpu_us"] = perFrame[perFrame.size() * 95 / 100];
     }
 }
-BENCHMARK(BM_WindowedMatchFrame)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
+BENCHMARK(BM_WindowedMatchFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond)->MinTime(5.0);
 
 // ---- peak memory of the program --------------------------------------------------------
 
