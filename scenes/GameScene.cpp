@@ -18,6 +18,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/DiscRenderer.h"
+#include "platform/render/PaintedQuadRenderer.h"
 #include "platform/render/QuadRenderer.h"
 #include "platform/render/RingRenderer.h"
 #include "platform/render/TextMesh.h"
@@ -27,16 +28,29 @@
 #include "scenes/TableLayout.h"
 #include "scenes/art/Flags.h"
 #include "scenes/art/Pictures.h"
+#include "scenes/art/Pieces.h"
+#include "scenes/art/Table.h"
 #include "scenes/sound/GameSounds.h"
 
 namespace fb {
 namespace {
 using namespace table;
 
-const Color kGrass = Color::rgb8(44, 128, 62), kGrassLight = Color::rgb8(50, 138, 68);
-const Color kLine = Color(1, 1, 1, 0.85f);
-const Color kWood = Color::rgb8(122, 80, 44), kWoodDark = Color::rgb8(92, 58, 30);
-const Color kFirstSide = Color::rgb8(214, 62, 52), kOtherSide = Color::rgb8(48, 104, 214);
+const Color kBackground = Color::rgb8(26, 32, 40);
+const Color kFirstSide = sideColour(0), kOtherSide = sideColour(1);
+
+// A soft shadow on the table under a piece, down and to the right of it (light from the top left).
+void shadow(GameObject& piece, float radius) {
+    auto& s = GameObject::create(piece.name() + " shadow");
+    s.transform().setParent(&piece.transform(), false);
+    // Behind every piece and its turn ring, whatever the piece's own depth.
+    const glm::vec3 at = piece.transform().position();
+    s.transform().setPosition({at.x + radius * 0.14f, at.y - radius * 0.2f, pieceZ + 0.1f});
+    auto& q = s.addComponent<QuadRenderer>();
+    q.size = glm::vec2(radius * 2.5f);
+    q.material.color = Color(1, 1, 1, 0.55f);
+    q.material.mainTexture = softShadow();
+}
 
 std::vector<TexturePtr> allFlags() {
     std::vector<TexturePtr> flags;
@@ -44,42 +58,25 @@ std::vector<TexturePtr> allFlags() {
     return flags;
 }
 
-void wall(const std::string& name, glm::vec2 centre, glm::vec2 size) {
-    auto& o = kit::quad(name, {centre, pieceZ}, size, kWood);
+// A wall piece collides; the table's picture shows it.
+void wall(TableArt& art, const std::string& name, glm::vec2 centre, glm::vec2 size) {
+    auto& o = GameObject::create(name);
+    o.transform().setPosition({centre, pieceZ});
     auto& box = o.addComponent<BoxCollider>();
     box.size = size;
     box.material = {wallFriction, wallBounciness};
-    // A darker inner edge reads as the board's rim.
-    kit::quad(name + " rim", {centre, pieceZ + 0.01f}, size - glm::vec2(0.12f), kWoodDark, nullptr, &o.transform());
-}
-
-void line(const std::string& name, glm::vec2 centre, glm::vec2 size) { kit::quad(name, {centre, 0.8f}, size, kLine); }
-
-void ringMark(const std::string& name, glm::vec2 centre, float radius, float width = 0.12f) {
-    auto& o = GameObject::create(name);
-    o.transform().setPosition({centre, 0.8f});
-    auto& r = o.addComponent<RingRenderer>();
-    r.innerRadius = radius - width;
-    r.outerRadius = radius;
-    r.material.color = kLine;
+    art.walls.push_back({centre - size * 0.5f, centre + size * 0.5f});
 }
 
 // The goal at one end: side -1 is the first side's (negative x), +1 the other side's.
-void goal(int side, const char* triggerTag) {
+void goal(TableArt& art, int side, const char* triggerTag) {
     const float lineX = side < 0 ? left : right;
     const float mouth = mouthHigh - mouthLow, midY = (mouthHigh + mouthLow) * 0.5f;
     const float backX = lineX + side * (goalDepth + wallGap + wallThickness * 0.5f);
-    // Net floor.
-    auto& net = kit::quad(side < 0 ? "goal net left" : "goal net right",
-                          {lineX + side * (goalDepth + wallGap) * 0.5f, midY, 0.7f}, {goalDepth + wallGap, mouth},
-                          Color::rgb8(220, 226, 232));
-    for (int i = 1; i < 6; ++i)
-        kit::quad("net line", {lineX + side * (goalDepth + wallGap) * 0.5f, mouthLow + mouth * i / 6.0f, 0.69f},
-                  {goalDepth + wallGap, 0.05f}, Color::rgb8(170, 176, 186), nullptr, &net.transform());
     // Back and sides of the goal box.
-    wall(side < 0 ? "goal back left" : "goal back right", {backX, midY}, {wallThickness, mouth + 2 * wallThickness});
+    wall(art, side < 0 ? "goal back left" : "goal back right", {backX, midY}, {wallThickness, mouth + 2 * wallThickness});
     for (float y : {mouthLow - wallThickness * 0.5f, mouthHigh + wallThickness * 0.5f})
-        wall("goal side", {lineX + side * (goalDepth + wallGap) * 0.5f, y}, {goalDepth + wallGap, wallThickness});
+        wall(art, "goal side", {lineX + side * (goalDepth + wallGap) * 0.5f, y}, {goalDepth + wallGap, wallThickness});
     // Posts at the mouth.
     for (float y : {mouthLow, mouthHigh}) {
         auto& post = GameObject::create("gatePost");
@@ -88,9 +85,6 @@ void goal(int side, const char* triggerTag) {
         auto& c = post.addComponent<CircleCollider>();
         c.radius = postRadius;
         c.material = {0.1f, postBounciness};
-        auto& d = post.addComponent<DiscRenderer>();
-        d.radius = postRadius;
-        d.material.color = Color::rgb8(236, 236, 240);
     }
     // The trigger sits behind the line: the whole ball must cross it.
     auto& trig = GameObject::create(triggerTag);
@@ -102,59 +96,51 @@ void goal(int side, const char* triggerTag) {
     box.size = {goalDepth, mouth};
 }
 
+// The walls, posts and goal triggers, and one picture of the whole table (board, grass,
+// markings, goals) painted at the size it is shown.
 void buildTable() {
-    const float w = right - left, h = top - bottom;
-    kit::quad("pitch", {0, centreY, 1.0f}, {w + 2 * wallGap, h + 2 * wallGap}, kGrass);
-    for (int i = 0; i < 10; i += 2)
-        kit::quad("stripe", {left + w / 10 * (i + 0.5f), centreY, 0.9f}, {w / 10, h}, kGrassLight);
-    // Markings.
-    line("touch line top", {0, top}, {w, 0.12f});
-    line("touch line bottom", {0, bottom}, {w, 0.12f});
-    line("goal line left", {left, centreY}, {0.12f, h});
-    line("goal line right", {right, centreY}, {0.12f, h});
-    line("halfway line", {0, centreY}, {0.12f, h});
-    ringMark("centre circle", {0, centreY}, 3.0f);
-    ringMark("centre spot", {0, centreY}, 0.2f, 0.2f);
-    for (int side : {-1, 1}) {
-        const float x = side < 0 ? left : right;
-        const float boxW = 4.5f, boxH = 11.0f;
-        line("penalty box front", {x - side * boxW, centreY}, {0.12f, boxH});
-        line("penalty box side", {x - side * boxW * 0.5f, centreY + boxH * 0.5f}, {boxW, 0.12f});
-        line("penalty box side", {x - side * boxW * 0.5f, centreY - boxH * 0.5f}, {boxW, 0.12f});
-        ringMark("penalty spot", {x - side * 3.2f, centreY}, 0.15f, 0.15f);
-    }
+    TableArt art;
+    art.background = kBackground;
+    const float w = right - left;
     // The board's walls, open at the goal mouths.
     const float outer = wallGap + wallThickness * 0.5f;
-    wall("wall top", {0, top + outer}, {w + 2 * (wallGap + wallThickness), wallThickness});
-    wall("wall bottom", {0, bottom - outer}, {w + 2 * (wallGap + wallThickness), wallThickness});
+    wall(art, "wall top", {0, top + outer}, {w + 2 * (wallGap + wallThickness), wallThickness});
+    wall(art, "wall bottom", {0, bottom - outer}, {w + 2 * (wallGap + wallThickness), wallThickness});
     for (int side : {-1, 1}) {
         const float x = (side < 0 ? left : right) + side * outer;
         const float upperLen = top + wallGap - mouthHigh, lowerLen = mouthLow - (bottom - wallGap);
-        wall("wall end", {x, mouthHigh + upperLen * 0.5f}, {wallThickness, upperLen});
-        wall("wall end", {x, mouthLow - lowerLen * 0.5f}, {wallThickness, lowerLen});
+        wall(art, "wall end", {x, mouthHigh + upperLen * 0.5f}, {wallThickness, upperLen});
+        wall(art, "wall end", {x, mouthLow - lowerLen * 0.5f}, {wallThickness, lowerLen});
     }
-    goal(-1, "playerGoalTrigger");
-    goal(+1, "opponentGoalTrigger");
+    goal(art, -1, "playerGoalTrigger");
+    goal(art, +1, "opponentGoalTrigger");
     auto& basket = GameObject::create("PlayerBasketCenter");
     basket.setTag("PlayerBasketCenter");
     basket.transform().setPosition({left - goalDepth * 0.5f, (mouthHigh + mouthLow) * 0.5f, pieceZ});
+
+    const float reachX = right + goalDepth + wallGap + wallThickness, reachY = wallGap + wallThickness;
+    art.centre = {0.0f, (top + bottom) * 0.5f};
+    art.size = {2.0f * reachX + 0.2f, (top - bottom) + 2.0f * reachY + 0.2f};
+    auto& pitch = GameObject::create("pitch");
+    pitch.transform().setPosition({art.centre, 1.0f});
+    auto& picture = pitch.addComponent<PaintedQuadRenderer>();
+    picture.size = art.size;
+    picture.painter = [art](Texture& t, float pixelsPerUnit) { paintTable(t, pixelsPerUnit, art); };
 }
 
 // A unit: the flag disc (its first renderer), a rim in the side's colour, a body, a collider, a
 // sound source and the selection ring. Units lie flat like a coin: turned 90 degrees about x,
 // so their right axis is +x and their forward axis -y, which the aiming display relies on.
-GameObject& unit(const std::string& tag, int index, glm::vec2 at, const Color& rimColour) {
+GameObject& unit(const std::string& tag, int index, glm::vec2 at, int side) {
     auto& o = GameObject::create(tag + "-" + std::to_string(index));
     o.setTag(tag);
     o.transform().setPosition({at, pieceZ});
     o.transform().setEulerAngles({90, 0, 0});
+    // The face shows the flag the side's controller sets, inside a band that marks the side.
     auto& face = o.addComponent<DiscRenderer>();
-    face.radius = disc.radius * 0.86f;
-    auto& rim = o.addComponent<RingRenderer>();
-    rim.innerRadius = disc.radius * 0.84f;
-    rim.outerRadius = disc.radius;
-    rim.material.color = rimColour;
-    rim.sortingOrder = 1;
+    face.radius = disc.radius;
+    face.face = [side](const TexturePtr& flag, int pixels) { return unitFace(flag, side, pixels); };
+    shadow(o, disc.radius);
     auto& rb = o.addComponent<RigidBody>();
     rb.setMass(disc.mass);
     rb.setDrag(disc.drag);
@@ -185,12 +171,12 @@ void units() {
         const glm::vec2 home{-3.0f - 2.4f * i, bottom + 1.2f};
         for (const char* tag : {"Player", "Player_2"}) {
             const bool first = tag[6] == 0;
-            auto& u = unit(tag, i + 1, first ? home : glm::vec2(-home.x, home.y), first ? kFirstSide : kOtherSide);
+            auto& u = unit(tag, i + 1, first ? home : glm::vec2(-home.x, home.y), first ? 0 : 1);
             auto& pc = u.addComponent<playerController>();
             pc.selectionCircle = selectionRing(u);
             u.addComponent<playerColliderManager>().unitsBallHit = GameSounds::ballHit();
         }
-        auto& cpu = unit("Opponent", i + 1, {-home.x, home.y}, kOtherSide);
+        auto& cpu = unit("Opponent", i + 1, {-home.x, home.y}, 1);
         auto& oc = cpu.addComponent<OpponentUnitController>();
         oc.selectionCircle = selectionRing(cpu);
         oc.unitsBallHit = GameSounds::ballHit();
@@ -253,14 +239,11 @@ GameObject& theBall() {
     auto& trail = o.addComponent<TrailRenderer>();
     trail.width = ball.radius * 1.6f;
     trail.material.color = Color(1, 1, 1, 0.45f);
+    // Its patches turn with the body, so a spinning ball shows its spin.
     auto& d = o.addComponent<DiscRenderer>();
     d.radius = ball.radius;
-    d.material.color = Color::rgb8(248, 248, 244);
-    auto& seam = o.addComponent<RingRenderer>();
-    seam.innerRadius = ball.radius * 0.8f;
-    seam.outerRadius = ball.radius;
-    seam.material.color = Color::rgb8(30, 30, 34);
-    seam.sortingOrder = 1;
+    d.face = [](const TexturePtr&, int pixels) { return ballFace(pixels); };
+    shadow(o, ball.radius);
     auto& rb = o.addComponent<RigidBody>();
     rb.setMass(ball.mass);
     rb.setDrag(ball.drag);
@@ -290,7 +273,7 @@ GameObject& bar(const std::string& name, float pivotX, int towards, const Color&
 }  // namespace
 
 void buildGameScene() {
-    kit::camera(cameraPosition, cameraSize, Color::rgb8(26, 32, 40));
+    kit::camera(cameraPosition, cameraSize, kBackground);
 
     // The controller comes first, so its setup runs before the other components wake.
     auto& controller = GameObject::create("GameController");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/render/CircleBand.h"
+
 namespace fb {
 
 void RingRenderer::draw(RenderContext& ctx) {
@@ -11,17 +13,16 @@ void RingRenderer::draw(RenderContext& ctx) {
     const PixelTransform& t = ctx.objectToPixels();
     const std::vector<glm::vec2>& circle = ctx.unitCircle(segments);
     const Color c = material.color;
-    const float k = inner / outer;  // texture is mapped over the outer bounding square
+    // Solid between the edges pulled in by half a pixel; each edge fades out across one pixel. A
+    // ring thinner than a pixel keeps only its fades, with the colour thinned to its width.
+    const float widthPx = (outer - inner) * circleband::pixelsAlong(t, circle[0]);
+    const float h = std::min(0.5f, widthPx * 0.5f);
+    const Color solid = widthPx < 1.0f ? c.withAlpha(c.a * widthPx) : c;
+    const Color clear = c.withAlpha(0.0f);
     MeshBuffer& m = ctx.beginMesh();
-    for (const glm::vec2& u : circle) {
-        m.vertices.push_back({t.apply(u * outer), c, {0.5f + 0.5f * u.x, 0.5f - 0.5f * u.y}});
-        m.vertices.push_back({t.apply(u * inner), c, {0.5f + 0.5f * k * u.x, 0.5f - 0.5f * k * u.y}});
-    }
-    const int n = static_cast<int>(circle.size());
-    for (int i = 0; i < n; ++i) {
-        const int o0 = 2 * i, i0 = o0 + 1, o1 = 2 * ((i + 1) % n), i1 = o1 + 1;
-        m.indices.insert(m.indices.end(), {o0, o1, i1, o0, i1, i0});
-    }
+    if (inner > 0.0f) circleband::append(m, t, circle, inner, -0.5f, clear, inner, h, solid, outer);
+    if (widthPx > 1.0f) circleband::append(m, t, circle, inner, h, solid, outer, -h, solid, outer);
+    circleband::append(m, t, circle, outer, -h, solid, outer, 0.5f, clear, outer);
     ctx.submit(material.mainTexture.get());
 }
 

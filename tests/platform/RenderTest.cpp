@@ -244,8 +244,8 @@ TEST_P(RenderTest, TransparentTexelsAndColoursBlendOverWhatIsBehind) {
     const uint32_t centre = at({5, 0});
     EXPECT_NEAR(static_cast<int>(centre & 0xFF), 0x30, 2);
     EXPECT_NEAR(static_cast<int>((centre >> 8) & 0xFF), 0x20, 2);
-    for (float dx = -2.5f; dx <= 2.5f; dx += 0.25f)
-        for (float dy = -1.5f; dy <= 1.5f; dy += 0.25f) ASSERT_EQ(at({5 + dx, dy}), centre) << dx << ", " << dy;
+    for (float dx = -2.25f; dx <= 2.25f; dx += 0.25f)
+        for (float dy = -1.0f; dy <= 1.0f; dy += 0.25f) ASSERT_EQ(at({5 + dx, dy}), centre) << dx << ", " << dy;
 }
 
 TEST_P(RenderTest, VertexColoursVaryAcrossTheShape) {
@@ -373,6 +373,81 @@ TEST_P(RenderTest, DressedLabelIsOnePictureMadeOnceAndCopiedOnce) {
     step(3);
     EXPECT_EQ(backend->textRendersTotal(), 2u);
     EXPECT_EQ(backend->drawCallsLastFrame(), 2);
+}
+
+// A row of the last frame, x0..x1 at pixel row y, as green values (the test shapes are green on black).
+std::vector<int> greens(const std::vector<uint32_t>& px, int width, int y, int x0, int x1) {
+    std::vector<int> g;
+    for (int x = x0; x < x1; ++x) g.push_back(static_cast<int>((px[static_cast<size_t>(y) * width + x] >> 8) & 0xFF));
+    return g;
+}
+
+// Edges fade across about a pixel: along a line out of the shape the values fall from full to
+// none through a step or two between, on both backends.
+TEST_P(RenderTest, DiscAndRingEdgesAreAntiAliased) {
+    scene([&] {
+        GameObject& cam = *GameObject::find("cam");
+        cam.getComponent<Camera>()->backgroundColor = Color::black();
+        DiscRenderer& d = object("disc", {-8, 0, 0}).addComponent<DiscRenderer>();
+        d.radius = 4.3f;
+        d.material.color = Color(0, 1, 0);
+        RingRenderer& r = object("ring", {8, 0, 0}).addComponent<RingRenderer>();
+        r.innerRadius = 2.4f;
+        r.outerRadius = 4.3f;
+        r.material.color = Color(0, 1, 0);
+    });
+    std::vector<uint32_t> px;
+    glm::ivec2 size;
+    ASSERT_TRUE(backend->readPixels(px, size));
+    // Rows through the centres and at slants, so the edge crosses pixels at many offsets.
+    for (int y : {120, 110, 100, 130, 140}) {
+        int partial = 0;
+        for (int g : greens(px, size.x, y, 0, size.x)) partial += g > 8 && g < 247;
+        // Each row crosses six edges (disc 2, ring 4); a fade is a pixel or two, not a blur.
+        EXPECT_GE(partial, 4) << y;
+        EXPECT_LE(partial, 6 * 3) << y;
+    }
+    EXPECT_EQ(at({-8, 0}), kGreen);
+    EXPECT_EQ(at({8, 0}), kBlack);
+    EXPECT_EQ(at({8 + 3.3f, 0}), kGreen);
+}
+
+// Our rasterizer samples turned pictures between texels, so a turned picture's hard edge
+// (here the splash ball spinning) is smooth, and shows a scaled one from a copy made at the
+// size it is drawn: a fine checker shrunk to a third averages to grey instead of aliasing.
+TEST_P(RenderTest, TurnedAndScaledPicturesAreFiltered) {
+    if (!GetParam()) GTEST_SKIP() << "SDL's own renderer filters as it does";
+    TexturePtr halves = Texture::create(64, 64, "halves");
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) halves->setPixel(x, y, x < 32 ? Color(0, 1, 0) : Color::black());
+    TexturePtr checker = Texture::create(96, 96, "checker");
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x) checker->setPixel(x, y, (x + y) % 2 ? Color(0, 1, 0) : Color::black());
+    scene([&] {
+        QuadRenderer& q = quad("turned", {-8, 0, 0}, {8, 8}, Color::white());
+        q.material.mainTexture = halves;
+        q.transform().setEulerAngles({0, 0, 30});
+        quad("shrunk", {8, 0, 0}, {32.0f / 9.0f, 32.0f / 9.0f}, Color::white()).material.mainTexture = checker;
+    });
+    std::vector<uint32_t> px;
+    glm::ivec2 size;
+    ASSERT_TRUE(backend->readPixels(px, size));
+    int partial = 0;
+    for (int y = 105; y < 135; ++y)
+        for (int g : greens(px, size.x, y, 60, 100)) partial += g > 20 && g < 235;
+    EXPECT_GE(partial, 25);  // about one per row where the slanted edge crosses
+    for (int y = 105; y < 135; y += 3)
+        for (int x = 60; x < 100; ++x) {
+            const uint32_t p = px[static_cast<size_t>(y) * size.x + x];
+            ASSERT_LE(p >> 16 & 0xFF, 2u);  // only green and black mixed, no stray colour
+        }
+    // The shrunk checker: 32 x 32 pixels of one even grey, made once.
+    for (int y = 106; y < 134; y += 4)
+        for (int g : greens(px, size.x, y, 220, 244)) ASSERT_NEAR(g, 128, 12) << y;
+    const uint64_t copies = backend->scaledCopiesTotal();
+    EXPECT_GE(copies, 1u);
+    step(5);
+    EXPECT_EQ(backend->scaledCopiesTotal(), copies);
 }
 
 TEST_P(RenderTest, TextIsRenderedOnceWhileItStaysTheSame) {
@@ -599,14 +674,15 @@ TEST_F(NullRenderTest, DrawsOnlyActiveEnabledVisibleRenderers) {
         GameObject::create("label").addComponent<TextMesh>().text = "Score 1-0";
     });
     step();
-    EXPECT_EQ(backend().drawCallsLastFrame(), 3);  // two discs and the label; 16:9 needs no fill
+    // Two discs (each a fan and its soft edge) and the label; 16:9 needs no fill.
+    EXPECT_EQ(backend().drawCallsLastFrame(), 5);
     EXPECT_TRUE(backend().lastFrameHasText("Score 1-0"));
     EXPECT_EQ(backend().clearColorLastFrame(), Camera::main()->backgroundColor);
 
     disabled->setEnabled(true);
     step();
-    EXPECT_EQ(backend().drawCallsLastFrame(), 4);
-    EXPECT_EQ(backend().trianglesLastFrame(), 48 * 2 + 2);
+    EXPECT_EQ(backend().drawCallsLastFrame(), 6);
+    EXPECT_EQ(backend().trianglesLastFrame(), (48 + 2 * 48) * 2 + 2);
 }
 
 TEST_F(NullRenderTest, NoCameraDrawsNoWorld) {

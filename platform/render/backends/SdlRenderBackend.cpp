@@ -205,10 +205,49 @@ SdlRenderBackend::TextureEntry* SdlRenderBackend::textureEntry(const Texture& t)
     e.lastUsed = frame_;
     if (inserted || e.version != t.version()) {
         e.version = t.version();
+        e.scaled.clear();
         e.opaque = allOpaque(t.pixels().data(), static_cast<size_t>(w) * h);
         if (direct_) ++textureUploads_;  // the rasterizer reads the pixels in place
     }
     return &e;
+}
+
+const SdlRenderBackend::ScaledCopy* SdlRenderBackend::scaledCopy(const Texture& t, TextureEntry& e,
+                                                                 glm::vec2 texelsPerPixel) {
+    // Within this of the drawn size a picture (or a copy already made) is drawn as it is, so a
+    // pulsing button settles on a few copies instead of scaling again every frame.
+    constexpr float kSlack = 0.045f;
+    constexpr int kMaxGrownPixels = 512 * 512;  // bigger pictures grow by repeating texels, as before
+    constexpr size_t kMaxCopies = 4;
+    if (texelsPerPixel.x <= 0.0f || texelsPerPixel.y <= 0.0f) return nullptr;
+    const glm::vec2 src(static_cast<float>(t.width()), static_cast<float>(t.height()));
+    const glm::vec2 want = src / texelsPerPixel;
+    auto near = [&](glm::vec2 have) {
+        return std::abs(have.x / want.x - 1.0f) <= kSlack && std::abs(have.y / want.y - 1.0f) <= kSlack;
+    };
+    if (near(src)) return nullptr;
+    for (ScaledCopy& c : e.scaled)
+        if (near(glm::vec2(c.size))) {
+            c.lastUsed = frame_;
+            return &c;
+        }
+    const glm::ivec2 size = glm::max(glm::ivec2(glm::round(want)), glm::ivec2(1));
+    const bool grows = size.x > t.width() || size.y > t.height();
+    if (grows && size.x * size.y > kMaxGrownPixels) return nullptr;
+    if (size.x > 8192 || size.y > 8192) return nullptr;
+    if (e.scaled.size() >= kMaxCopies) {
+        auto oldest = std::min_element(e.scaled.begin(), e.scaled.end(),
+                                       [](const ScaledCopy& a, const ScaledCopy& b) { return a.lastUsed < b.lastUsed; });
+        e.scaled.erase(oldest);
+    }
+    ScaledCopy& c = e.scaled.emplace_back();
+    c.size = size;
+    c.pixels.resize(static_cast<size_t>(size.x) * size.y);
+    resamplePicture(t.pixels().data(), {t.width(), t.height()}, c.pixels.data(), size);
+    c.opaque = allOpaque(c.pixels.data(), c.pixels.size());
+    c.lastUsed = frame_;
+    ++scaledCopies_;
+    return &c;
 }
 
 SDL_Texture* SdlRenderBackend::sdlTexture(const Texture& t, TextureEntry& e) {
@@ -251,7 +290,14 @@ void SdlRenderBackend::drawTriangles(const Vertex* vertices, int vertexCount, co
                                            std::min(size.y, clip_.y + clip_.w))
                               : glm::ivec4(0, 0, size.x, size.y);
         RasterTexture rtex;
-        if (entry) rtex = {texture->pixels().data(), texture->width(), texture->height(), entry->opaque};
+        if (entry) {
+            const glm::vec2 scale = uprightTexelsPerPixel(vertices, vertexCount, indices, indexCount,
+                                                          {texture->width(), texture->height()});
+            if (const ScaledCopy* c = scaledCopy(*texture, *entry, scale))
+                rtex = {c->pixels.data(), c->size.x, c->size.y, c->opaque};
+            else
+                rtex = {texture->pixels().data(), texture->width(), texture->height(), entry->opaque};
+        }
         rasterTriangles(rt, vertices, vertexCount, indices, indexCount, entry ? &rtex : nullptr);
         return;
     }
@@ -522,6 +568,7 @@ void SdlRenderBackend::sweepCaches() {
         }
     }
     for (auto it = textures_.begin(); it != textures_.end();) {
+        std::erase_if(it->second.scaled, [&](const ScaledCopy& c) { return frame_ - c.lastUsed > kTextureIdleFrames; });
         if (frame_ - it->second.lastUsed > kTextureIdleFrames || !textureAlive(it->first)) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = textures_.erase(it);

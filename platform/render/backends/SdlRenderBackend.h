@@ -88,6 +88,8 @@ public:
     size_t textCacheSize() const { return textCache_.size() + styledCache_.size(); }
     /// Texture versions taken in (uploaded to SDL or scanned for the rasterizer) since creation.
     uint64_t textureUploadsTotal() const { return textureUploads_; }
+    /// Scaled copies of pictures made for the rasterizer since creation (a steady picture scales once).
+    uint64_t scaledCopiesTotal() const { return scaledCopies_; }
     size_t textureCacheSize() const { return textures_.size(); }
     /// False once a font failed to load; text is then not drawn.
     bool textAvailable() const { return textAvailable_; }
@@ -134,7 +136,16 @@ private:
         int padLeft = 0, padTop = 0;
         uint64_t lastUsed = 0;
     };
+    // A copy of a picture scaled to the size it is drawn at by our rasterizer, which samples the
+    // nearest texel: scaled pictures would otherwise drop or double rows and stair-step their edges.
+    struct ScaledCopy {
+        glm::ivec2 size{0, 0};
+        std::vector<uint32_t> pixels;
+        bool opaque = false;
+        uint64_t lastUsed = 0;
+    };
     struct TextureEntry {
+        std::vector<ScaledCopy> scaled;  // of the current version
         SDL_Texture* texture = nullptr;  // made on first SDL use
         uint32_t version = 0;            // of the pixels seen (opacity, upload)
         uint32_t uploadedVersion = 0;
@@ -146,6 +157,7 @@ private:
 
     void initCommon();
     TextureEntry* textureEntry(const Texture& t);
+    const ScaledCopy* scaledCopy(const Texture& t, TextureEntry& e, glm::vec2 texelsPerPixel);
     SDL_Texture* sdlTexture(const Texture& t, TextureEntry& e);
     void setDrawBlend(SDL_BlendMode mode);
     bool prepareDirectTarget();
@@ -188,7 +200,7 @@ private:
     bool keepLastFrame_ = false;
     std::string pendingScreenshot_;
     int drawCalls_ = 0, lastDrawCalls_ = 0;
-    uint64_t textRenders_ = 0, textureUploads_ = 0;
+    uint64_t textRenders_ = 0, textureUploads_ = 0, scaledCopies_ = 0;
 };
 
 }  // namespace fb

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace fb {
 namespace {
@@ -23,6 +25,9 @@ inline uint32_t blendOver(uint32_t dst, uint32_t sr, uint32_t sg, uint32_t sb, u
     const uint32_t ag = lerpLanes(0x00FF0000u | sg, (dst >> 8) & 0x00FF00FFu, sa);
     return ag << 8 | rb;
 }
+
+// Texels per pixel of cross-talk between x and y below which a picture counts as upright.
+constexpr float kUprightSlack = 1e-3f;
 
 inline uint32_t to8(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -64,6 +69,7 @@ float area2(const glm::vec2& a, const glm::vec2& b, const glm::vec2& c) {
 struct Shading {
     const RasterTexture* tex = nullptr;
     bool uniform = true;  // one colour for the whole shape
+    bool smooth = false;  // turned picture: sampled bilinearly, or its edges would stair-step
     uint32_t cr = 255, cg = 255, cb = 255, ca = 255, solid = 0xFFFFFFFF;
     Plane r, g, b, a, u, v;  // u, v in texels
 
@@ -87,11 +93,63 @@ struct Shading {
             const float w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
             u = makePlane(p0, p1, p2, v0.uv.x * w, v1.uv.x * w, v2.uv.x * w, inv);
             v = makePlane(p0, p1, p2, v0.uv.y * h, v1.uv.y * h, v2.uv.y * h, inv);
+            smooth = std::abs(u.dy) > kUprightSlack || std::abs(v.dx) > kUprightSlack;
         }
         return true;
     }
     bool invisible() const { return uniform && ca == 0; }
 };
+
+// Mixes two packed pixels channel by channel, `f` 0..256 parts of b.
+inline uint32_t mixPixels(uint32_t a, uint32_t b, uint32_t f) {
+    const uint32_t g = 256 - f;
+    const uint32_t rb = ((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8;
+    const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) >> 8;
+    return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
+}
+
+// The four texels around (u, v) (16.16 texels, centres at +0.5) mixed by distance, edges clamped.
+inline uint32_t bilinear(const RasterTexture& t, int64_t u, int64_t v) {
+    const int64_t uu = u - 32768, vv = v - 32768;
+    const int x = static_cast<int>(uu >> 16), y = static_cast<int>(vv >> 16);
+    const uint32_t fx = static_cast<uint32_t>((uu >> 8) & 0xFF), fy = static_cast<uint32_t>((vv >> 8) & 0xFF);
+    const int wMax = t.width - 1, hMax = t.height - 1;
+    const int xa = std::clamp(x, 0, wMax), xb = std::clamp(x + 1, 0, wMax);
+    const uint32_t* r0 = t.pixels + static_cast<ptrdiff_t>(std::clamp(y, 0, hMax)) * t.width;
+    const uint32_t* r1 = t.pixels + static_cast<ptrdiff_t>(std::clamp(y + 1, 0, hMax)) * t.width;
+    return mixPixels(mixPixels(r0[xa], r0[xb], fx), mixPixels(r1[xa], r1[xb], fx), fy);
+}
+
+// A textured span with any colour: `fetch(u, v)` gives the texel, which is tinted and blended.
+template <class Fetch>
+void texturedSpan(uint32_t* row, int x0, int x1, float xc, float yc, const Shading& s, int64_t u, int64_t du,
+                  int64_t v, int64_t dv, bool white, Fetch&& fetch) {
+    if (white && s.ca == 255 && s.tex->opaque) {
+        for (int x = x0; x < x1; ++x, u += du, v += dv) row[x] = fetch(u, v) | 0xFF000000u;
+    } else if (s.uniform) {
+        for (int x = x0; x < x1; ++x, u += du, v += dv) {
+            const uint32_t p = fetch(u, v);
+            const uint32_t sa = mul8(p >> 24, s.ca);
+            if (!sa) continue;
+            uint32_t sr = (p >> 16) & 0xFF, sg = (p >> 8) & 0xFF, sb = p & 0xFF;
+            if (!white) {
+                sr = mul8(sr, s.cr);
+                sg = mul8(sg, s.cg);
+                sb = mul8(sb, s.cb);
+            }
+            row[x] = sa == 255 ? (0xFF000000u | sr << 16 | sg << 8 | sb) : blendOver(row[x], sr, sg, sb, sa);
+        }
+    } else {
+        float r = s.r.at(xc, yc), g = s.g.at(xc, yc), b = s.b.at(xc, yc), a = s.a.at(xc, yc);
+        for (int x = x0; x < x1; ++x, u += du, v += dv, r += s.r.dx, g += s.g.dx, b += s.b.dx, a += s.a.dx) {
+            const uint32_t p = fetch(u, v);
+            const uint32_t sa = mul8(p >> 24, to8(a));
+            if (!sa) continue;
+            row[x] = blendOver(row[x], mul8((p >> 16) & 0xFF, to8(r)), mul8((p >> 8) & 0xFF, to8(g)),
+                               mul8(p & 0xFF, to8(b)), sa);
+        }
+    }
+}
 
 void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
     const float xc = static_cast<float>(x0) + 0.5f;
@@ -117,6 +175,10 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
     int64_t v = static_cast<int64_t>(s.v.at(xc, yc) * 65536.0f), dv = static_cast<int64_t>(s.v.dx * 65536.0f);
     const int wMax = t.width - 1, hMax = t.height - 1;
     const bool white = s.uniform && s.cr == 255 && s.cg == 255 && s.cb == 255;
+    if (s.smooth) {
+        texturedSpan(row, x0, x1, xc, yc, s, u, du, v, dv, white, [&](int64_t uu, int64_t vv) { return bilinear(t, uu, vv); });
+        return;
+    }
     if (dv == 0 && white && s.ca == 255 && t.opaque) {
         // Upright picture: one texture row per span (pitch, panels).
         const uint32_t* texRow = t.pixels + static_cast<ptrdiff_t>(std::clamp(static_cast<int>(v >> 16), 0, hMax)) * t.width;
@@ -131,40 +193,22 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
             xEnd = static_cast<int>(std::min<int64_t>(x1, x + std::max<int64_t>(0, inRange)));
         }
         uint32_t* out = row + x;
-        for (int i = 0, n = xEnd - x; i < n; ++i, u += du) out[i] = texRow[u >> 16] | 0xFF000000u;
+        const int n = std::max(0, xEnd - x);
+        if (std::abs(du - 65536) <= 4 && (u >> 16) + n <= wMax + 1) {
+            // Texel for pixel (pictures painted at their drawn size): a plain copy.
+            std::memcpy(out, texRow + (u >> 16), static_cast<size_t>(n) * 4);
+            u += du * n;
+        } else {
+            for (int i = 0, n = xEnd - x; i < n; ++i, u += du) out[i] = texRow[u >> 16] | 0xFF000000u;
+        }
         for (x = xEnd; x < x1; ++x, u += du) row[x] = texRow[std::clamp(static_cast<int>(u >> 16), 0, wMax)] | 0xFF000000u;
         return;
     }
-    auto fetch = [&](int64_t uu, int64_t vv) {
+    texturedSpan(row, x0, x1, xc, yc, s, u, du, v, dv, white, [&](int64_t uu, int64_t vv) {
         const int tx = std::clamp(static_cast<int>(uu >> 16), 0, wMax);
         const int ty = std::clamp(static_cast<int>(vv >> 16), 0, hMax);
         return t.pixels[static_cast<ptrdiff_t>(ty) * t.width + tx];
-    };
-    if (white && s.ca == 255 && t.opaque) {
-        for (int x = x0; x < x1; ++x, u += du, v += dv) row[x] = fetch(u, v) | 0xFF000000u;
-    } else if (s.uniform) {
-        for (int x = x0; x < x1; ++x, u += du, v += dv) {
-            const uint32_t p = fetch(u, v);
-            const uint32_t sa = mul8(p >> 24, s.ca);
-            if (!sa) continue;
-            uint32_t sr = (p >> 16) & 0xFF, sg = (p >> 8) & 0xFF, sb = p & 0xFF;
-            if (!white) {
-                sr = mul8(sr, s.cr);
-                sg = mul8(sg, s.cg);
-                sb = mul8(sb, s.cb);
-            }
-            row[x] = sa == 255 ? (0xFF000000u | sr << 16 | sg << 8 | sb) : blendOver(row[x], sr, sg, sb, sa);
-        }
-    } else {
-        float r = s.r.at(xc, yc), g = s.g.at(xc, yc), b = s.b.at(xc, yc), a = s.a.at(xc, yc);
-        for (int x = x0; x < x1; ++x, u += du, v += dv, r += s.r.dx, g += s.g.dx, b += s.b.dx, a += s.a.dx) {
-            const uint32_t p = fetch(u, v);
-            const uint32_t sa = mul8(p >> 24, to8(a));
-            if (!sa) continue;
-            row[x] = blendOver(row[x], mul8((p >> 16) & 0xFF, to8(r)), mul8((p >> 8) & 0xFF, to8(g)),
-                               mul8(p & 0xFF, to8(b)), sa);
-        }
-    }
+    });
 }
 
 struct RowRange {
@@ -303,6 +347,99 @@ void rasterTriangles(const RasterTarget& target, const Vertex* vertices, int ver
         }
     } else {
         for (int i = 0; i + 2 < vertexCount; i += 3) triangle(target, vertices[i], vertices[i + 1], vertices[i + 2], texture);
+    }
+}
+
+glm::vec2 uprightTexelsPerPixel(const Vertex* v, int n, const int* idx, int ni, glm::ivec2 size) {
+    // The first triangle with area decides: a mesh showing one picture maps it affinely.
+    const int triangles = idx && ni > 0 ? ni / 3 : n / 3;
+    for (int i = 0; i < triangles; ++i) {
+        const int a = idx ? idx[3 * i] : 3 * i, b = idx ? idx[3 * i + 1] : 3 * i + 1, c = idx ? idx[3 * i + 2] : 3 * i + 2;
+        if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;
+        const float ar = area2(v[a].position, v[b].position, v[c].position);
+        if (!(std::abs(ar) > 1e-3f)) continue;
+        const float inv = 1.0f / ar;
+        const float w = static_cast<float>(size.x), h = static_cast<float>(size.y);
+        const Plane u = makePlane(v[a].position, v[b].position, v[c].position, v[a].uv.x * w, v[b].uv.x * w, v[c].uv.x * w, inv);
+        const Plane t = makePlane(v[a].position, v[b].position, v[c].position, v[a].uv.y * h, v[b].uv.y * h, v[c].uv.y * h, inv);
+        if (std::abs(u.dy) > kUprightSlack || std::abs(t.dx) > kUprightSlack) return {0.0f, 0.0f};
+        return {std::abs(u.dx), std::abs(t.dy)};
+    }
+    return {0.0f, 0.0f};
+}
+
+namespace {
+// Tent weights for one axis: for each destination index, the first source index and its weights.
+struct Taps {
+    std::vector<int> first, count;
+    std::vector<float> weights;  // count[i] per destination index, in order
+};
+Taps tentTaps(int src, int dst) {
+    Taps t;
+    const float scale = static_cast<float>(src) / static_cast<float>(dst);
+    const float radius = std::max(1.0f, scale);
+    for (int i = 0; i < dst; ++i) {
+        const float centre = (static_cast<float>(i) + 0.5f) * scale;
+        const int j0 = static_cast<int>(std::floor(centre - radius)), j1 = static_cast<int>(std::ceil(centre + radius));
+        const size_t start = t.weights.size();
+        float sum = 0.0f;
+        int first = 0, last = -1;
+        bool any = false;
+        for (int j = j0; j <= j1; ++j) {
+            const float w = 1.0f - std::abs(static_cast<float>(j) + 0.5f - centre) / radius;
+            if (w <= 0.0f) continue;
+            // Taps past the edge fall on the edge texel (clamped where they are read).
+            if (!any) first = j;
+            any = true;
+            last = j;
+            t.weights.push_back(w);
+            sum += w;
+        }
+        for (size_t k = start; k < t.weights.size(); ++k) t.weights[k] /= sum;
+        t.first.push_back(first);
+        t.count.push_back(last - first + 1);
+    }
+    return t;
+}
+}  // namespace
+
+void resamplePicture(const uint32_t* src, glm::ivec2 srcSize, uint32_t* dst, glm::ivec2 dstSize) {
+    if (srcSize.x <= 0 || srcSize.y <= 0 || dstSize.x <= 0 || dstSize.y <= 0) return;
+    const Taps tx = tentTaps(srcSize.x, dstSize.x), ty = tentTaps(srcSize.y, dstSize.y);
+    // Rows first into premultiplied floats, then columns.
+    std::vector<float> rows(static_cast<size_t>(srcSize.y) * dstSize.x * 4);
+    for (int y = 0; y < srcSize.y; ++y) {
+        const uint32_t* in = src + static_cast<ptrdiff_t>(y) * srcSize.x;
+        float* out = &rows[static_cast<size_t>(y) * dstSize.x * 4];
+        size_t k = 0;
+        for (int x = 0; x < dstSize.x; ++x) {
+            float a = 0, r = 0, g = 0, b = 0;
+            for (int j = 0; j < tx.count[x]; ++j, ++k) {
+                const uint32_t p = in[std::clamp(tx.first[x] + j, 0, srcSize.x - 1)];
+                const float w = tx.weights[k] * static_cast<float>(p >> 24);
+                a += w;
+                r += w * static_cast<float>((p >> 16) & 0xFF);
+                g += w * static_cast<float>((p >> 8) & 0xFF);
+                b += w * static_cast<float>(p & 0xFF);
+            }
+            out[4 * x] = a, out[4 * x + 1] = r, out[4 * x + 2] = g, out[4 * x + 3] = b;
+        }
+    }
+    size_t k = 0;
+    for (int y = 0; y < dstSize.y; ++y) {
+        const size_t kRow = k;
+        for (int x = 0; x < dstSize.x; ++x) {
+            float a = 0, r = 0, g = 0, b = 0;
+            k = kRow;
+            for (int j = 0; j < ty.count[y]; ++j, ++k) {
+                const float* p = &rows[(static_cast<size_t>(std::clamp(ty.first[y] + j, 0, srcSize.y - 1)) * dstSize.x + x) * 4];
+                const float w = ty.weights[k];
+                a += w * p[0], r += w * p[1], g += w * p[2], b += w * p[3];
+            }
+            const float inv = a > 0.0f ? 1.0f / a : 0.0f;
+            auto c8 = [](float v) { return static_cast<uint32_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
+            dst[static_cast<size_t>(y) * dstSize.x + x] = c8(a) << 24 | c8(r * inv) << 16 | c8(g * inv) << 8 | c8(b * inv);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // spends ~25 ns per textured pixel and tests every pixel of each triangle's bounding box;
 // this walks scanline spans instead and costs 1-3 ns per pixel, which keeps a full match
 // frame inside its budget on machines without a GPU.
+#include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
 
@@ -27,6 +28,15 @@ struct RasterTexture {
 /// at +0.5; shared edges are owned by one triangle, so fans and strips never blend twice.
 void rasterTriangles(const RasterTarget& target, const Vertex* vertices, int vertexCount, const int* indices,
                      int indexCount, const RasterTexture* texture);
+
+/// Texels per output pixel along x and y when the mesh shows a texture of `textureSize` upright
+/// (its rows stay rows, only stretched); (0, 0) when the picture is turned or the mesh is degenerate.
+glm::vec2 uprightTexelsPerPixel(const Vertex* vertices, int vertexCount, const int* indices, int indexCount,
+                                glm::ivec2 textureSize);
+
+/// Scales a picture to `dstSize` with a tent filter as wide as the scale (an area average when
+/// shrinking, bilinear when growing), in premultiplied alpha so transparent texels add no fringe.
+void resamplePicture(const uint32_t* src, glm::ivec2 srcSize, uint32_t* dst, glm::ivec2 dstSize);
 
 /// True when every pixel of `argb` has alpha 255.
 bool allOpaque(const uint32_t* argb, size_t count);
