@@ -1,10 +1,12 @@
 // The pause panel and the in-match formation panel of "Game-c#", on their own grey frame,
 // and the pause manager that opens and closes them. Both float in front of the end-of-match
 // panel; their plates and the frame carry colliders so a tap never reaches the table behind.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "match/PauseManager.h"
+#include "pieces/FormationDiagramView.h"
 #include "pieces/FormationManager.h"
 #include "pieces/IngameFormation.h"
 #include "platform/core/GameObject.h"
@@ -104,8 +106,12 @@ GameObject& buildFormationPanel() {
     for (int i = 0; i < FormationManager::formations; ++i) {
         const glm::vec3 at{(i - 2) * 5.9f, cy + 0.2f, formationButtonZ};
         auto& b = kit::button("BtnFormation-0" + std::to_string(i + 1), at, size, "", Color::rgb8(58, 70, 90), p);
-        kit::quad("formation diagram", at + glm::vec3(0, 0.75f, -0.02f), {4.0f, 4.6f}, Color::white(),
-                  formationDiagram(i), &b.transform());
+        const TexturePtr first = formationDiagram(i);
+        auto& diagram = kit::quad("formation diagram", at + glm::vec3(0, 0.75f, -0.02f), {4.0f, 4.6f},
+                                  Color::white(), first, &b.transform());
+        auto& view = diagram.addComponent<FormationDiagramView>();
+        view.firstSide = first;
+        view.secondSide = mirroredFormationDiagram(i);
         kit::text("formation name", at + glm::vec3(0, -2.55f, -0.02f), FormationManager::getFormationString(i), 0.75f,
                   Color::white(), TextAlign::Center, &b.transform());
         formation.availableFormationButtons.emplace_back(b);

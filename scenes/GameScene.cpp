@@ -342,6 +342,9 @@ void buildGameScene() {
     summary.neutralFlag = neutralFlag();
     summary.uiP1Flag = kit::disc("uiP1Flag", {px - 6.0f, py + 2.6f, panelItemZ}, 1.3f, Color::white(), nullptr, &panel.transform());
     summary.uiP2Flag = kit::disc("uiP2Flag", {px + 6.0f, py + 2.6f, panelItemZ}, 1.3f, Color::white(), nullptr, &panel.transform());
+    // Rimmed in the side's colour, as on the table.
+    summary.uiP1Flag->getComponent<RingRenderer>()->material.color = kFirstSide;
+    summary.uiP2Flag->getComponent<RingRenderer>()->material.color = kOtherSide;
     kit::text("vs", {px, py + 2.6f, panelItemZ}, "VS", 1.0f, Color(1, 1, 1, 0.7f), TextAlign::Center, &panel.transform());
     const char* rows[] = {"GOALS", "SHOTS", "PASSES", "SHOTS ON GOAL"};
     ObjectRef* left[] = {&summary.uiP1Goals, &summary.uiP1Shoots, &summary.uiP1Pass, &summary.uiP1ShootsToGate};

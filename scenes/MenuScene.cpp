@@ -206,7 +206,8 @@ void buildMenuScene() {
     kit::image("background", {0, 0}, {1280, 720}, art.pitch);
 
     // Title with the turning ring behind it.
-    auto& ring = kit::image("titleRing", {0, 240}, {224, 224}, art.ring, kGold.withAlpha(0.4f));
+    // Small enough to stay clear of the mode panel below, so it is never cut off.
+    auto& ring = kit::image("titleRing", {0, 252}, {196, 196}, art.ring, kGold.withAlpha(0.4f));
     auto& turn = ring.addComponent<Rotator>();
     turn.dir = -1;
     turn.speed = 24;

@@ -53,4 +53,17 @@ TexturePtr formationDiagram(int formation) {
     return t;
 }
 
+TexturePtr mirroredFormationDiagram(int formation) {
+    static std::map<int, TexturePtr> cache;
+    TexturePtr& t = cache[formation];
+    if (t) return t;
+    const TexturePtr src = formationDiagram(formation);
+    t = Texture::create(src->width(), src->height(), src->name() + " mirrored");
+    std::vector<uint32_t>& px = t->editPixels();
+    const int w = src->width();
+    for (int y = 0; y < src->height(); ++y)
+        for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = src->pixels()[static_cast<size_t>(y) * w + (w - 1 - x)];
+    return t;
+}
+
 }  // namespace fb

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "scenes/art/Paint.h"
-#include "scenes/art/PixelFont.h"
+#include "platform/render/TextRaster.h"
 
 namespace fb {
 namespace {
@@ -23,9 +23,13 @@ TexturePtr once(TexturePtr& slot, const std::function<TexturePtr()>& draw) {
     return slot;
 }
 
-// Centred lines of bold text with a round dark outline and a drop shadow, centred on (cx, cy).
-void outlinedText(Texture& t, int cx, int cy, const std::string& text, int scale, const Color& fill,
-                  const Color& outline) {
+// Centred lines of the game's bold type in `fill`, with a round outline in `ink` and a drop shadow
+// below right, as the menus' titles wear them; the block of lines is centred on `centre` and
+// made as large as fits in `box`. Returns where the letters went.
+PictureWords outlinedText(Canvas& c, vec2 centre, vec2 box, const std::string& text, const Color& fill,
+                          const Color& ink) {
+    PictureWords words;
+    words.fill = fill;
     std::vector<std::string> lines;
     for (size_t start = 0;;) {
         const size_t end = text.find('\n', start);
@@ -33,31 +37,57 @@ void outlinedText(Texture& t, int cx, int cy, const std::string& text, int scale
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    const int lineStep = (PixelFont::kGlyphHeight + PixelFont::kLineGap) * scale;
-    const int top = cy - PixelFont::measure(text, scale).y / 2;
-    const int bold = scale / 3;
-    const int o = std::max(2, scale / 3);
-    auto each = [&](int dx, int dy, const Color& c) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const int w = PixelFont::measure(lines[i], scale).x + bold;
-            PixelFont::drawText(t, cx - w / 2 + dx, top + static_cast<int>(i) * lineStep + dy, lines[i], scale, c, bold);
-        }
+    auto outlineOf = [](int points) { return std::max(2, points / 14); };
+    // Capitals fill about 0.73 of a point size; lines step by 1.22 of it, which leaves clear
+    // space between two lines once their outlines are added.
+    auto fits = [&](int points) {
+        const int o = outlineOf(points);
+        for (const std::string& l : lines)
+            if (static_cast<float>(measureTextLine(l, points, true).x + 2 * o) > box.x) return false;
+        const float capitals = 0.73f * static_cast<float>(points);
+        const float block = capitals + 1.22f * static_cast<float>(points) * static_cast<float>(lines.size() - 1);
+        return block + 2.0f * static_cast<float>(o) <= box.y;
     };
-    each(o, o * 2, outline.withAlpha(0.4f));
-    for (int dy = -o; dy <= o; ++dy)
-        for (int dx = -o; dx <= o; ++dx)
-            if ((dx || dy) && dx * dx + dy * dy <= o * o + o) each(dx, dy, outline);
-    each(0, 0, fill);
-}
+    int points = static_cast<int>(box.y);
+    while (points > 6 && !fits(points)) points = points * 15 / 16;
+    words.points = points;
+    const int o = outlineOf(points);
+    const float step = 1.22f * static_cast<float>(points);
 
-// Largest scale at which `text` fits in w x h pixels.
-int fitScale(const std::string& text, int w, int h) {
-    int s = 1;
-    while (true) {
-        const glm::ivec2 next = PixelFont::measure(text, s + 1);
-        if (next.x > w || next.y > h) return s;
-        ++s;
+    struct Line {
+        TextCoverage fill, outline;
+        glm::ivec2 at{0, 0};  // top-left of the plain letters' box
+    };
+    std::vector<Line> laid;
+    int inkTop = 0, inkBottom = 0;  // rows of the capitals inside a line's box
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Line l{rasterizeText(lines[i], points, true), rasterizeText(lines[i], points, true, o)};
+        if (i == 0) {
+            // The first line's inked rows decide where the capitals sit in every line's box.
+            inkTop = l.fill.size.y, inkBottom = 0;
+            for (int y = 0; y < l.fill.size.y; ++y)
+                for (int x = 0; x < l.fill.size.x; ++x)
+                    if (l.fill.at(x, y) > 128) inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y + 1);
+        }
+        laid.push_back(std::move(l));
     }
+    const float blockHeight = static_cast<float>(inkBottom - inkTop) + step * static_cast<float>(lines.size() - 1);
+    const float top = centre.y - blockHeight * 0.5f - static_cast<float>(inkTop);
+    for (size_t i = 0; i < laid.size(); ++i) {
+        laid[i].at = glm::ivec2(static_cast<int>(std::lround(centre.x - laid[i].fill.size.x * 0.5f)),
+                                static_cast<int>(std::lround(top + step * static_cast<float>(i))));
+        words.lines.push_back({lines[i], laid[i].at});
+    }
+    const glm::ivec2 shadow(std::max(2, o), std::max(3, o * 3 / 2));
+    auto lay = [&](const TextCoverage& m, glm::ivec2 at, const Color& col) {
+        for (int y = 0; y < m.size.y; ++y)
+            for (int x = 0; x < m.size.x; ++x)
+                if (const uint8_t a = m.at(x, y)) c.blend(at.x + x, at.y + y, col, static_cast<float>(a) / 255.0f);
+    };
+    for (const Line& l : laid) lay(l.outline, l.at - glm::ivec2(o) + shadow, Color(0, 0, 0, 0.45f));
+    for (const Line& l : laid) lay(l.outline, l.at - glm::ivec2(o), ink);
+    for (const Line& l : laid) lay(l.fill, l.at, fill);
+    return words;
 }
 
 void drawStar(Canvas& c, vec2 at, float r, const Color& fill, const Color& rim) {
@@ -86,53 +116,45 @@ const std::array<BadgeStyle, resultPictureCount> kBadges = {{
      Color::rgb8(20, 30, 56), 0, Color::white()},
 }};
 
-TexturePtr drawBadge(int index) {
+// A result badge, 1024 x 256 (it is shown four times as wide as tall), and its words.
+PictureWords drawBadge(int index, Texture& t) {
     const BadgeStyle& st = kBadges[static_cast<size_t>(index)];
-    TexturePtr t = Texture::create(512, 256, std::string("result-") + std::to_string(index));
-    Canvas c(*t);
+    Canvas c(t);
     c.fill(st.bottom.withAlpha(0.0f));
-    const vec2 centre(256, 136);
-    const vec2 half(236, 96);
-    c.shape([&](vec2 p) { return roundBox(p, centre + vec2(0, 8), half, 40); }, Color(0, 0, 0, 0.35f), 6.0f);
-    c.shape([&](vec2 p) { return roundBox(p, centre, half, 40); }, st.rim);
-    c.shaded([&](vec2 p) { return roundBox(p, centre, half - vec2(8), 32); },
+    const vec2 centre(512, 124);
+    const vec2 half(500, 104);
+    c.shape([&](vec2 p) { return roundBox(p, centre + vec2(0, 10), half, 56); }, Color(0, 0, 0, 0.35f), 8.0f);
+    c.shape([&](vec2 p) { return roundBox(p, centre, half, 56); }, st.rim);
+    c.shaded([&](vec2 p) { return roundBox(p, centre, half - vec2(10), 46); },
              [&](vec2 p) {
                  const float v = std::clamp((p.y - (centre.y - half.y)) / (2 * half.y), 0.0f, 1.0f);
                  return lerp(st.top, st.bottom, v);
              });
     // A soft highlight across the upper half gives the badge some shine.
-    c.shape([&](vec2 p) { return intersect(roundBox(p, centre, half - vec2(14), 26), p.y - centre.y + 10); },
-            Color(1, 1, 1, 0.16f), 3.0f);
-    for (int i = 0; i < st.stars; ++i) {
-        const float x = 256.0f + static_cast<float>(i - 1) * 70.0f;
-        const float r = i == 1 ? 34.0f : 26.0f;
-        drawStar(c, {x, i == 1 ? 40.0f : 48.0f}, r, st.starColour, st.ink);
-    }
-    const std::string text = st.text;
-    const int scale = std::min(fitScale(text, 420, st.stars ? 124 : 130), 11);
-    const int cy = st.stars ? 150 : 136;
-    outlinedText(*t, 256, cy, text, scale, Color::white(), st.ink);
-    return t;
+    c.shape([&](vec2 p) { return intersect(roundBox(p, centre, half - vec2(18), 38), p.y - centre.y + 12); },
+            Color(1, 1, 1, 0.16f), 4.0f);
+    // Wins carry gold stars at both ends.
+    const float textWidth = st.stars ? 700.0f : 880.0f;
+    if (st.stars)
+        for (float x : {100.0f, 924.0f}) drawStar(c, {x, centre.y}, 52, st.starColour, st.ink);
+    return outlinedText(c, centre, {textWidth, 2 * half.y - 44}, st.text, Color::white(), st.ink);
 }
 
-TexturePtr drawGoalBanner() {
-    TexturePtr t = Texture::create(512, 128, "goal-banner");
-    Canvas c(*t);
+PictureWords drawGoalBanner(Texture& t) {
+    Canvas c(t);
     const Color deep = Color::rgb8(170, 20, 24), bright = Color::rgb8(238, 62, 40);
     c.fill(deep.withAlpha(0.0f));
     // Ribbon with swallow-tail ends.
-    const std::vector<vec2> ribbon = {{4, 16}, {508, 16}, {476, 64}, {508, 112}, {4, 112}, {36, 64}};
+    const std::vector<vec2> ribbon = {{8, 32}, {1016, 32}, {952, 128}, {1016, 224}, {8, 224}, {72, 128}};
     c.shape([&](vec2 p) { return polygon(p, ribbon); }, Color::white());
-    c.shaded([&](vec2 p) { return polygon(p, ribbon) + 7.0f; },
-             [&](vec2 p) { return lerp(bright, deep, std::clamp((p.y - 16) / 96.0f, 0.0f, 1.0f)); });
-    c.shape([](vec2 p) { return rect(p, {50, 30}, {462, 34}); }, Color(1, 0.85f, 0.3f, 0.9f));
-    c.shape([](vec2 p) { return rect(p, {50, 94}, {462, 98}); }, Color(1, 0.85f, 0.3f, 0.9f));
+    c.shaded([&](vec2 p) { return polygon(p, ribbon) + 14.0f; },
+             [&](vec2 p) { return lerp(bright, deep, std::clamp((p.y - 32) / 192.0f, 0.0f, 1.0f)); });
+    c.shape([](vec2 p) { return rect(p, {100, 60}, {924, 68}); }, Color(1, 0.85f, 0.3f, 0.9f));
+    c.shape([](vec2 p) { return rect(p, {100, 188}, {924, 196}); }, Color(1, 0.85f, 0.3f, 0.9f));
     const Color gold = Color::rgb8(255, 214, 60), ink = Color::rgb8(70, 6, 8);
-    drawStar(c, {76, 64}, 20, gold, ink);
-    drawStar(c, {436, 64}, 20, gold, ink);
-    const std::string text = "GOAL!";
-    outlinedText(*t, 258, 64, text, fitScale(text, 300, 58), Color::white(), ink);
-    return t;
+    drawStar(c, {152, 128}, 40, gold, ink);
+    drawStar(c, {872, 128}, 40, gold, ink);
+    return outlinedText(c, {516, 128}, {600, 112}, "GOAL!", Color::white(), ink);
 }
 
 TexturePtr drawPitch() {
@@ -215,16 +237,38 @@ TexturePtr drawCircle() {
 
 }  // namespace
 
-TexturePtr resultPicture(int index) {
-    static std::array<TexturePtr, resultPictureCount> cache;
+namespace {
+struct Made {
+    TexturePtr picture;
+    PictureWords words;
+};
+std::mutex madeMutex;
+const Made& badge(int index) {
+    static std::array<Made, resultPictureCount> made;
     const int i = static_cast<unsigned>(index) < static_cast<unsigned>(resultPictureCount) ? index : 4;
-    return once(cache[static_cast<size_t>(i)], [i] { return drawBadge(i); });
+    std::lock_guard lock(madeMutex);
+    Made& m = made[static_cast<size_t>(i)];
+    if (!m.picture) {
+        m.picture = Texture::create(1024, 256, std::string("result-") + std::to_string(i));
+        m.words = drawBadge(i, *m.picture);
+    }
+    return m;
 }
+const Made& banner() {
+    static Made made;
+    std::lock_guard lock(madeMutex);
+    if (!made.picture) {
+        made.picture = Texture::create(1024, 256, "goal-banner");
+        made.words = drawGoalBanner(*made.picture);
+    }
+    return made;
+}
+}  // namespace
 
-TexturePtr goalBanner() {
-    static TexturePtr t;
-    return once(t, drawGoalBanner);
-}
+TexturePtr resultPicture(int index) { return badge(index).picture; }
+PictureWords resultPictureWords(int index) { return badge(index).words; }
+TexturePtr goalBanner() { return banner().picture; }
+PictureWords goalBannerWords() { return banner().words; }
 TexturePtr pitchTexture() {
     static TexturePtr t;
     return once(t, drawPitch);

@@ -1,4 +1,5 @@
 // The in-match formation panel through the real "Game-c#" scene.
+#include <algorithm>
 #include <string>
 
 #include "match/GlobalGameManager.h"
@@ -61,6 +62,34 @@ TEST_F(FormationPanel, SecondSideChoosesWithoutPausingOrTouchingTheFirstSide) {
     EXPECT_FALSE(shown("formationPlane"));
     EXPECT_FALSE(shown("grayBorders"));
     EXPECT_EQ(get("Player2Formation"), 2);
+}
+
+// Each side sees the drawings as it plays: its keeper (the gold spot) at its own goal, on the
+// left for the first side and on the right for the second.
+TEST_F(FormationPanel, DiagramsAreDrawnFromTheChoosingSidesEnd) {
+    begin(0, 0);
+    auto keeperSide = [](int formation) {
+        GameObject* d = nullptr;
+        for (Transform* c : button(formation).transform().children())
+            if (c->gameObject().name() == "formation diagram") d = &c->gameObject();
+        const Texture& t = *d->getComponent<Renderer>()->material.mainTexture;
+        float sum = 0;
+        int n = 0;
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x) {
+                const Color p = t.pixel(x, y);
+                if (p.a > 0.9f && p.r > 0.9f && p.g > 0.75f && p.b < 0.5f) sum += static_cast<float>(x), ++n;
+            }
+        EXPECT_GT(n, 20);
+        return sum / static_cast<float>(std::max(1, n)) < t.width() * 0.5f ? -1 : 1;
+    };
+    tapOn(*named("P2-newFormationButton"));
+    h.step();
+    for (int f = 0; f < 5; ++f) EXPECT_EQ(keeperSide(f), 1) << f;
+    tapOn(*named("BtnDone"));
+    tapOn(*named("P1-newFormationButton"));
+    h.step();
+    for (int f = 0; f < 5; ++f) EXPECT_EQ(keeperSide(f), -1) << f;
 }
 
 TEST_F(FormationPanel, FirstSideButtonOpensItForPlayerOneOnItsFormation) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -7,7 +8,7 @@
 
 #include "scenes/art/Flags.h"
 #include "scenes/art/Pictures.h"
-#include "scenes/art/PixelFont.h"
+#include "platform/render/TextRaster.h"
 
 namespace fb {
 namespace {
@@ -100,59 +101,6 @@ TEST(FlagsTest, TeamNamesAreShortAndUnique) {
     EXPECT_EQ(names.size(), static_cast<size_t>(teamFlagCount));
 }
 
-// Lit pixels of `text` drawn white at scale 1 on a clear texture, as a string of 0/1.
-std::string bitmapOf(const std::string& text) {
-    const glm::ivec2 size = PixelFont::measure(text, 1);
-    TexturePtr t = Texture::create(size.x + 2, size.y + 2);
-    PixelFont::drawText(*t, 1, 1, text, 1, Color::white());
-    std::string bits;
-    for (uint32_t p : t->pixels()) bits += (p >> 24) > 0 ? '1' : '0';
-    return bits;
-}
-
-TEST(PixelFontTest, MeasureCountsGlyphsGapsAndLines) {
-    EXPECT_EQ(PixelFont::measure("", 3), glm::ivec2(0, 21));
-    EXPECT_EQ(PixelFont::measure("A", 1), glm::ivec2(5, 7));
-    EXPECT_EQ(PixelFont::measure("AB", 2), glm::ivec2(22, 14));
-    EXPECT_EQ(PixelFont::measure("ABC\nD", 1), glm::ivec2(17, 16));
-}
-
-TEST(PixelFontTest, GlyphsAreDistinctAndCaseFolded) {
-    const std::string chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?.,-+:'/=()";
-    std::set<std::string> seen;
-    for (char c : chars) {
-        ASSERT_TRUE(PixelFont::hasGlyph(c)) << c;
-        const std::string bits = bitmapOf(std::string(1, c));
-        EXPECT_NE(bits.find('1'), std::string::npos) << c << " draws nothing";
-        EXPECT_TRUE(seen.insert(bits).second) << c << " looks like another glyph";
-    }
-    EXPECT_EQ(bitmapOf("goal"), bitmapOf("GOAL"));
-    EXPECT_FALSE(PixelFont::hasGlyph('#'));
-    EXPECT_EQ(bitmapOf("#"), bitmapOf("?"));
-    EXPECT_EQ(bitmapOf(" ").find('1'), std::string::npos);
-}
-
-TEST(PixelFontTest, ScaledBoldTextStaysInsideItsMeasuredBox) {
-    const std::string text = "PLAYER 1\nWINS!";
-    const int scale = 4, bold = 2, x0 = 10, y0 = 7;
-    const glm::ivec2 size = PixelFont::measure(text, scale);
-    TexturePtr t = Texture::create(size.x + 40, size.y + 40);
-    PixelFont::drawText(*t, x0, y0, text, scale, Color::rgb8(255, 0, 0), bold);
-    int lit = 0;
-    bool inside = true;
-    for (int y = 0; y < t->height(); ++y)
-        for (int x = 0; x < t->width(); ++x) {
-            if (t->pixel(x, y).a == 0.0f) continue;
-            ++lit;
-            inside = inside && x >= x0 && x < x0 + size.x + bold && y >= y0 && y < y0 + size.y;
-        }
-    EXPECT_TRUE(inside);
-    // Every lit font pixel is a whole 4x4 block, so the count is a multiple of the block height.
-    EXPECT_GT(lit, 0);
-    EXPECT_EQ(lit % scale, 0);
-    EXPECT_EQ(t->pixel(x0, y0 + scale), Color::rgb8(255, 0, 0));  // the P's stem
-}
-
 TEST(PicturesTest, ResultBadgesCarryTextInTheResultColour) {
     enum Hue { Warm, Green, Red, Blue };
     const Hue hues[resultPictureCount] = {Warm, Red, Green, Green, Blue};
@@ -172,8 +120,8 @@ TEST(PicturesTest, ResultBadgesCarryTextInTheResultColour) {
             case Blue: EXPECT_TRUE(face.b > face.r + 0.1f) << i; break;
         }
         int white = 0;
-        for (int y = 80; y < 220; ++y)
-            for (int x = 30; x < 482; ++x)
+        for (int y = 40; y < 220; ++y)
+            for (int x = 30; x < 994; ++x)
                 if (distance(t->pixel(x, y), Color::white()) < 0.05f) ++white;
         EXPECT_GT(white, 1500) << "badge " << i << " has no lettering";
     }
@@ -207,7 +155,56 @@ TEST(PicturesTest, ShapesHaveTheirOutlines) {
         EXPECT_EQ(icon->pixel(0, 0).a, 0.0f) << icon->name();
         EXPECT_GT(icon->pixel(32, 44).a, 0.9f) << icon->name();
     }
-    EXPECT_GT(meanOpaqueColour(*goalBanner(), 0, 40, 512, 90).r, 0.6f);
+    EXPECT_GT(meanOpaqueColour(*goalBanner(), 0, 80, 1024, 180).r, 0.6f);
+}
+
+// The words on the banner and the badges are the game's bold type as SDL_ttf draws it: where
+// the font covers a pixel fully the picture shows the letters' colour, and the letters' colour
+// shows nowhere the font leaves empty. Two lines keep clear rows between them.
+TEST(PicturesTest, WordsAreTheGameTypeAsTheFontDrawsThem) {
+    struct Case {
+        TexturePtr picture;
+        PictureWords words;
+    };
+    std::vector<Case> cases = {{goalBanner(), goalBannerWords()}};
+    for (int i = 0; i < resultPictureCount; ++i) cases.push_back({resultPicture(i), resultPictureWords(i)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture->name());
+        ASSERT_FALSE(c.words.lines.empty());
+        EXPECT_GE(c.words.points, 40);  // large, not a few blocky pixels scaled up
+        std::vector<int> fillRows(static_cast<size_t>(c.picture->height()), 0);
+        for (const PictureWords::Line& line : c.words.lines) {
+            const TextCoverage m = rasterizeText(line.text, c.words.points, true);
+            ASSERT_GT(m.size.x, 0);
+            int full = 0;
+            for (int y = 0; y < m.size.y; ++y)
+                for (int x = 0; x < m.size.x; ++x) {
+                    const Color p = c.picture->pixel(line.at.x + x, line.at.y + y);
+                    const bool letter = distance(p, c.words.fill) < 0.02f && p.a > 0.99f;
+                    if (m.at(x, y) == 255) {
+                        ++full;
+                        ASSERT_TRUE(letter) << line.text << " at " << x << ", " << y;
+                    }
+                    if (letter) {
+                        ASSERT_GE(m.at(x, y), 96) << line.text << " at " << x << ", " << y;
+                        ++fillRows[static_cast<size_t>(line.at.y + y)];
+                    }
+                }
+            EXPECT_GT(full, 200) << line.text;
+        }
+        if (c.words.lines.size() == 2) {
+            // The widest run of rows without a letter between the first and the last lettered row:
+            // the gap between the lines' capitals, with room for both outlines and clear space.
+            int first = -1, last = -1, run = 0, widest = 0;
+            for (int y = 0; y < c.picture->height(); ++y)
+                if (fillRows[static_cast<size_t>(y)] > 0) last = y, first = first < 0 ? y : first;
+            for (int y = first; y <= last; ++y) {
+                run = fillRows[static_cast<size_t>(y)] == 0 ? run + 1 : 0;
+                widest = std::max(widest, run);
+            }
+            EXPECT_GE(widest, c.words.points * 2 / 5);
+        }
+    }
 }
 
 }  // namespace
