@@ -1,7 +1,6 @@
 // The pause panel and the in-match formation panel of "Game-c#", on their own grey frame,
 // and the pause manager that opens and closes them. Both float in front of the end-of-match
 // panel; their plates and the frame carry colliders so a tap never reaches the table behind.
-#include <algorithm>
 #include <string>
 #include <vector>
 

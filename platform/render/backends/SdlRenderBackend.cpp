@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/render/TextRaster.h"
 #include "platform/render/TextureLiveness.h"
 #include "platform/render/backends/SoftwareRaster.h"
 #include "platform/services/Log.h"
@@ -473,18 +474,22 @@ SdlRenderBackend::StyledEntry* SdlRenderBackend::styledEntry(const std::string& 
                     over(&picture[(static_cast<size_t>(y + top) * W + x + left) * 4], c, m[static_cast<size_t>(y) * mw + x]);
         };
         if (radius > 0) {
-            // The outline is the letters grown by a disc of `radius` pixels.
+            // The outline is FreeType's stroke round the letters, `radius` pixels wide: round at
+            // every corner and anti-aliased, where grown copies of the letters leave steps at
+            // slanted ends (the C of a title). Its box is `radius` larger each side.
+            const int points = std::max(1, static_cast<int>(std::lround(static_cast<float>(bucket) / fontHeightPerPoint_)));
+            const TextCoverage ring = rasterizeText(text, points, style.bold, radius, options_.fontDir);
+            // Laid into the box the picture has room for (the letters' box grown by `radius`),
+            // centred, with the letters themselves filling the stroke's open middle.
             const int dw = w + 2 * radius, dh = h + 2 * radius;
             std::vector<uint8_t> grown(static_cast<size_t>(dw) * dh, 0);
-            const int r2 = radius * radius + radius;  // round at small radii too
-            for (int dy = -radius; dy <= radius; ++dy)
-                for (int dx = -radius; dx <= radius; ++dx) {
-                    if (dx * dx + dy * dy > r2) continue;
-                    for (int y = 0; y < h; ++y) {
-                        uint8_t* out = &grown[static_cast<size_t>(y + radius + dy) * dw + radius + dx];
-                        const uint8_t* in = &mask[static_cast<size_t>(y) * w];
-                        for (int x = 0; x < w; ++x) out[x] = std::max(out[x], in[x]);
-                    }
+            const int ox = (ring.size.x - dw) / 2, oy = (ring.size.y - dh) / 2;
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw; ++x) {
+                    uint8_t g = ring.at(x + ox, y + oy);
+                    const int lx = x - radius, ly = y - radius;
+                    if (lx >= 0 && ly >= 0 && lx < w && ly < h) g = std::max(g, mask[static_cast<size_t>(ly) * w + lx]);
+                    grown[static_cast<size_t>(y) * dw + x] = g;
                 }
             layer(grown, dw, dh, padL - radius, padT - radius, *style.outline);
         }
