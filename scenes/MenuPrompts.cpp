@@ -119,6 +119,7 @@ TextInputField& field(const std::string& name, vec2 at, vec2 size, const std::st
     f.placeholder = placeholder;
     f.maxLength = maxLength;
     f.fontSize = 24;
+    f.backgroundColor = Color::rgb8(236, 240, 246);
     return f;
 }
 
@@ -223,9 +224,9 @@ void buildMenuPrompts() {
 
     auto& form = prompt("FeedbackPanel", art.wide, {760, 520}, "HELP US IMPROVE", 196, &dialogObject.transform());
     line("FeedbackPanel line", {0, 140}, "Tell us what would make the game better for you.", form.transform());
-    line("FeedbackPanel mail label", {-160, 96}, "Your mail address", form.transform(), 20).alignment = TextAlign::Left;
+    line("FeedbackPanel mail label", {-20, 100}, "Your mail address", form.transform(), 20).alignment = TextAlign::Left;
     dialog.userMail = &field("UserMailField", {0, 62}, {640, 52}, "name@example.org", 120, form.transform());
-    line("FeedbackPanel message label", {-160, 18}, "Your message", form.transform(), 20).alignment = TextAlign::Left;
+    line("FeedbackPanel message label", {-20, 22}, "Your message", form.transform(), 20).alignment = TextAlign::Left;
     dialog.userMessage =
         &field("UserMessageField", {0, -16}, {640, 52}, "What should we make better?", 1000, form.transform());
     Label& status = line("FeedbackStatus", {0, -70}, "", form.transform(), 22);

@@ -15,6 +15,7 @@
 
 #include "platform/services/AnalyticsQueue.h"
 #include "platform/services/BuildConfig.h"
+#include "tests/support/Certificates.h"
 #include "tests/support/Server.h"
 
 namespace fb::test {
@@ -194,6 +195,32 @@ TEST(AnalyticsUpload, AKillBetweenWritesLosesNoEventAndTheNextRunUploadsThemAll)
     std::vector<std::string> expected = numbered("K", 0, static_cast<int>(kept.size()));
     expected.push_back("NextRun");
     EXPECT_EQ(allNames(batches), expected);
+}
+
+TEST(AnalyticsUpload, OverHttpsTheCollectorsCertificateIsChecked) {
+    const Certificates& c = certificates();
+    ASSERT_TRUE(c.made);
+    ServerProcess collector("collector.py", {"--cert", c.localhost.string(), "--key", c.localhostKey.string()});
+    const int port = collector.waitReady();
+    ASSERT_GT(port, 0);
+    const std::string url = "https://localhost:" + std::to_string(port) + "/events";
+    {
+        // Against the system's CAs, which do not know the test CA: nothing goes.
+        const Scratch scratch("analytics-untrusted");
+        QueuedAnalyticsSink::Options o = options(scratch.dir, port, 10);
+        o.collectorUrl = url;
+        QueuedAnalyticsSink sink(o);
+        sink.log({"Untrusted", {}, "t"});
+        EXPECT_EQ(collector.nextLine(0.5), "");
+        EXPECT_EQ(sink.confirmedBytes(), 0u);
+    }
+    const Scratch scratch("analytics-https");
+    QueuedAnalyticsSink::Options o = options(scratch.dir, port, 10);
+    o.collectorUrl = url;
+    o.caFile = c.ca.string();
+    QueuedAnalyticsSink sink(o);
+    sink.log({"Secure", {{"k", "v"}}, "t"});
+    EXPECT_EQ(allNames(receive(collector, 1)), std::vector<std::string>{"Secure"});
 }
 
 TEST(AnalyticsUpload, ALineACrashCutShortDoesNotSwallowTheNextEvent) {

@@ -3,13 +3,15 @@
 
 Takes POSTs of {"install": ..., "events": [...]} and prints each batch as a JSON line with the
 events' ids and names, in arrival order; the first line gives the port. --port binds a given
-port (a collector that "comes back"); --fail N answers the first N posts with 503. It stops on
+port (a collector that "comes back"); --fail N answers the first N posts with 503; --cert and
+--key serve HTTPS. It stops on
 SIGTERM or after --lifetime seconds.
 """
 import argparse
 import http.server
 import json
 import signal
+import ssl
 import sys
 import threading
 
@@ -23,6 +25,8 @@ def main():
     p.add_argument("--port", type=int, default=0)
     p.add_argument("--fail", type=int, default=0)
     p.add_argument("--lifetime", type=float, default=60.0)
+    p.add_argument("--cert")
+    p.add_argument("--key")
     args = p.parse_args()
     state = {"fail": args.fail}
 
@@ -47,6 +51,10 @@ def main():
             pass
 
     server = http.server.HTTPServer(("127.0.0.1", args.port), Handler)
+    if args.cert:
+        tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        tls.load_cert_chain(args.cert, args.key)
+        server.socket = tls.wrap_socket(server.socket, server_side=True)
     emit(event="ready", port=server.server_address[1])
     signal.signal(signal.SIGTERM, lambda *a: threading.Thread(target=server.shutdown).start())
     timer = threading.Timer(args.lifetime, server.shutdown)
