@@ -2,7 +2,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +47,40 @@ constexpr double kResultShownSeconds = 3.0;  // a watched bot match keeps its re
 
 void fail(const std::string& message) { std::fprintf(stderr, "flickball: %s\n", message.c_str()); }
 
+// SIGINT or SIGTERM: the loop ends after the current frame and the run closes as usual.
+volatile sig_atomic_t stopSignal = 0;
+extern "C" void onStopSignal(int sig) { stopSignal = sig; }
+
+void catchStopSignals() {
+    stopSignal = 0;
+    // SDL's own handlers would only queue a quit event, which a replay or a headless run never reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+// Sleeps in short slices so that a stop signal is seen at once.
+void pause(double seconds) {
+    const Uint64 end = SDL_GetPerformanceCounter() + static_cast<Uint64>(seconds * SDL_GetPerformanceFrequency());
+    while (!stopSignal) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (now >= end) return;
+        const double left = static_cast<double>(end - now) / SDL_GetPerformanceFrequency();
+        SDL_Delay(static_cast<Uint32>(std::min(left, 0.05) * 1000.0));
+    }
+}
+
+// A driver that shows nothing, picked by SDL itself because nothing better was there.
+bool noRealDisplay() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != '\0') return false;  // named by the user (tests use dummy)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 void applySetting(SettingsStore& store, const std::string& key, const std::string& value) {
     int n = 0;
     const char* end = value.data() + value.size();
@@ -75,7 +114,10 @@ bool matchFinished(const Engine& engine) {
 }  // namespace
 
 int runGame(const Options& o) {
-    if (o.log) Log::setForcedOn(true);
+    // The diagnostic log is off from the start, whatever the first scene, unless asked for.
+    Log::setForcedOn(o.log);
+    Log::setEnabled(o.log);
+    catchStopSignals();
 
     std::optional<Recording> replay;
     if (!o.replay.empty()) {
@@ -183,6 +225,12 @@ int runGame(const Options& o) {
                  "); use --headless to run without one");
             return 3;
         }
+        if (noRealDisplay()) {
+            fail("cannot open the game window: no display available (only SDL's '" +
+                 std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none") +
+                 "' video driver); use --headless to run without one");
+            return 3;
+        }
         // A replayed window keeps the recorded size: pointer positions are window pixels.
         win.window = SDL_CreateWindow("Flickball", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.x, screen.y,
                                       (replay ? 0 : SDL_WINDOW_RESIZABLE) | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -252,7 +300,7 @@ int runGame(const Options& o) {
     double sinceFinish = -1.0;  // seconds since a bot match ended; negative while it runs
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (!engine.quitRequested() && (!o.frames || framesRun < *o.frames)) {
+    while (!stopSignal && !engine.quitRequested() && (!o.frames || framesRun < *o.frames)) {
         if (replaySource && replaySource->finished()) break;
         double dt = kFixedFrame;
         if (replaySource) {
@@ -262,6 +310,8 @@ int runGame(const Options& o) {
             const Uint64 now = SDL_GetPerformanceCounter();
             dt = static_cast<double>(now - last) / freq;
             last = now;
+            // A stalled frame (a suspended process) is recorded no longer than a replay accepts.
+            if (recorder) dt = std::min(dt, RecordingLimits::kMaxFrameSeconds);
         }
         if (recorder) recorder->setFrameSeconds(dt);
         if (steppedClock) runClock.advance(dt);
@@ -280,7 +330,7 @@ int runGame(const Options& o) {
             if (replaySource || (!fixedStep && fps > 0)) {
                 const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / freq;
                 const double budget = replaySource ? dt : 1.0 / fps;
-                if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
+                if (spent < budget) pause(budget - spent);
             }
         }
     }
@@ -298,6 +348,10 @@ int runGame(const Options& o) {
     }
     std::printf("%s\n", closingLine(engine).c_str());
     std::fflush(stdout);
+    if (stopSignal) {
+        std::fprintf(stderr, "flickball: stopped by %s\n", stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        return 128 + stopSignal;
+    }
     return code;
 }
 

@@ -76,12 +76,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 r.error = "--config needs a file name";
                 return r;
             }
-        } else if (a == "--data-dir") {
-            if (!value(o.dataDir)) return r;
-        } else if (a == "--scene") {
-            if (!value(o.scene)) return r;
-        } else if (a == "--screenshot") {
-            if (!value(o.screenshot)) return r;
+        } else if (a == "--data-dir" || a == "--scene" || a == "--screenshot") {
+            // An empty value would silently mean the default; it is a slip of the command line.
+            std::string& out = a == "--data-dir" ? o.dataDir : a == "--scene" ? o.scene : o.screenshot;
+            if (!value(out)) return r;
+            if (out.empty()) {
+                r.error = a + (a == "--data-dir" ? " needs a folder name" : a == "--scene" ? " needs a scene name" : " needs a file name");
+                return r;
+            }
         } else if (a == "--seed") {
             if (!value(v)) return r;
             uint32_t seed = 0;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace fb {
@@ -218,7 +219,11 @@ RecordingParse parseRecording(std::string_view text) {
     };
     auto size = [&](const std::vector<std::string>& w, glm::ivec2& out) {
         return w.size() == 3 && parseInteger(w[1], out.x) && parseInteger(w[2], out.y) && out.x > 0 && out.y > 0 &&
-               out.x <= 65536 && out.y <= 65536;
+               out.x <= RecordingLimits::kMaxScreenSide && out.y <= RecordingLimits::kMaxScreenSide;
+    };
+    // NaN or far-off positions would reach the game as real pointer input.
+    auto coordinate = [](const std::string& s, float& out) {
+        return parseHexFloat(s, out) && std::isfinite(out) && std::fabs(out) <= RecordingLimits::kMaxCoordinate;
     };
 
     while (pos < text.size()) {
@@ -268,6 +273,10 @@ RecordingParse parseRecording(std::string_view text) {
                     if (w.size() != 3 || !parseInteger(w[1], rec.header.startUtcMilliseconds) ||
                         !parseInteger(w[2], rec.header.localOffsetMinutes))
                         return fail("bad clock line");
+                    if (rec.header.startUtcMilliseconds < 0 ||
+                        rec.header.startUtcMilliseconds > RecordingLimits::kLatestUtcMilliseconds ||
+                        std::abs(rec.header.localOffsetMinutes) > RecordingLimits::kMaxOffsetMinutes)
+                        return fail("clock out of range (a time from 1970 to 9999, an offset within 18 hours)");
                     haveClock = true;
                 } else if (key == "screen") {
                     if (!size(w, rec.header.screen)) return fail("bad screen size");
@@ -284,8 +293,9 @@ RecordingParse parseRecording(std::string_view text) {
             case Part::Frames: {
                 if (key == "f") {
                     RecordedFrame f;
-                    if (w.size() != 2 || !parseHexFloat(w[1], f.seconds) || !std::isfinite(f.seconds) || f.seconds < 0)
-                        return fail("bad frame time (a hex float of seconds, zero or more)");
+                    if (w.size() != 2 || !parseHexFloat(w[1], f.seconds) || !std::isfinite(f.seconds) || f.seconds < 0 ||
+                        f.seconds > RecordingLimits::kMaxFrameSeconds)
+                        return fail("bad frame time (a hex float of seconds, from 0 to 1)");
                     rec.frames.push_back(std::move(f));
                     break;
                 }
@@ -318,13 +328,13 @@ RecordingParse parseRecording(std::string_view text) {
                     case Type::PointerDown:
                     case Type::PointerMove:
                     case Type::PointerUp:
-                        ok = w.size() == 3 && parseHexFloat(w[1], e.position.x) && parseHexFloat(w[2], e.position.y);
+                        ok = w.size() == 3 && coordinate(w[1], e.position.x) && coordinate(w[2], e.position.y);
                         break;
                     case Type::TouchDown:
                     case Type::TouchMove:
                     case Type::TouchUp:
-                        ok = w.size() == 4 && parseInteger(w[1], e.id) && parseHexFloat(w[2], e.position.x) &&
-                             parseHexFloat(w[3], e.position.y);
+                        ok = w.size() == 4 && parseInteger(w[1], e.id) && coordinate(w[2], e.position.x) &&
+                             coordinate(w[3], e.position.y);
                         break;
                     case Type::KeyDown:
                     case Type::KeyUp: ok = w.size() == 2 && parseInteger(w[1], e.id); break;

@@ -34,6 +34,16 @@
 namespace fb {
 
 /// How a recorded run started.
+/// What a recording may hold; anything outside is refused with its line. A live run that records
+/// clamps its frame times to kMaxFrameSeconds so that its own recording stays valid.
+struct RecordingLimits {
+    static constexpr double kMaxFrameSeconds = 1.0;
+    static constexpr float kMaxCoordinate = 65536.0f;  // pointer and touch positions, either sign
+    static constexpr int kMaxScreenSide = 16384;
+    static constexpr int64_t kLatestUtcMilliseconds = 253402300799999;  // 9999-12-31 23:59:59.999
+    static constexpr int kMaxOffsetMinutes = 18 * 60;
+};
+
 struct RecordingHeader {
     uint32_t seed = 1;
     std::string scene;

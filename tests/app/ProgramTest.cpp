@@ -58,7 +58,10 @@ TEST_F(Program, BadCommandLinesAndUnknownScenesSayWhatIsWrong) {
     };
     for (const Case& c : {Case{"--frames ten", "--frames"}, Case{"--seed", "needs a value"}, Case{"--set NOEQUALS", "KEY=VALUE"},
                           Case{"--bogus", "unknown option"}, Case{"--window 20x10", "--window"},
-                          Case{"--window wide", "--window"}, Case{"--headless --frames 1 --scene Nowhere", "Nowhere"}}) {
+                          Case{"--window wide", "--window"}, Case{"--headless --frames 1 --scene Nowhere", "Nowhere"},
+                          Case{"--headless --frames 1 --scene ''", "--scene needs a scene name"},
+                          Case{"--headless --frames 1 --data-dir ''", "--data-dir needs a folder name"},
+                          Case{"--headless --frames 1 --screenshot ''", "--screenshot needs a file name"}}) {
         const ProgramRun r = run(data() + " " + c.args);
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
@@ -66,10 +69,88 @@ TEST_F(Program, BadCommandLinesAndUnknownScenesSayWhatIsWrong) {
 }
 
 TEST_F(Program, WithoutADisplayTheWindowedGameSaysSoInOneLine) {
-    const ProgramRun r = run("--frames 1 " + data(), "SDL_VIDEODRIVER=x11");
-    EXPECT_EQ(r.code, 3);
-    EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
+    // A named driver that cannot open, and none named at all: SDL would fall back to its
+    // offscreen driver, which shows nothing. The run has no frame limit, as ./play starts it.
+    for (const std::string env : {"SDL_VIDEODRIVER=x11", ""}) {
+        const ProgramRun r = runProgram(data(), env + " timeout -s KILL 20", dir_ / "err.txt");
+        EXPECT_EQ(r.code, 3) << env << ": " << r.err;
+        EXPECT_NE(r.err.find("flickball: cannot open the game window: no display"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(Program, TheDiagnosticLogIsOffWithoutTheLogOption) {
+    for (const char* scene : {"Game-c#", "Config-c#"}) {
+        SCOPED_TRACE(scene);
+        const std::string args = std::string("--headless --frames 90 --scene ") + scene + " " + data();
+        const ProgramRun quiet = runProgram(args, "", dir_ / "err.txt");
+        EXPECT_EQ(quiet.code, 0) << quiet.err;
+        EXPECT_EQ(quiet.err, "");
+        const ProgramRun logged = runProgram(args + " --log", "", dir_ / "err.txt");
+        EXPECT_EQ(logged.code, 0) << logged.err;
+        EXPECT_NE(logged.err, "");
+    }
+}
+
+TEST_F(Program, AScreenshotThatCannotBeWrittenFailsAndLeavesNothingHalfWritten) {
+    const ProgramRun full = run("--headless --frames 2 --screenshot /dev/full " + data());
+    EXPECT_EQ(full.code, 1) << full.out;
+    EXPECT_NE(full.out.find("could not save the screenshot to /dev/full"), std::string::npos) << full.out;
+
+    // A folder that cannot take the file: no temporary file is left beside the old picture.
+    const fs::path shots = dir_ / "shots";
+    fs::create_directories(shots / "shot.png");  // a folder in the way of the rename
+    const ProgramRun blocked = run("--headless --frames 2 --screenshot " + (shots / "shot.png").string() + " " + data());
+    EXPECT_EQ(blocked.code, 1) << blocked.out;
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(shots)) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(Program, AStopSignalEndsTheRunCleanly) {
+    const fs::path slow = dir_ / "slow.rec";
+    {
+        // Valid, but each frame lasts a whole second: a windowed replay would take ten minutes.
+        std::ofstream out(slow);
+        out << "flickball-recording 1\nseed 7\nscene \"Sandbox\"\nclock 0 0\nscreen 1280 720\nframes\n";
+        for (int i = 0; i < 600; ++i) out << "f 0x1p+0\n";
+        out << "end 600\n";
+    }
+    const fs::path rec = dir_ / "cut.rec";
+    struct Case {
+        const char* name;
+        std::string args;
+        const char* signal;
+        int code;
+    };
+    const Case cases[] = {
+        {"windowed replay, SIGTERM", "--replay " + slow.string(), "TERM", 128 + 15},
+        {"headless recorded run, SIGINT", "--headless --frames 100000000 --scene Sandbox --record " + rec.string(), "INT",
+         128 + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The program starts, gets the signal two seconds in, and must be gone well before the kill.
+        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                                "timeout -s KILL 60 sh -c '" + std::string(FLICKBALL_BINARY) + " " + c.args + " " +
+                                data() + " 2>" + (dir_ / "err.txt").string() +
+                                " & p=$!; sleep 2; kill -" + c.signal + " $p; wait $p'";
+        std::string out;
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = pclose(p);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << slurp(dir_ / "err.txt");
+        EXPECT_EQ(lastLine(out), "scene=Sandbox");
+        EXPECT_NE(slurp(dir_ / "err.txt").find(std::string("stopped by SIG") + c.signal), std::string::npos);
+    }
+    // The cut recording was finished: it reads back whole.
+    const std::string text = slurp(rec);
+    EXPECT_NE(text.find("\nend "), std::string::npos);
 }
 
 TEST_F(Program, ScreenshotIsAPictureOfTheLastFrame) {

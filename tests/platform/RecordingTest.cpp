@@ -50,7 +50,7 @@ Recording sample() {
     r.header.screen = {1024, 576};
     RecordedFrame a;
     a.seconds = 1.0 / 60.0;
-    a.events = {ev(Type::PointerDown, 0, {640.25f, 359.999f}), ev(Type::PointerMove, 0, {-3.0e-8f, 1.0e30f}),
+    a.events = {ev(Type::PointerDown, 0, {640.25f, 359.999f}), ev(Type::PointerMove, 0, {-3.0e-8f, 65535.99f}),
                 ev(Type::PointerUp, 0, {std::nextafter(1.0f, 2.0f), -0.0f}), ev(Type::TouchDown, 7, {1.5f, 2.5f}),
                 ev(Type::TouchMove, 7, {0.1f, 0.2f}), ev(Type::TouchUp, 2147483647, {3, 4}),
                 ev(Type::KeyDown, 0x4000010E), ev(Type::KeyUp, -5),
@@ -121,6 +121,16 @@ TEST(RecordingFormat, DamagedTextIsRefusedWithTheLineAtFault) {
         {head + "f 0x1p-6\nend 2\n", "line 8: the recording says 2 frames but holds 1"},
         {head + "end 0\nf 0x1p-6\n", "line 8: more after the end line"},
         {head + "f 0x1p-6\n\nend 1\n", "line 8: empty line"},
+        // Values that parse but no real run makes: each would hang, pause or overflow a replay.
+        {head + "f 0x1p+20\n", "line 7: bad frame time"},
+        {head + "f 0x1.0000000000001p+0\n", "line 7: bad frame time"},
+        {head + "f 0x1p-6\ndown nan 0x1p+0\n", "line 8: bad 'down' event"},
+        {head + "f 0x1p-6\nmove 0x1p+0 -inf\n", "line 8: bad 'move' event"},
+        {head + "f 0x1p-6\ntdown 0 0x1p+17 0x1p+0\n", "line 8: bad 'tdown' event"},
+        {head + "f 0x1p-6\nscreen 20000 720\n", "line 8: bad screen size"},
+        {"flickball-recording 1\nseed 7\nscene \"S\"\nclock -9223372036854775808 0\n", "line 4: clock out of range"},
+        {"flickball-recording 1\nseed 7\nscene \"S\"\nclock 0 100000\n", "line 4: clock out of range"},
+        {"flickball-recording 1\nseed 7\nscene \"S\"\nclock 0 0\nscreen 65536 10\n", "line 5: bad screen size"},
         {head + "f 0x1p-6\ntext \"a\0b\"\nend 1\n"s, "line 8: the line holds a zero byte"},
     };
     for (const Case& c : cases) {

@@ -35,8 +35,9 @@ inline std::string lastLine(std::string s) {
 inline ProgramRun runProgram(const std::string& args, const std::string& env = "",
                              const std::filesystem::path& stderrFile = {}) {
     const std::string redirect = stderrFile.empty() ? " 2>&1" : " 2>" + stderrFile.string();
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " + env + " " +
-                            std::string(FLICKBALL_BINARY) + " " + args + redirect;
+    // Bounded, so a run that never ends fails its test instead of hanging the suite.
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + env +
+                            " timeout -s KILL 120 " + std::string(FLICKBALL_BINARY) + " " + args + redirect;
     ProgramRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
