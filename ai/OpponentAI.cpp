@@ -1,6 +1,8 @@
 #include "ai/OpponentAI.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -31,6 +33,8 @@ void OpponentAI::awake() {
     const SettingsStore& store = Engine::current().settings();
     opponentFormation = FormationManager::storedFormation(store.hasKey("OpponentFormation") ? store.getInt("OpponentFormation", 0) : 0);
     const TexturePtr flag = flagFor(availableFlags, store.getInt("OpponentFlag", 1), neutralFlag);
+
+    level = matchCpuLevel(store);
 
     myTeam.clear();
     int n = 0;
@@ -83,6 +87,17 @@ glm::vec3 OpponentAI::aimPoint(const glm::vec3& ball, float angle, float yDiffer
 
 OpponentAI::ShotPlan OpponentAI::planShot(const std::vector<ShotUnit>& units, const glm::vec3& ball,
                                           const glm::vec3& goal, float shootPower, float teamPower, bool penalty) {
+    return planShot(units, ball, goal, shootPower, teamPower, penalty, Random::current());
+}
+
+float OpponentAI::ruleStrength(float shootPower, float teamPower) {
+    const float s = shootPower * (1.0f + teamPower / 35.0f);
+    return s >= 40.0f ? s * 0.82f : s;
+}
+
+OpponentAI::ShotPlan OpponentAI::planShot(const std::vector<ShotUnit>& units, const glm::vec3& ball,
+                                          const glm::vec3& goal, float shootPower, float teamPower, bool penalty,
+                                          RandomSource& rng) {
     ShotPlan plan;
     const int n = static_cast<int>(units.size());
 
@@ -108,11 +123,11 @@ OpponentAI::ShotPlan OpponentAI::planShot(const std::vector<ShotUnit>& units, co
         }
         plan.shooter = candidates[bestIndex];
     } else if (n > 0) {
-        plan.shooter = Random::range(0, n);
+        plan.shooter = rng.range(0, n);
     }
     // Nothing reads it, but the draw is part of the match's random sequence.
     const bool close = plan.candidateFound && best >= 0.0f && best <= 5.0f;
-    plan.distanceCoef = close ? Random::range(1.0f, 2.5f) : Random::range(2.0f, 4.0f);
+    plan.distanceCoef = close ? rng.range(1.0f, 2.5f) : rng.range(2.0f, 4.0f);
     if (plan.shooter < 0) return plan;
 
     const glm::vec3 s = units[plan.shooter].position;
@@ -129,8 +144,8 @@ OpponentAI::ShotPlan OpponentAI::planShot(const std::vector<ShotUnit>& units, co
     };
 
     if (penalty) {
-        const float side = Random::value() > 0.5f ? 1.0f : -1.0f;
-        const float r = Random::range(1.55f, 4.75f);
+        const float side = rng.value() > 0.5f ? 1.0f : -1.0f;
+        const float r = rng.range(1.55f, 4.75f);
         plan.aimPoint = {ball.x, ball.y - side * scaleZ / r, ball.z};
         plan.direction = plan.aimPoint - s;
         plan.impulse = unit(plan.direction) * shootPower * 0.95f;
@@ -145,6 +160,10 @@ OpponentAI::ShotPlan OpponentAI::planShot(const std::vector<ShotUnit>& units, co
 }
 
 Sequence OpponentAI::shoot() {
+    if (level == CpuLevel::Hard && !GlobalGameManager::isPenaltyKick) {
+        co_await shootPlanned();
+        co_return;
+    }
     // Once started, the shot always goes: a turn, goal or clock change during the waits does not stop it.
     co_await waitSeconds(1);
     if (GlobalGameManager::isPenaltyKick) co_await waitSeconds(Random::range(2.5f, 5.0f));
@@ -162,8 +181,14 @@ Sequence OpponentAI::shoot() {
     }
     const glm::vec3 goal = PlayerBasketCenter ? PlayerBasketCenter->transform().position() : glm::vec3(0.0f);
     const float teamPower = TeamsManager::getTeamSettings(Engine::current().settings().getInt("Player2Flag", 0)).x;
-    const ShotPlan plan =
+    ShotPlan plan =
         planShot(units, ball->transform().position(), goal, shootPower, teamPower, GlobalGameManager::isPenaltyKick);
+    if (level == CpuLevel::Easy && !GlobalGameManager::isPenaltyKick && plan.shooter >= 0) {
+        const float aimed = glm::length(plan.direction);
+        plan.impulse = withEasyError(plan.impulse, Random::current());
+        const float len = glm::length(plan.impulse);
+        if (len > 0.0f) plan.direction = plan.impulse / len * aimed;
+    }
     Log::info("distanceCoef: " + formatNumber(plan.distanceCoef));
     if (plan.shooter < 0) {
         Log::warning("The computer has no unit to shoot with.");
@@ -179,6 +204,77 @@ Sequence OpponentAI::shoot() {
     const float strength = glm::length(plan.impulse);
     Log::info(shooter.name() + " shot the ball with a power of " + formatNumber(strength));
     // The development build drew guide lines of the aim here; the game has no such display.
+
+    if (strength > 24.0f)
+        ++GlobalGameManager::opponentShoots;
+    else
+        ++GlobalGameManager::opponentPasses;
+
+    if (GameObject* gc = gameController.get())
+        if (auto* ggm = gc->getComponent<GlobalGameManager>()) startSequence(ggm->managePostShoot("Opponent"));
+}
+
+}  // namespace fb
+
+namespace fb {
+
+Sequence OpponentAI::shootPlanned() {
+    // The search starts from the table as it stands and plays the wait out itself, so its shot is
+    // ready when the wait ends; it runs beside the frames on a copy of the physics world.
+    std::vector<ObjectRef> shooters;
+    std::unique_ptr<ShotSearchJob> job;
+    {
+        const SettingsStore& store = Engine::current().settings();
+        GameObject* ball = target.get();
+        GameObject* attacked = GameObject::findWithTag("playerGoalTrigger");
+        GameObject* defended = GameObject::findWithTag("opponentGoalTrigger");
+        std::vector<GameObject*> own;
+        for (const ObjectRef& r : myTeam)
+            if (GameObject* u = r.get()) {
+                own.push_back(u);
+                shooters.emplace_back(u);
+            }
+        std::optional<ShotSearchInput> input;
+        if (ball && attacked && defended && !own.empty())
+            input = ShotSearchInput::fromScene(own, GameObject::findGameObjectsWithTag("Player"), *ball, *attacked, *defended);
+        if (input) {
+            input->waitSeconds = 1.0f;
+            // No stronger than the rule's shot: HARD plays better, not harder.
+            input->maxStrength = ruleStrength(shootPower, TeamsManager::getTeamSettings(store.getInt("Player2Flag", 0)).x);
+            input->minStrength = 0.3f * input->maxStrength;
+            const float humanPower = TeamsManager::getTeamSettings(store.getInt("PlayerFlag", 0)).x;
+            input->rivalStrength = 42.0f * (1.0f + humanPower / 35.0f) * 0.85f;  // the human's strongest flick
+            input->seed = Random::current().next();
+            job = std::make_unique<ShotSearchJob>(std::move(*input));
+        }
+    }
+    co_await waitSeconds(1);
+
+    bestShooter = ObjectRef();
+    if (!job) {
+        Log::warning("The computer has no unit to shoot with.");
+        co_return;
+    }
+    // A goal went in during the wait, or the whistle went: this turn's shot is off.
+    if (!GlobalGameManager::opponentsTurn || GlobalGameManager::goalHappened || GlobalGameManager::gameIsFinished)
+        co_return;
+    lastSearch_ = job->take();
+    GameObject* shooter = lastSearch_.shooter >= 0 && lastSearch_.shooter < static_cast<int>(shooters.size())
+                              ? shooters[lastSearch_.shooter].get()
+                              : nullptr;
+    if (!shooter) {
+        Log::warning("The computer has no unit to shoot with.");
+        co_return;
+    }
+    bestShooter = *shooter;
+    const glm::vec3 impulse(lastSearch_.impulse, 0.0f);
+    directionToTarget = impulse;
+    Log::info("planned shot: " + std::to_string(lastSearch_.candidates) + " shots and " +
+              std::to_string(lastSearch_.replies) + " replies tried, score " + formatNumber(lastSearch_.score) +
+              " in " + formatNumber(job->elapsedMs()) + " ms");
+    if (auto* rb = shooter->getComponent<RigidBody>()) rb->addForce(impulse, ForceMode::Impulse);
+    const float strength = glm::length(impulse);
+    Log::info(shooter->name() + " shot the ball with a power of " + formatNumber(strength));
 
     if (strength > 24.0f)
         ++GlobalGameManager::opponentShoots;

@@ -5,12 +5,16 @@
 
 #include <glm/glm.hpp>
 
+#include "ai/CpuLevel.h"
+#include "ai/ShotSearch.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Sequence.h"
 #include "platform/render/Texture.h"
 
 namespace fb {
+
+class RandomSource;
 
 class OpponentAI : public Component {
 public:
@@ -31,6 +35,8 @@ public:
     int opponentFormation = 0;
     bool canChangeFormation = true;
     ObjectRef bestShooter;
+    /// How well it plays this match: matchCpuLevel() of the settings, read at creation.
+    CpuLevel level = CpuLevel::Normal;
 
     /// Slides the side into formation `formationIndex` (mirrored onto the right half) over
     /// 1 / `speed` seconds; canChangeFormation turns true when it ends.
@@ -64,9 +70,16 @@ public:
     /// the distance coefficient, and in penalty mode the side and size of the aim offset.
     static ShotPlan planShot(const std::vector<ShotUnit>& units, const glm::vec3& ball, const glm::vec3& goal,
                              float shootPower, float teamPower, bool penalty);
+    /// The same rule drawing from `rng` (the bot plays it with its own generator).
+    static ShotPlan planShot(const std::vector<ShotUnit>& units, const glm::vec3& ball, const glm::vec3& goal,
+                             float shootPower, float teamPower, bool penalty, RandomSource& rng);
+    /// Strength of the rule's shot for a side of power attribute `teamPower`: 32.8 * (1 + power / 35).
+    static float ruleStrength(float shootPower, float teamPower);
 
     /// Shots this instance has started (one per computer turn).
     int shotsStarted() const { return shotsStarted_; }
+    /// The last HARD search: what it chose, how many shots and replies it simulated.
+    const ShotChoice& lastSearch() const { return lastSearch_; }
 
 protected:
     void awake() override;
@@ -74,7 +87,9 @@ protected:
     void update() override;
 
 private:
+    Sequence shootPlanned();
     int shotsStarted_ = 0;
+    ShotChoice lastSearch_;
 };
 
 }  // namespace fb

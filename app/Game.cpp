@@ -261,7 +261,7 @@ int runGame(const Options& o) {
     }
     if (sdlRender && !o.screenshot.empty()) sdlRender->setKeepLastFrame(true);
 
-    if (o.autoplay) input = std::make_unique<AutoPlayer>(cfg.seed, std::move(input));
+    if (o.autoplay) input = std::make_unique<AutoPlayer>(cfg.seed, std::move(input), o.autoplayLevel);
     ReplayInputSource* replaySource = nullptr;
     if (replay) {
         auto source = std::make_unique<ReplayInputSource>(std::move(replay->frames), std::move(input), applyScreen);

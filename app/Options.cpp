@@ -27,6 +27,9 @@ std::string usageText() {
            "                     whole numbers are stored as integers, anything else as text\n"
            "  --screenshot FILE  save the last frame as a PNG\n"
            "  --autoplay         a bot plays the human sides; the run ends with the match\n"
+           "  --autoplay-level LEVEL\n"
+           "                     the bot plays as the computer does at LEVEL (EASY, NORMAL\n"
+           "                     or HARD) instead of its own way; implies --autoplay\n"
            "  --record FILE      write every frame's time step and input to FILE\n"
            "  --replay FILE      play a recorded run back (same seed and scene as recorded\n"
            "                     unless given); the run ends with the recording\n"
@@ -62,6 +65,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--log") {
             o.log = true;
         } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--autoplay-level") {
+            if (!value(v)) return r;
+            o.autoplayLevel = parseCpuLevel(v);
+            if (!o.autoplayLevel) {
+                r.error = "--autoplay-level needs EASY, NORMAL or HARD, not '" + v + "'";
+                return r;
+            }
             o.autoplay = true;
         } else if (a == "--record" || a == "--replay") {
             std::string& file = a == "--record" ? o.record : o.replay;

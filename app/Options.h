@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "ai/CpuLevel.h"
+
 namespace fb {
 
 struct Options {
@@ -18,6 +20,7 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE, in order
     std::string screenshot;
     bool autoplay = false;        // a bot plays the human sides
+    std::optional<CpuLevel> autoplayLevel;  // the bot plays as the computer at this level
     std::string record;           // write the run's frame times and input here
     std::string replay;           // play a recorded run back from here
     std::string config;           // per-build settings file (TOML); empty: the built-in values

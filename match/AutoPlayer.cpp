@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/playerController.h"
@@ -26,6 +27,7 @@ constexpr float kShortestDrag = 0.9f;          // comfortably above the 0.75 the
 constexpr float kPowerPerUnit = 14.0f;         // the human shot: impulse per unit of drag
 constexpr float kStrongShot = 40.0f, kStrongDamping = 0.85f;
 constexpr float kBallSpeedPerUnitPush = 0.55f;  // unit speed at contact per unit the ball should roll
+constexpr float kTypicalDragSeconds = 12.0f / 60.0f;
 
 float radiusOf(const GameObject& o, float def) {
     const auto* c = o.getComponent<CircleCollider>();
@@ -68,9 +70,11 @@ InputEvent pointer(Type t, glm::vec2 at) {
 
 }  // namespace
 
-AutoPlayer::AutoPlayer(uint32_t seed, std::unique_ptr<InputSource> inner)
+AutoPlayer::AutoPlayer(uint32_t seed, std::unique_ptr<InputSource> inner, std::optional<CpuLevel> level)
     // Its own stream, apart from the game's: the game's draws stay the same with or without the bot.
-    : inner_(std::move(inner)), rng_(seed ^ 0x5eed0b07u) {}
+    : inner_(std::move(inner)), rng_(seed ^ 0x5eed0b07u), level_(level) {}
+
+AutoPlayer::~AutoPlayer() = default;
 
 std::optional<std::string> AutoPlayer::sideToPlay() const {
     // The flags first: they rule most frames out without a lookup.
@@ -179,6 +183,85 @@ std::optional<AutoPlayer::Plan> AutoPlayer::planShot(const std::string& side, Ra
     return plan;
 }
 
+namespace {
+
+std::vector<GameObject*> unitsOf(const std::string& side) {
+    std::vector<GameObject*> units;
+    for (GameObject* u : GameObject::findGameObjectsWithTag(side))
+        if (u->getComponent<playerController>()) units.push_back(u);
+    return units;
+}
+
+float powerOf(const std::string& side) {
+    const SettingsStore& store = Engine::current().settings();
+    return TeamsManager::getTeamSettings(store.getInt(side == "Player" ? "PlayerFlag" : "Player2Flag", 0)).x;
+}
+
+}  // namespace
+
+std::optional<AutoPlayer::Plan> AutoPlayer::ruleShot(const std::string& side, CpuLevel level, RandomSource& rng) {
+    GameObject* ball = GameObject::findWithTag("ball");
+    GameObject* basket = GameObject::findWithTag("PlayerBasketCenter");
+    const std::vector<GameObject*> units = unitsOf(side);
+    if (!ball || !basket || units.empty()) return std::nullopt;
+    // The rule looks towards -x; the first side attacks +x, so it sees the table mirrored, where
+    // the goal it attacks lies where the computer's does.
+    const float mirror = side == "Player" ? -1.0f : 1.0f;
+    auto seen = [mirror](glm::vec3 p) { return glm::vec3(p.x * mirror, p.y, p.z); };
+    std::vector<OpponentAI::ShotUnit> seenUnits;
+    for (GameObject* u : units) seenUnits.push_back({seen(u->transform().position()), u->transform().localScale().z});
+    const OpponentAI::ShotPlan rule = OpponentAI::planShot(seenUnits, seen(ball->transform().position()),
+                                                           basket->transform().position(), 40.0f, powerOf(side), false, rng);
+    if (rule.shooter < 0) return std::nullopt;
+    glm::vec3 impulse = seen(rule.impulse);
+    if (level == CpuLevel::Easy) impulse = withEasyError(impulse, rng);
+    return planForImpulse(*units[rule.shooter], side, {impulse.x, impulse.y});
+}
+
+std::optional<ShotSearchInput> AutoPlayer::searchFor(const std::string& side, float wait, uint32_t seed) {
+    GameObject* ball = GameObject::findWithTag("ball");
+    const bool first = side == "Player";
+    GameObject* attacked = GameObject::findWithTag(first ? "opponentGoalTrigger" : "playerGoalTrigger");
+    GameObject* defended = GameObject::findWithTag(first ? "playerGoalTrigger" : "opponentGoalTrigger");
+    const std::vector<GameObject*> units = unitsOf(side);
+    if (!ball || !attacked || !defended || units.empty()) return std::nullopt;
+    const char* rivalTag = !first ? "Player" : G::gameMode == 1 ? "Player_2" : "Opponent";
+    std::optional<ShotSearchInput> in =
+        ShotSearchInput::fromScene(units, GameObject::findGameObjectsWithTag(rivalTag), *ball, *attacked, *defended);
+    if (!in) return std::nullopt;
+    const float k = 1.0f + powerOf(side) / 35.0f;
+    in->waitSeconds = wait;
+    in->maxStrength = OpponentAI::ruleStrength(40.0f, powerOf(side));
+    in->minStrength = std::max(0.3f * in->maxStrength, kPowerPerUnit * kShortestDrag * k);
+    in->rivalStrength = G::gameMode == 1 ? in->maxStrength : OpponentAI::ruleStrength(40.0f, powerOf("Player_2"));
+    in->seed = seed;
+    return in;
+}
+
+AutoPlayer::Plan AutoPlayer::planForImpulse(GameObject& unit, const std::string& side, glm::vec2 impulse) {
+    const RigidBody* body = unit.getComponent<RigidBody>();
+    const float mass = body ? body->mass() : 1.0f;
+    const float strength = glm::length(impulse);
+    glm::vec2 dir = strength > 1e-5f ? impulse / strength : glm::vec2(side == "Player" ? 1.0f : -1.0f, 0.0f);
+    Plan plan;
+    plan.unit = unit;
+    plan.drag = dragFor(strength / mass, mass, powerOf(side));
+    plan.pass = strength <= 24.0f;
+    plan.from = unit.transform().position();
+    plan.to = plan.from - glm::vec3(dir * plan.drag, 0.0f);
+    return plan;
+}
+
+std::optional<AutoPlayer::Plan> AutoPlayer::levelPlan() {
+    if (*level_ != CpuLevel::Hard) return ruleShot(side_, *level_, rng_);
+    if (!search_) return std::nullopt;
+    const ShotChoice c = search_->take();
+    search_.reset();
+    GameObject* unit = c.shooter >= 0 && c.shooter < static_cast<int>(searchUnits_.size()) ? searchUnits_[c.shooter].get() : nullptr;
+    if (!unit) return std::nullopt;
+    return planForImpulse(*unit, side_, c.impulse);
+}
+
 void AutoPlayer::abandon(std::vector<InputEvent>& out) {
     // Let go on the unit itself: too short a drag for the game to take as a shot.
     GameObject* u = plan_.unit.get();
@@ -201,6 +284,7 @@ void AutoPlayer::poll(std::vector<InputEvent>& out) {
             out.push_back(pointer(Type::PointerUp, lastScreen_));
             ++abandoned_;
         }
+        search_.reset();
         state_ = State::Watching;
     }
 
@@ -212,14 +296,23 @@ void AutoPlayer::poll(std::vector<InputEvent>& out) {
             side_ = *side;
             actAt_ = std::max(now, now - engine.time().timeSinceLevelLoad() + kWhistle) + rng_.range(0.6f, 1.5f);
             state_ = State::Waiting;
+            if (level_ == CpuLevel::Hard) {
+                // The shot leaves at the release, a dozen frames of dragging after the press.
+                const float wait = static_cast<float>(actAt_ - now) + kTypicalDragSeconds;
+                searchUnits_.clear();
+                for (GameObject* u : unitsOf(side_)) searchUnits_.emplace_back(u);
+                if (std::optional<ShotSearchInput> in = searchFor(side_, wait, rng_.next()))
+                    search_ = std::make_unique<ShotSearchJob>(std::move(*in));
+            }
             break;
         case State::Waiting: {
             if (!side || *side != side_) {
+                search_.reset();
                 state_ = State::Watching;
                 break;
             }
             if (now < actAt_) break;
-            const std::optional<Plan> plan = planShot(side_, rng_);
+            const std::optional<Plan> plan = level_ ? levelPlan() : planShot(side_, rng_);
             if (!plan) {
                 state_ = State::Watching;
                 break;

@@ -10,6 +10,10 @@
 // mid-drag. Its choices come from the game state and its own generator seeded from the run's
 // seed; it never draws from the game's generator, so a run without it (a replay of its
 // events) sees the same random numbers.
+//
+// Given a level it plays as the computer does at that level instead: the computer's rule
+// (NORMAL, EASY with its error), mirrored for the first side, or HARD's search, started when the
+// turn comes and taken when the bot presses. Its shots are never stronger than the computer's.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +22,8 @@
 
 #include <glm/glm.hpp>
 
+#include "ai/CpuLevel.h"
+#include "ai/ShotSearch.h"
 #include "platform/core/Ref.h"
 #include "platform/input/Input.h"
 #include "platform/services/Random.h"
@@ -28,7 +34,9 @@ class AutoPlayer : public InputSource {
 public:
     /// `inner` is the window's own source (keys and closing the window still work; its pointer
     /// and touch events are dropped); null headless. `seed` is usually the run's seed.
-    explicit AutoPlayer(uint32_t seed, std::unique_ptr<InputSource> inner = nullptr);
+    explicit AutoPlayer(uint32_t seed, std::unique_ptr<InputSource> inner = nullptr,
+                        std::optional<CpuLevel> level = std::nullopt);
+    ~AutoPlayer() override;
     void poll(std::vector<InputEvent>& out) override;
 
     /// What the bot is about to do with a unit: press at `from`, let go at `to` (world points).
@@ -42,6 +50,13 @@ public:
     /// The shot the rule picks for `side` ("Player" or "Player_2") in the current scene; none without
     /// a unit or a ball. Draws jitter from `rng`.
     static std::optional<Plan> planShot(const std::string& side, RandomSource& rng);
+    /// The computer's rule for `side` at NORMAL or EASY (HARD plays the rule too here), mirrored
+    /// for the first side; draws from `rng` as the computer draws from the game's generator.
+    static std::optional<Plan> ruleShot(const std::string& side, CpuLevel level, RandomSource& rng);
+    /// HARD's search for `side` from the table as it stands, with the shot `wait` seconds away.
+    static std::optional<ShotSearchInput> searchFor(const std::string& side, float wait, uint32_t seed);
+    /// The drag that gives `unit` of `side` the impulse (N*s), pressing on its centre.
+    static Plan planForImpulse(GameObject& unit, const std::string& side, glm::vec2 impulse);
 
     /// Drags let go with a shot (or pass) attempt, and drags given up because the turn ended.
     int dragsCompleted() const { return completed_; }
@@ -53,8 +68,13 @@ private:
     glm::vec2 screenOf(const glm::vec3& world) const;
     void abandon(std::vector<InputEvent>& out);
 
+    std::optional<Plan> levelPlan();
+
     std::unique_ptr<InputSource> inner_;
     RandomSource rng_;
+    std::optional<CpuLevel> level_;
+    std::unique_ptr<ShotSearchJob> search_;  // HARD: the search for the turn being waited out
+    std::vector<ObjectRef> searchUnits_;     // the units the search's shooter indices refer to
     std::vector<InputEvent> innerEvents_;
     State state_ = State::Watching;
     std::string side_;          // whose turn the bot is playing

@@ -30,7 +30,7 @@ void BallManager::update() {
     if (auto* rb = getComponent<RigidBody>()) {
         ballSpeed = glm::length(rb->velocity());
         // A nearly still ball brakes hard so it does not creep for seconds.
-        rb->setDrag(ballSpeed < 0.5f ? 2.0f : 0.9f);
+        rb->setDrag(dragAt(ballSpeed));
     }
 
     const glm::vec3 p = transform().position();
@@ -66,11 +66,22 @@ void BallManager::lateUpdate() {
     auto* rb = getComponent<RigidBody>();
     if (!rb) return;
     const glm::vec3 p = transform().position();
+    const glm::vec2 push = borderPush({p.x, p.y});
+    // One push per edge crossed, as separate forces.
+    if (push.y != 0.0f) rb->addForce({0, push.y, 0}, ForceMode::Force);
+    if (push.x != 0.0f) rb->addForce({push.x, 0, 0}, ForceMode::Force);
+}
+
+float BallManager::dragAt(float speed) { return speed < 0.5f ? 2.0f : 0.9f; }
+
+glm::vec2 BallManager::borderPush(glm::vec2 p) {
     const bool besideGoal = p.y > kMouthHigh || p.y < kMouthLow;
-    if (p.y < kBottom) rb->addForce({0, 1, 0}, ForceMode::Force);
-    if (p.y > kTop) rb->addForce({0, -1, 0}, ForceMode::Force);
-    if (p.x > kEnd && besideGoal) rb->addForce({-1, 0, 0}, ForceMode::Force);
-    if (p.x < -kEnd && besideGoal) rb->addForce({1, 0, 0}, ForceMode::Force);
+    glm::vec2 f{0.0f};
+    if (p.y < kBottom) f.y += 1.0f;
+    if (p.y > kTop) f.y -= 1.0f;
+    if (p.x > kEnd && besideGoal) f.x -= 1.0f;
+    if (p.x < -kEnd && besideGoal) f.x += 1.0f;
+    return f;
 }
 
 void BallManager::onCollisionEnter(const Collision& c) {

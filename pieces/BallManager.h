@@ -3,6 +3,8 @@
 // gentle push back from the edges, the shot-on-goal statistics, the goal report, the post sound.
 #include <memory>
 
+#include <glm/glm.hpp>
+
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -20,6 +22,11 @@ public:
     float distanceToPlayerGate = 0.0f;
     float distanceToOpponentGate = 0.0f;
     float ballSpeed = 0.0f;
+
+    /// Linear damping of the ball at `speed` (units per second): 2 when nearly still, else 0.9.
+    static float dragAt(float speed);
+    /// The force (N) that nudges a ball at `position` back into the play area; zero inside it.
+    static glm::vec2 borderPush(glm::vec2 position);
 
 protected:
     void awake() override;

@@ -44,19 +44,21 @@ private:
 class PhysicsWorld::Filter : public b2ContactFilter {
 public:
     explicit Filter(PhysicsWorld& w) : w_(w) {}
-    bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
-        auto ia = w_.colliders_.find(w_.colliderOf(fa));
-        auto ib = w_.colliders_.find(w_.colliderOf(fb));
-        if (ia == w_.colliders_.end() || ib == w_.colliders_.end()) return false;
-        const ColliderInfo& a = ia->second;
-        const ColliderInfo& b = ib->second;
-        if (!w_.layersCollide(a.layer, b.layer)) return false;
-        return a.zMin <= b.zMax && b.zMin <= a.zMax;
-    }
+    bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override { return w_.shouldCollide(fa, fb); }
 
 private:
     PhysicsWorld& w_;
 };
+
+bool PhysicsWorld::shouldCollide(b2Fixture* fa, b2Fixture* fb) const {
+    auto ia = colliders_.find(colliderOf(fa));
+    auto ib = colliders_.find(colliderOf(fb));
+    if (ia == colliders_.end() || ib == colliders_.end()) return false;
+    const ColliderInfo& a = ia->second;
+    const ColliderInfo& b = ib->second;
+    if (!layersCollide(a.layer, b.layer)) return false;
+    return a.zMin <= b.zMax && b.zMin <= a.zMax;
+}
 
 GameObject& RaycastHit::gameObject() const { return collider->gameObject(); }
 
@@ -292,13 +294,36 @@ void PhysicsWorld::syncTransforms() {
 
 void PhysicsWorld::step(float dt) {
     syncTransforms();
-    world_.Step(dt, 8, 3);
+    world_.Step(dt, kVelocityIterations, kPositionIterations);
     for (uint64_t id : bodyOrder_) {
         Record& r = bodies_[id];
         if (r.body->GetType() == b2_staticBody || !r.body->IsAwake()) continue;
         const b2Vec2 p = r.body->GetPosition();
         r.object->transform().setFromPhysics({p.x, p.y}, glm::degrees(r.body->GetAngle()), !r.body->IsFixedRotation());
     }
+}
+
+WorldCopy PhysicsWorld::copy() {
+    syncTransforms();
+    WorldCopy out;
+    std::vector<b2Fixture*> fixtures;
+    for (uint64_t id : bodyOrder_) {
+        const Record& r = bodies_.at(id);
+        WorldCopy::Body& c = out.bodies.emplace_back(WorldCopy::bodyOf(*r.body, id));
+        for (const auto& [collider, f] : r.fixtures) {
+            if (!f) continue;
+            c.fixtures.push_back(WorldCopy::fixtureOf(*f));
+            fixtures.push_back(f);
+        }
+    }
+    auto table = std::make_shared<WorldCopy::TouchTable>();
+    table->count = fixtures.size();
+    table->pairs.assign(table->count * table->count, 0);
+    for (size_t a = 0; a < fixtures.size(); ++a)
+        for (size_t b = a + 1; b < fixtures.size(); ++b)
+            table->pairs[a * table->count + b] = table->pairs[b * table->count + a] = shouldCollide(fixtures[a], fixtures[b]);
+    out.touch = std::move(table);
+    return out;
 }
 
 void PhysicsWorld::dispatchEvents() {

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/physics/WorldCopy.h"
 #include "platform/render/Camera.h"
 
 namespace fb {
@@ -43,6 +44,9 @@ public:
     PhysicsWorld();
     ~PhysicsWorld();
 
+    /// Solver iterations of every step; copies step with the same.
+    static constexpr int kVelocityIterations = 8, kPositionIterations = 3;
+
     /// Advances the world by `dt` seconds (usually 0.02) and writes moved bodies to their transforms.
     void step(float dt);
     /// Calls the collision and trigger hooks buffered by the last step.
@@ -59,6 +63,10 @@ public:
     /// Lets two layers touch or not (all pairs touch by default).
     void setLayerCollision(int a, int b, bool collide);
     bool layersCollide(int a, int b) const;
+
+    /// Every body and enabled collider as plain data, in creation order, with which colliders may
+    /// touch; transforms written by code are pushed first. A SimWorld built from it steps as this one.
+    WorldCopy copy();
 
     b2World& world() { return world_; }
     size_t bodyCount() const { return bodies_.size(); }
@@ -107,6 +115,7 @@ private:
     void readPose(Record& r);
     void refreshZ(Record& r);
     Collider* colliderOf(b2Fixture* f) const;
+    bool shouldCollide(b2Fixture* fa, b2Fixture* fb) const;
     void deliverTrigger(Collider& self, Collider& other);
     void deliverCollision(Collider& self, Collider& other, const ContactEvent& e, float sign);
 
