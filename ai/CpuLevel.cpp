@@ -11,10 +11,10 @@
 namespace fb {
 
 CpuLevel storedCpuLevel(const SettingsStore& store) {
+    // A text value reads as empty through getInt's default, so look for a name first.
+    if (std::optional<CpuLevel> named = parseCpuLevel(store.getString("CpuLevel"))) return *named;
     const int n = store.getInt("CpuLevel", static_cast<int>(CpuLevel::Normal));
     if (n >= static_cast<int>(CpuLevel::Easy) && n <= static_cast<int>(CpuLevel::Hard)) return static_cast<CpuLevel>(n);
-    // getInt falls back to the default for a text value: read it as a name.
-    if (std::optional<CpuLevel> named = parseCpuLevel(store.getString("CpuLevel"))) return *named;
     return CpuLevel::Normal;
 }
 

@@ -161,8 +161,12 @@ OpponentAI::ShotPlan OpponentAI::planShot(const std::vector<ShotUnit>& units, co
 
 Sequence OpponentAI::shoot() {
     if (level == CpuLevel::Hard && !GlobalGameManager::isPenaltyKick) {
-        co_await shootPlanned();
-        co_return;
+        std::vector<ObjectRef> shooters;
+        if (std::unique_ptr<ShotSearchJob> job = startSearch(shooters)) {
+            co_await shootPlanned(std::move(job), std::move(shooters));
+            co_return;
+        }
+        // A table the search cannot read (no goals in the world, say) still gets the rule's shot.
     }
     // Once started, the shot always goes: a turn, goal or clock change during the waits does not stop it.
     co_await waitSeconds(1);
@@ -218,43 +222,37 @@ Sequence OpponentAI::shoot() {
 
 namespace fb {
 
-Sequence OpponentAI::shootPlanned() {
-    // The search starts from the table as it stands and plays the wait out itself, so its shot is
-    // ready when the wait ends; it runs beside the frames on a copy of the physics world.
-    std::vector<ObjectRef> shooters;
-    std::unique_ptr<ShotSearchJob> job;
-    {
-        const SettingsStore& store = Engine::current().settings();
-        GameObject* ball = target.get();
-        GameObject* attacked = GameObject::findWithTag("playerGoalTrigger");
-        GameObject* defended = GameObject::findWithTag("opponentGoalTrigger");
-        std::vector<GameObject*> own;
-        for (const ObjectRef& r : myTeam)
-            if (GameObject* u = r.get()) {
-                own.push_back(u);
-                shooters.emplace_back(u);
-            }
-        std::optional<ShotSearchInput> input;
-        if (ball && attacked && defended && !own.empty())
-            input = ShotSearchInput::fromScene(own, GameObject::findGameObjectsWithTag("Player"), *ball, *attacked, *defended);
-        if (input) {
-            input->waitSeconds = 1.0f;
-            // No stronger than the rule's shot: HARD plays better, not harder.
-            input->maxStrength = ruleStrength(shootPower, TeamsManager::getTeamSettings(store.getInt("Player2Flag", 0)).x);
-            input->minStrength = 0.3f * input->maxStrength;
-            const float humanPower = TeamsManager::getTeamSettings(store.getInt("PlayerFlag", 0)).x;
-            input->rivalStrength = 42.0f * (1.0f + humanPower / 35.0f) * 0.85f;  // the human's strongest flick
-            input->seed = Random::current().next();
-            job = std::make_unique<ShotSearchJob>(std::move(*input));
+std::unique_ptr<ShotSearchJob> OpponentAI::startSearch(std::vector<ObjectRef>& shooters) {
+    const SettingsStore& store = Engine::current().settings();
+    GameObject* ball = target.get();
+    GameObject* attacked = GameObject::findWithTag("playerGoalTrigger");
+    GameObject* defended = GameObject::findWithTag("opponentGoalTrigger");
+    std::vector<GameObject*> own;
+    for (const ObjectRef& r : myTeam)
+        if (GameObject* u = r.get()) {
+            own.push_back(u);
+            shooters.emplace_back(u);
         }
-    }
+    if (!ball || !attacked || !defended || own.empty()) return nullptr;
+    std::optional<ShotSearchInput> input =
+        ShotSearchInput::fromScene(own, GameObject::findGameObjectsWithTag("Player"), *ball, *attacked, *defended);
+    if (!input) return nullptr;
+    // The search plays the one-second wait out itself, so the shot is ready when the wait ends.
+    input->waitSeconds = 1.0f;
+    // No stronger than the rule's shot: HARD plays better, not harder.
+    input->maxStrength = ruleStrength(shootPower, TeamsManager::getTeamSettings(store.getInt("Player2Flag", 0)).x);
+    input->minStrength = 0.3f * input->maxStrength;
+    const float humanPower = TeamsManager::getTeamSettings(store.getInt("PlayerFlag", 0)).x;
+    input->rivalStrength = 42.0f * (1.0f + humanPower / 35.0f) * 0.85f;  // the human's strongest flick
+    input->seed = Random::current().next();
+    return std::make_unique<ShotSearchJob>(std::move(*input));
+}
+
+Sequence OpponentAI::shootPlanned(std::unique_ptr<ShotSearchJob> job, std::vector<ObjectRef> shooters) {
+    // The search runs beside the frames, on its copy of the physics world.
     co_await waitSeconds(1);
 
     bestShooter = ObjectRef();
-    if (!job) {
-        Log::warning("The computer has no unit to shoot with.");
-        co_return;
-    }
     // A goal went in during the wait, or the whistle went: this turn's shot is off.
     if (!GlobalGameManager::opponentsTurn || GlobalGameManager::goalHappened || GlobalGameManager::gameIsFinished)
         co_return;

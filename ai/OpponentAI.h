@@ -1,6 +1,7 @@
 #pragma once
 // The computer side: numbers and dresses its units, slides them into formation when the match
 // starts, and takes its shot when its turn comes. One instance sits on the object tagged "opponentAI".
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -87,7 +88,9 @@ protected:
     void update() override;
 
 private:
-    Sequence shootPlanned();
+    /// HARD's search from the table as it stands; null when it cannot run (no ball, unit or goal in the world).
+    std::unique_ptr<ShotSearchJob> startSearch(std::vector<ObjectRef>& shooters);
+    Sequence shootPlanned(std::unique_ptr<ShotSearchJob> job, std::vector<ObjectRef> shooters);
     int shotsStarted_ = 0;
     ShotChoice lastSearch_;
 };

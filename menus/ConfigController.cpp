@@ -56,6 +56,8 @@ void ConfigController::awake() {
         setShown(p2TeamSel, false);
         setShown(p2FormationSel, false);
     }
+    // Two people need no computer.
+    if (store.getInt("GameMode", 0) == 1) setShown(levelSel, false);
 
     for (int side = 0; side < 2; ++side)
         if (Image* pic = (side == 0 ? p1Team : p2Team).get()) restScale_[side] = pic->transform().localScale();
@@ -71,6 +73,7 @@ void ConfigController::awake() {
     checkFormationLockState(p2FormationLock, p2FormationCounter);
 
     setText(gameTimeLabel, availableTimes, timeCounter);
+    setText(levelLabel, availableLevels, levelCounter);
 
     // No store selector yet: every build is treated as a store that shows banners.
     AdsManager::showBannerIfAny();
@@ -143,6 +146,20 @@ void ConfigController::durationBtnLeft() {
     setText(gameTimeLabel, availableTimes, timeCounter);
 }
 
+void ConfigController::levelBtnRight() {
+    SoundController::click();
+    ++levelCounter;
+    fixCounterLengths();
+    setText(levelLabel, availableLevels, levelCounter);
+}
+
+void ConfigController::levelBtnLeft() {
+    SoundController::click();
+    --levelCounter;
+    fixCounterLengths();
+    setText(levelLabel, availableLevels, levelCounter);
+}
+
 void ConfigController::BtnStart() {
     SoundController::click();
     SettingsStore& store = Engine::current().settings();
@@ -154,6 +171,8 @@ void ConfigController::BtnStart() {
         store.setInt("OpponentFormation", p2FormationCounter);
         store.setInt("OpponentFlag", p2TeamCounter);
         store.setInt("GameTime", timeCounter);
+        // Only a chooser the player saw sets the level; a two-player match leaves it as it was.
+        if (GameObject* sel = levelSel.get(); sel && sel->activeSelf()) store.setInt("CpuLevel", levelCounter);
     });
     AdsManager::preloadSceneIfAny(isTournamentMode == 1 ? "Tournament-c#" : "Game-c#");
 }
@@ -219,6 +238,7 @@ void ConfigController::fixCounterLengths() {
     wrap(p1FormationCounter, availableFormations.size());
     wrap(p2FormationCounter, availableFormations.size());
     wrap(timeCounter, availableTimes.size());
+    wrap(levelCounter, availableLevels.size());
 }
 
 Sequence ConfigController::animateButton(ObjectRef widget) {

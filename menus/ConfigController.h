@@ -23,6 +23,8 @@ public:
     int isTournamentMode = 0;
     ObjectRef startButton;
     ObjectRef p1TeamSel, p1FormationSel, p2TeamSel, p2FormationSel, timeSel;
+    /// The computer's level chooser; hidden when two people play.
+    ObjectRef levelSel;
     float buttonAnimationSpeed = 11.0f;
     int barScaleDivider = 10;
     bool canTap = true;  // false while a press pulse runs
@@ -31,14 +33,16 @@ public:
     std::vector<TexturePtr> availableTeams;        // one picture per team number
     std::vector<std::string> availableFormations;  // one name per formation number
     std::vector<std::string> availableTimes;       // indexed by the "GameTime" value
+    std::vector<std::string> availableLevels;      // indexed by the "CpuLevel" value
     Ref<Image> p1Team, p2Team;
     ObjectRef p1TeamLock, p2TeamLock, p1FormationLock, p2FormationLock;
     Ref<Slider> p1PowerBar, p2PowerBar, p1TimeBar, p2TimeBar;
-    Ref<Label> p1FormationLabel, p2FormationLabel, gameTimeLabel;
+    Ref<Label> p1FormationLabel, p2FormationLabel, gameTimeLabel, levelLabel;
 
     int p1TeamCounter = 1, p2TeamCounter = 1;
     int p1FormationCounter = 0, p2FormationCounter = 0;
     int timeCounter = 0;
+    int levelCounter = 1;  // NORMAL on every visit
 
     // Arrows: T = team, F = formation; R = next, L = previous.
     void p1TBR();
@@ -51,6 +55,8 @@ public:
     void p2FBL();
     void durationBtnRight();
     void durationBtnLeft();
+    void levelBtnRight();
+    void levelBtnLeft();
 
     void BtnStart();
     void BtnBack();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/CpuLevel.h"
 #include "menus/ConfigController.h"
 #include "pieces/FormationManager.h"
 #include "pieces/TeamsManager.h"
@@ -314,6 +315,7 @@ void buildConfigScene() {
     for (int i = 0; i < FormationManager::formations; ++i)
         cc.availableFormations.push_back(FormationManager::getFormationString(i));
     cc.availableTimes = {"3 MIN", "5 MIN", "8 MIN", "1 MIN"};
+    for (CpuLevel l : {CpuLevel::Easy, CpuLevel::Normal, CpuLevel::Hard}) cc.availableLevels.push_back(cpuLevelName(l));
 
     auto& root = node("Canvas", {0, 0}, nullptr);
     image("Backdrop", {0, 0}, {1280, 720}, backdrop(), Color::white(), &root);
@@ -352,7 +354,7 @@ void buildConfigScene() {
     title.outlineColor = Color::rgb8(60, 40, 10);
     label("Subtitle", {0, 248}, {340, 30}, "pick your side", 20, Color(1, 1, 1, 0.6f), &root);
 
-    auto& timeSel = node("TimeSel", {0, 110}, &root);
+    auto& timeSel = node("TimeSel", {0, 140}, &root);
     cc.timeSel = timeSel;
     label("Time caption", {0, 62}, {300, 28}, "MATCH LENGTH", 20, Color(1, 1, 1, 0.8f), &timeSel);
     image("Time plate", {0, 0}, {150, 66}, plate({150, 66}, 16, kWood, kWoodDark, kGold, 3), Color::white(), &timeSel);
@@ -361,10 +363,19 @@ void buildConfigScene() {
     button("TimeLeft", {-112, 0}, {56, 56}, arrowFace(-1), &timeSel, [ctl] { ctl->durationBtnLeft(); });
     button("TimeRight", {112, 0}, {56, 56}, arrowFace(1), &timeSel, [ctl] { ctl->durationBtnRight(); });
 
-    auto& start = textButton("StartBtn", {0, -70}, {270, 100}, "START", 48, Color::rgb8(86, 196, 104),
+    // How well the computer plays.
+    auto& levelSel = node("LevelSel", {0, 20}, &root);
+    cc.levelSel = levelSel;
+    label("Level caption", {0, 62}, {300, 28}, "CPU LEVEL", 20, Color(1, 1, 1, 0.8f), &levelSel);
+    image("Level plate", {0, 0}, {150, 66}, plate({150, 66}, 16, kWood, kWoodDark, kGold, 3), Color::white(), &levelSel);
+    cc.levelLabel = &label("LevelLabel", {0, 0}, {150, 60}, "", 28, kText, &levelSel, true);
+    button("LevelLeft", {-112, 0}, {56, 56}, arrowFace(-1), &levelSel, [ctl] { ctl->levelBtnLeft(); });
+    button("LevelRight", {112, 0}, {56, 56}, arrowFace(1), &levelSel, [ctl] { ctl->levelBtnRight(); });
+
+    auto& start = textButton("StartBtn", {0, -115}, {270, 90}, "START", 46, Color::rgb8(86, 196, 104),
                              Color::rgb8(30, 120, 56), Color::white(), &root, [ctl] { ctl->BtnStart(); });
     cc.startButton = start.gameObject();
-    auto& hint = label("LockedHint", {0, -70}, {320, 80}, "LOCKED CHOICE\nbuy it or pick another", 22,
+    auto& hint = label("LockedHint", {0, -115}, {320, 80}, "LOCKED CHOICE\nbuy it or pick another", 22,
                        Color(1, 1, 1, 0.7f), &root);
     hint.gameObject().setActive(false);
     textButton("BackBtn", {0, -250}, {190, 60}, "BACK", 28, Color::rgb8(84, 96, 116), Color::rgb8(52, 60, 76), kText,

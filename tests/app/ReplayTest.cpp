@@ -74,6 +74,21 @@ TEST_F(Replay, HeadlessBotRunsToTheFinalWhistleAndFramesStillLimit) {
     EXPECT_NE(lastLine(cut.out).find("finished=no"), std::string::npos) << cut.out;
 }
 
+TEST_F(Replay, HardMatchWithTheBotAtALevelReplaysToTheSameClosingLine) {
+    // The computer's searches run again in the replay and must find what they found.
+    const ProgramRun recorded = run("--headless --scene Game-c# --set CpuLevel=HARD --autoplay-level EASY --seed 5 "
+                                    "--frames 2400 --record " + file("hard.rec"),
+                                    "a");
+    ASSERT_EQ(recorded.code, 0) << recorded.err;
+    EXPECT_NE(lastLine(recorded.out).find("scene=Game-c# score="), std::string::npos) << recorded.out;
+    EXPECT_EQ(run("--headless --replay " + file("hard.rec"), "b").out, recorded.out);
+
+    const ProgramRun bad = run("--headless --autoplay-level GODLIKE", "c");
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("EASY, NORMAL or HARD"), std::string::npos) << bad.err;
+    EXPECT_NE(run("--help", "c").out.find("--autoplay-level"), std::string::npos);
+}
+
 TEST_F(Replay, DamagedRecordingsAreRefusedWithAMessage) {
     ASSERT_EQ(run("--headless --scene Game-c# --autoplay --seed 4 --frames 400 --record " + file("good.rec"), "a").code,
               0);

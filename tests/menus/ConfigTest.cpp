@@ -117,6 +117,7 @@ TEST_F(Config, EveryCounterWrapsBothWaysAndItsDisplayFollows) {
         return [lbl](int n) { EXPECT_EQ(labelOf(lbl), FormationManager::getFormationString(n)) << lbl; };
     };
     const std::vector<std::string> times = {"3 MIN", "5 MIN", "8 MIN", "1 MIN"};
+    const std::vector<std::string> levels = {"EASY", "NORMAL", "HARD"};
     const std::vector<Case> cases = {
         {"P1TeamLeft", "P1TeamRight", [](ConfigController& c) { return c.p1TeamCounter; }, 1, 33, team("P1Team")},
         {"P2TeamLeft", "P2TeamRight", [](ConfigController& c) { return c.p2TeamCounter; }, 1, 33, team("P2Team")},
@@ -126,6 +127,8 @@ TEST_F(Config, EveryCounterWrapsBothWaysAndItsDisplayFollows) {
          formation("P2FormationLabel")},
         {"TimeLeft", "TimeRight", [](ConfigController& c) { return c.timeCounter; }, 0, 4,
          [&times](int n) { EXPECT_EQ(labelOf("GameTimeLabel"), times[static_cast<size_t>(n)]); }},
+        {"LevelLeft", "LevelRight", [](ConfigController& c) { return c.levelCounter; }, 1, 3,
+         [&levels](int n) { EXPECT_EQ(labelOf("LevelLabel"), levels[static_cast<size_t>(n)]); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.left);
@@ -230,6 +233,34 @@ TEST_F(Config, StartWritesTheSevenChoicesAndOpensTheMatch) {
     EXPECT_EQ(get("GameTime"), 2);
     h.step();
     EXPECT_EQ(h.engine().activeSceneName(), "Game-c#");
+}
+
+TEST_F(Config, ComputerLevelStartsAtNormalAndIsStoredOnlyWhenTheComputerPlays) {
+    ensureScene("Tournament-c#");
+    struct Case {
+        const char* what;
+        int gameMode, tournament;
+        bool shown;
+    };
+    for (const Case& c : {Case{"single match", 0, 0, true}, Case{"tournament", 0, 1, true}, Case{"two players", 1, 0, false}}) {
+        SCOPED_TRACE(c.what);
+        set("GameMode", c.gameMode);
+        set("IsTournament", c.tournament);
+        set("CpuLevel", 2);  // the last choice is not read back
+        openConfig();
+        EXPECT_EQ(shown("LevelSel"), c.shown);
+        EXPECT_EQ(cc().levelCounter, 1);
+        EXPECT_EQ(labelOf("LevelLabel"), "NORMAL");
+        const int clicks = h.audio().playCount();
+        tapOn("LevelLeft");
+        if (c.shown) {
+            EXPECT_EQ(clicksSince(clicks), 1);
+            EXPECT_EQ(labelOf("LevelLabel"), "EASY");
+        }
+        cc().BtnStart();
+        EXPECT_EQ(get("CpuLevel"), c.shown ? 0 : 2) << "two people leave the computer's level as it was";
+        EXPECT_TRUE(h.stepUntil([&] { return h.engine().activeSceneName() != "Config-c#"; }, 60 * 20));
+    }
 }
 
 TEST_F(Config, TournamentStartWritesTheChoicesAndOpensTheBracket) {

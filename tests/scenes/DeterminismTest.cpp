@@ -1,6 +1,13 @@
 // The same seed and the same input give the same game, frame for frame.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
+
+#include "match/AutoPlayer.h"
+#include "match/GlobalGameManager.h"
 
 #include "platform/physics/RigidBody.h"
 #include "tests/support/GameFixture.h"
@@ -43,6 +50,44 @@ uint64_t scriptedSandboxRun() {
 TEST(Determinism, ScriptedSandboxRunRepeatsBitForBit) {
     const uint64_t first = scriptedSandboxRun();
     EXPECT_EQ(scriptedSandboxRun(), first);
+}
+
+// A match between HARD on both sides (the computer, and the bot playing as HARD): the searches
+// run beside the frames, and what they find does not depend on how long they take.
+uint64_t hardMatch(bool slowFrames) {
+    registerGameScenes();
+    HarnessOptions o;
+    o.seed = 9;
+    o.wrapInput = [](std::unique_ptr<InputSource> scripted) {
+        return std::make_unique<AutoPlayer>(9, std::move(scripted), CpuLevel::Hard);
+    };
+    Harness h(std::move(o));
+    h.renderer().setRecording(false);
+    h.settings().setInt("CpuLevel", 2);
+    h.loadScene("Game-c#");
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    if (slowFrames)
+        for (int i = 0; i < 3; ++i)
+            busy.emplace_back([&] {
+                volatile double x = 1;
+                while (!stop) x = x * 1.0000001 + 1e-9;
+            });
+    for (int i = 0; i < 60 * 25; ++i) {
+        h.step();
+        // Real frames leave the searches time to finish before their shots are due.
+        if (slowFrames) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop = true;
+    for (std::thread& t : busy) t.join();
+    using G = GlobalGameManager;
+    EXPECT_GE(G::playerShoots + G::playerPasses + G::opponentShoots + G::opponentPasses, 4);
+    return hashPieces() ^ (uint64_t(GlobalGameManager::playerGoals) << 56) ^ (uint64_t(GlobalGameManager::opponentGoals) << 48);
+}
+
+TEST(Determinism, HardMatchRepeatsWhateverTheSearchesTake) {
+    const uint64_t fast = hardMatch(false);
+    EXPECT_EQ(hardMatch(true), fast);
 }
 
 }  // namespace

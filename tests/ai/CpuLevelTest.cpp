@@ -1,0 +1,127 @@
+// The computer's level: how the setting reads, EASY's error, and EASY on the match screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ai/CpuLevel.h"
+#include "ai/OpponentAI.h"
+#include "match/GlobalGameManager.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/services/Log.h"
+#include "platform/services/Random.h"
+#include "tests/support/GameFixture.h"
+
+namespace fb::test {
+namespace {
+
+using G = GlobalGameManager;
+
+TEST(CpuLevelSetting, AbsentOrUnknownReadsAsNormalAndTournamentRoundsStepItUp) {
+    struct Case {
+        const char* what;
+        std::function<void(SettingsStore&)> write;
+        CpuLevel stored, quarterFinal, semiFinal, final;
+    };
+    using L = CpuLevel;
+    const std::vector<Case> cases = {
+        {"absent", [](SettingsStore&) {}, L::Normal, L::Normal, L::Hard, L::Hard},
+        {"0", [](SettingsStore& s) { s.setInt("CpuLevel", 0); }, L::Easy, L::Easy, L::Normal, L::Hard},
+        {"1", [](SettingsStore& s) { s.setInt("CpuLevel", 1); }, L::Normal, L::Normal, L::Hard, L::Hard},
+        {"2", [](SettingsStore& s) { s.setInt("CpuLevel", 2); }, L::Hard, L::Hard, L::Hard, L::Hard},
+        {"3 is out of range", [](SettingsStore& s) { s.setInt("CpuLevel", 3); }, L::Normal, L::Normal, L::Hard, L::Hard},
+        {"-1 is out of range", [](SettingsStore& s) { s.setInt("CpuLevel", -1); }, L::Normal, L::Normal, L::Hard, L::Hard},
+        {"a name, as --set writes it", [](SettingsStore& s) { s.setString("CpuLevel", "easy"); }, L::Easy, L::Easy,
+         L::Normal, L::Hard},
+        {"any other text", [](SettingsStore& s) { s.setString("CpuLevel", "brutal"); }, L::Normal, L::Normal, L::Hard,
+         L::Hard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsStore store(SettingsStore::kInMemory);
+        c.write(store);
+        EXPECT_EQ(storedCpuLevel(store), c.stored);
+        EXPECT_EQ(matchCpuLevel(store), c.stored);  // not a tournament: no step
+        store.setInt("TorunamentLevel", 2);
+        EXPECT_EQ(matchCpuLevel(store), c.stored) << "a tournament level left over outside a tournament";
+        store.setInt("IsTournament", 1);
+        const L rounds[] = {c.quarterFinal, c.semiFinal, c.final};
+        for (int played = 0; played < 3; ++played) {
+            store.setInt("TorunamentLevel", played);
+            EXPECT_EQ(matchCpuLevel(store), rounds[played]) << "rounds played " << played;
+        }
+    }
+    EXPECT_EQ(parseCpuLevel("Hard"), CpuLevel::Hard);
+    EXPECT_EQ(parseCpuLevel("HARDER"), std::nullopt);
+    EXPECT_STREQ(cpuLevelName(CpuLevel::Normal), "NORMAL");
+}
+
+TEST(EasyError, AimAndStrengthStayWithinTheirBoundsAndUseThem) {
+    RandomSource rng(11);
+    const glm::vec3 shot{-30.0f, 12.0f, 0.0f};
+    float widest = 0, weakest = 1;
+    for (int i = 0; i < 4000; ++i) {
+        const glm::vec3 e = withEasyError(shot, rng);
+        EXPECT_EQ(e.z, 0.0f);
+        const float ratio = glm::length(e) / glm::length(shot);
+        const float turn = glm::degrees(std::acos(std::clamp(glm::dot(e, shot) / (glm::length(e) * glm::length(shot)), -1.0f, 1.0f)));
+        ASSERT_GE(ratio, kEasyStrengthLow - 1e-5f);
+        ASSERT_LE(ratio, 1.0f + 1e-5f);
+        ASSERT_LE(turn, kEasyAimError + 0.01f);
+        widest = std::max(widest, turn);
+        weakest = std::min(weakest, ratio);
+    }
+    EXPECT_GT(widest, kEasyAimError - 1.0f);
+    EXPECT_LT(weakest, kEasyStrengthLow + 0.02f);
+    EXPECT_EQ(withEasyError(glm::vec3(0.0f), rng), glm::vec3(0.0f));  // a zero shot stays zero
+}
+
+// The computer's turn on the match screen with its goals taken away.
+class LevelShot : public GameFixture {
+protected:
+    G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
+    OpponentAI& ai() { return *GameObject::findWithTag("opponentAI")->getComponent<OpponentAI>(); }
+    /// The impulse the computer's first shot gave its shooter, from the same table and seed.
+    glm::vec3 firstShot(int level, uint32_t seed, std::string* shooter = nullptr) {
+        set("CpuLevel", level);
+        open();
+        h.stepSeconds(1.5);
+        for (const char* tag : {"playerGoalTrigger", "opponentGoalTrigger"}) GameObject::findWithTag(tag)->setActive(false);
+        Random::reseed(seed);
+        controller().setNewRound(1);
+        EXPECT_TRUE(h.stepUntil([] { return G::opponentShoots + G::opponentPasses > 0; }, 90));
+        GameObject* s = ai().bestShooter.get();
+        if (!s) return glm::vec3(0.0f);
+        if (shooter) *shooter = s->name();
+        return s->getComponent<RigidBody>()->velocity();  // unit mass
+    }
+};
+
+TEST_F(LevelShot, EasyPlaysTheSameRuleWithItsErrorOnTop) {
+    float widest = 0;
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::string normalShooter, easyShooter;
+        const glm::vec3 normal = firstShot(1, seed, &normalShooter);
+        LogCapture log;
+        const glm::vec3 easy = firstShot(0, seed, &easyShooter);
+        EXPECT_EQ(ai().level, CpuLevel::Easy);
+        // The same unit chosen the same way; the line and strength off by no more than the bounds.
+        EXPECT_EQ(easyShooter, normalShooter);
+        const float ratio = glm::length(easy) / glm::length(normal);
+        EXPECT_GE(ratio, kEasyStrengthLow - 1e-4f);
+        EXPECT_LE(ratio, 1.0f + 1e-4f);
+        const float turn = glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(easy), glm::normalize(normal)), -1.0f, 1.0f)));
+        EXPECT_LE(turn, kEasyAimError + 0.05f);
+        widest = std::max(widest, turn);
+        // The rule's lines, with the strength actually given.
+        for (const char* line : {"distanceCoef: ", "straightAngleDifferential: ", "Y differential for shooter is: "})
+            EXPECT_EQ(log.count(line), 1u) << line;
+        EXPECT_TRUE(log.contains(easyShooter + " shot the ball with a power of "));
+    }
+    EXPECT_GT(widest, 1.0f);  // the error is really there
+}
+
+}  // namespace
+}  // namespace fb::test
