@@ -261,6 +261,9 @@ ShotChoice searchShot(const ShotSearchInput& input, int threads, const std::atom
         ran[i] = 1;
     });
     choice.candidates = static_cast<int>(std::count(ran.begin(), ran.end(), 1));
+    choice.steps = waitSteps;
+    for (int i = 0; i < n; ++i)
+        if (ran[i]) choice.steps += outcomes[i].steps;
 
     // Second round: the best of them against the other side's most direct replies.
     std::vector<int> order(n);
@@ -302,10 +305,12 @@ ShotChoice searchShot(const ShotSearchInput& input, int threads, const std::atom
         }
     }
     std::vector<float> replyScore(replies.size(), 0.0f);
+    std::vector<int> replySteps(replies.size(), 0);
     parallelFor(static_cast<int>(replies.size()), threads, cancel, [&](int i) {
         const Reply& r = replies[i];
         const Outcome back = table.play(input.world, &outcomes[order[r.finalist]].end, input.rivals[r.rival], r.impulse,
                                         kShotSteps, -1);
+        replySteps[i] = back.steps;
         if (back.goal < 0) {
             replyScore[i] = -700.0f;
         } else if (back.goal == 0) {
@@ -314,6 +319,7 @@ ShotChoice searchShot(const ShotSearchInput& input, int threads, const std::atom
         }
     });
     choice.replies = static_cast<int>(replies.size());
+    for (int st : replySteps) choice.steps += st;
 
     // The finalist whose worst reply leaves it best off; the first on a tie.
     int best = -1;

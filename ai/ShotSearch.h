@@ -52,6 +52,7 @@ struct ShotChoice {
     bool scores = false;       ///< the simulation saw it go in
     int candidates = 0;        ///< shots simulated
     int replies = 0;           ///< replies of the other side simulated
+    long steps = 0;            ///< physics steps simulated in all (a shot that scores stops early)
 };
 
 /// Seconds each shot is followed for.
