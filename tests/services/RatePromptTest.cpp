@@ -21,8 +21,16 @@ namespace {
 
 const char* const kSix[] = {"ShopButton", "SinglePlayerButton", "TwoPlayerButton", "TournamentButton", "PenaltyButton"};
 
+// The single instances start (and count the launch) in the first screen, as in a real run;
+// the counters a test sets afterwards are the ones the menu reads.
+void startTheRun(Harness& run) {
+    run.loadScene("Config-c#");
+    run.step(2);
+}
+
 class Prompts : public GameFixture {
 protected:
+    Prompts() { startTheRun(h); }
     // The menu's first frame, and the next, where a popup shown at the start has started too.
     void openMenu() {
         h.engine().loadScene("Menu-c#");
@@ -104,7 +112,12 @@ TEST_F(Prompts, PopupShowsWhenTheLaunchCountReachesItsSettingAndEachAnswerSetsTh
     }
 }
 
-TEST_F(Prompts, OnSamsungLaunchCounts101And107OpenTheRatingPageOncePerRunAndNeverThePopup) {
+TEST(SamsungRating, LaunchCounts101And107OpenTheRatingPageOncePerRunAndNeverThePopup) {
+    registerGameScenes();
+    auto shown = [](const char* name) {
+        GameObject* o = GameObject::findIncludingInactive(name);
+        return o && o->activeInHierarchy();
+    };
     struct Case {
         std::vector<int> counts;  // the stored count at each menu visit of one run
         size_t opened;
@@ -114,6 +127,7 @@ TEST_F(Prompts, OnSamsungLaunchCounts101And107OpenTheRatingPageOncePerRunAndNeve
         HarnessOptions o;
         o.buildConfig.set("store.name", std::string("Samsung"));
         Harness run(std::move(o));
+        startTheRun(run);
         for (int count : c.counts) {
             run.settings().setInt("TimesPlayedCount", count);
             run.engine().loadScene("Menu-c#");
@@ -234,7 +248,7 @@ TEST_F(Prompts, TwoLaterAnswersMoveTheThresholdFrom5To10To15) {
 
 // ---- the feedback form -------------------------------------------------------------------
 
-class Feedback : public Prompts {
+class Feedback : public GameFixture {
 protected:
     Feedback() {
         password_ = std::filesystem::temp_directory_path() / ("fb-mail-pw-" + std::to_string(::getpid()));
@@ -250,6 +264,7 @@ protected:
         return o;
     }
     void reachTheForm(Harness& run, int stars) {
+        startTheRun(run);
         run.settings().setInt("gameOpenCounter", 4);
         run.loadScene("Menu-c#");
         run.step();
