@@ -116,28 +116,29 @@ const std::array<BadgeStyle, resultPictureCount> kBadges = {{
      Color::rgb8(20, 30, 56), 0, Color::white()},
 }};
 
-// A result badge, 1024 x 256 (it is shown four times as wide as tall), and its words.
+// A result badge, 768 x 192 (it is shown four times as wide as tall, at most 600 pixels wide at
+// 1920 x 1080), and its words.
 PictureWords drawBadge(int index, Texture& t) {
     const BadgeStyle& st = kBadges[static_cast<size_t>(index)];
     Canvas c(t);
     c.fill(st.bottom.withAlpha(0.0f));
-    const vec2 centre(512, 124);
-    const vec2 half(500, 104);
-    c.shape([&](vec2 p) { return roundBox(p, centre + vec2(0, 10), half, 56); }, Color(0, 0, 0, 0.35f), 8.0f);
-    c.shape([&](vec2 p) { return roundBox(p, centre, half, 56); }, st.rim);
-    c.shaded([&](vec2 p) { return roundBox(p, centre, half - vec2(10), 46); },
+    const vec2 centre(384, 93);
+    const vec2 half(375, 78);
+    c.shape([&](vec2 p) { return roundBox(p, centre + vec2(0, 8), half, 42); }, Color(0, 0, 0, 0.35f), 6.0f);
+    c.shape([&](vec2 p) { return roundBox(p, centre, half, 42); }, st.rim);
+    c.shaded([&](vec2 p) { return roundBox(p, centre, half - vec2(8), 34); },
              [&](vec2 p) {
                  const float v = std::clamp((p.y - (centre.y - half.y)) / (2 * half.y), 0.0f, 1.0f);
                  return lerp(st.top, st.bottom, v);
              });
     // A soft highlight across the upper half gives the badge some shine.
-    c.shape([&](vec2 p) { return intersect(roundBox(p, centre, half - vec2(18), 38), p.y - centre.y + 12); },
-            Color(1, 1, 1, 0.16f), 4.0f);
+    c.shape([&](vec2 p) { return intersect(roundBox(p, centre, half - vec2(14), 28), p.y - centre.y + 9); },
+            Color(1, 1, 1, 0.16f), 3.0f);
     // Wins carry gold stars at both ends.
-    const float textWidth = st.stars ? 700.0f : 880.0f;
+    const float textWidth = st.stars ? 525.0f : 660.0f;
     if (st.stars)
-        for (float x : {100.0f, 924.0f}) drawStar(c, {x, centre.y}, 52, st.starColour, st.ink);
-    return outlinedText(c, centre, {textWidth, 2 * half.y - 44}, st.text, Color::white(), st.ink);
+        for (float x : {75.0f, 693.0f}) drawStar(c, {x, centre.y}, 39, st.starColour, st.ink);
+    return outlinedText(c, centre, {textWidth, 2 * half.y - 33}, st.text, Color::white(), st.ink);
 }
 
 PictureWords drawGoalBanner(Texture& t) {
@@ -249,7 +250,7 @@ const Made& badge(int index) {
     std::lock_guard lock(madeMutex);
     Made& m = made[static_cast<size_t>(i)];
     if (!m.picture) {
-        m.picture = Texture::create(1024, 256, std::string("result-") + std::to_string(i));
+        m.picture = Texture::create(768, 192, std::string("result-") + std::to_string(i));
         m.words = drawBadge(i, *m.picture);
     }
     return m;

@@ -26,7 +26,7 @@ struct PictureWords {
     Color fill;
 };
 
-/// 1024x256 badge: 0 "YOU WIN", 1 "YOU LOSE", 2 "PLAYER 1 WINS", 3 "PLAYER 2 WINS", 4 "DRAW" (the
+/// 768x192 badge: 0 "YOU WIN", 1 "YOU LOSE", 2 "PLAYER 1 WINS", 3 "PLAYER 2 WINS", 4 "DRAW" (the
 /// two-player ones on two lines); other indices give DRAW. Drawn on first use, shared after.
 TexturePtr resultPicture(int index);
 PictureWords resultPictureWords(int index);

@@ -112,7 +112,7 @@ TEST(PicturesTest, ResultBadgesCarryTextInTheResultColour) {
         distinct.insert(t.get());
         EXPECT_EQ(t->pixel(0, 0).a, 0.0f) << "badge " << i << " should have clear corners";
         // A strip of the badge face left of the lettering.
-        const Color face = meanOpaqueColour(*t, 30, 90, 42, 180);
+        const Color face = meanOpaqueColour(*t, 22, 60, 30, 130);
         switch (hues[i]) {
             case Warm: EXPECT_TRUE(face.r > face.b + 0.3f && face.g > face.b + 0.2f) << i; break;
             case Green: EXPECT_TRUE(face.g > face.r + 0.15f) << i; break;
@@ -120,8 +120,8 @@ TEST(PicturesTest, ResultBadgesCarryTextInTheResultColour) {
             case Blue: EXPECT_TRUE(face.b > face.r + 0.1f) << i; break;
         }
         int white = 0;
-        for (int y = 40; y < 220; ++y)
-            for (int x = 30; x < 994; ++x)
+        for (int y = 30; y < 165; ++y)
+            for (int x = 22; x < 746; ++x)
                 if (distance(t->pixel(x, y), Color::white()) < 0.05f) ++white;
         EXPECT_GT(white, 1500) << "badge " << i << " has no lettering";
     }
