@@ -90,6 +90,19 @@ OpponentAI::ShotPlan OpponentAI::planShot(const std::vector<ShotUnit>& units, co
     return planShot(units, ball, goal, shootPower, teamPower, penalty, Random::current());
 }
 
+OpponentAI::ShotPlan OpponentAI::cornerKick(ShotPlan plan, const ShotUnit& shooter, const glm::vec3& ball,
+                                            float keeperY, float shootPower, RandomSource& rng) {
+    // Hitting the ball below its centre sends it up the goal, above its centre down; an offset of
+    // a unit's size / 2.05..2.45 puts it just inside the post from the kicker's spot.
+    const float up = keeperY > ball.y ? -1.0f : 1.0f;
+    const float r = rng.range(2.05f, 2.45f);
+    plan.aimPoint = {ball.x, ball.y - up * shooter.scaleZ / r, ball.z};
+    plan.direction = plan.aimPoint - shooter.position;
+    const float len = glm::length(plan.direction);
+    plan.impulse = len > 0.00001f ? plan.direction / len * shootPower * 0.95f : glm::vec3(0.0f);
+    return plan;
+}
+
 float OpponentAI::ruleStrength(float shootPower, float teamPower) {
     const float s = shootPower * (1.0f + teamPower / 35.0f);
     return s >= 40.0f ? s * 0.82f : s;
@@ -187,11 +200,22 @@ Sequence OpponentAI::shoot() {
     const float teamPower = TeamsManager::getTeamSettings(Engine::current().settings().getInt("Player2Flag", 0)).x;
     ShotPlan plan =
         planShot(units, ball->transform().position(), goal, shootPower, teamPower, GlobalGameManager::isPenaltyKick);
-    if (level == CpuLevel::Easy && !GlobalGameManager::isPenaltyKick && plan.shooter >= 0) {
+    if (level == CpuLevel::Easy && plan.shooter >= 0) {
         const float aimed = glm::length(plan.direction);
         plan.impulse = withEasyError(plan.impulse, Random::current());
         const float len = glm::length(plan.impulse);
         if (len > 0.0f) plan.direction = plan.impulse / len * aimed;
+    } else if (level == CpuLevel::Hard && GlobalGameManager::isPenaltyKick && plan.shooter >= 0) {
+        // The keeper is the human's unit nearest the keeper's spot.
+        float keeperY = ball->transform().position().y, nearest = 1e9f;
+        for (GameObject* u : GameObject::findGameObjectsWithTag("Player")) {
+            const float d = glm::distance(u->transform().position(), GlobalGameManager::penaltyKickGKPosition);
+            if (d < nearest) {
+                nearest = d;
+                keeperY = u->transform().position().y;
+            }
+        }
+        plan = cornerKick(plan, units[plan.shooter], ball->transform().position(), keeperY, shootPower, Random::current());
     }
     Log::info("distanceCoef: " + formatNumber(plan.distanceCoef));
     if (plan.shooter < 0) {

@@ -74,6 +74,10 @@ public:
     /// The same rule drawing from `rng` (the bot plays it with its own generator).
     static ShotPlan planShot(const std::vector<ShotUnit>& units, const glm::vec3& ball, const glm::vec3& goal,
                              float shootPower, float teamPower, bool penalty, RandomSource& rng);
+    /// HARD's penalty kick from `plan` (the rule's): at full strength just inside the post on the
+    /// side away from the keeper standing at `keeperY`, off-centre by `scaleZ` / 2.05..2.45 drawn from `rng`.
+    static ShotPlan cornerKick(ShotPlan plan, const ShotUnit& shooter, const glm::vec3& ball, float keeperY,
+                               float shootPower, RandomSource& rng);
     /// Strength of the rule's shot for a side of power attribute `teamPower`: 32.8 * (1 + power / 35).
     static float ruleStrength(float shootPower, float teamPower);
 

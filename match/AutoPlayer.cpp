@@ -296,7 +296,7 @@ void AutoPlayer::poll(std::vector<InputEvent>& out) {
             side_ = *side;
             actAt_ = std::max(now, now - engine.time().timeSinceLevelLoad() + kWhistle) + rng_.range(0.6f, 1.5f);
             state_ = State::Waiting;
-            if (level_ == CpuLevel::Hard) {
+            if (level_ == CpuLevel::Hard && !G::isPenaltyKick) {
                 // The shot leaves at the release, a dozen frames of dragging after the press.
                 const float wait = static_cast<float>(actAt_ - now) + kTypicalDragSeconds;
                 searchUnits_.clear();
@@ -312,7 +312,8 @@ void AutoPlayer::poll(std::vector<InputEvent>& out) {
                 break;
             }
             if (now < actAt_) break;
-            const std::optional<Plan> plan = level_ ? levelPlan() : planShot(side_, rng_);
+            // A shoot-out's kicks are the bot's own at every level.
+            const std::optional<Plan> plan = level_ && !G::isPenaltyKick ? levelPlan() : planShot(side_, rng_);
             if (!plan) {
                 state_ = State::Watching;
                 break;

@@ -123,5 +123,68 @@ TEST_F(LevelShot, EasyPlaysTheSameRuleWithItsErrorOnTop) {
     EXPECT_GT(widest, 1.0f);  // the error is really there
 }
 
+TEST_F(LevelShot, TournamentRoundsPlayOneLevelHarderEach) {
+    set("IsTournament", 1);
+    set("CpuLevel", 0);
+    const CpuLevel rounds[] = {CpuLevel::Easy, CpuLevel::Normal, CpuLevel::Hard};
+    for (int played = 0; played < 3; ++played) {
+        set("TorunamentLevel", played);
+        open();
+        EXPECT_EQ(ai().level, rounds[played]) << "rounds played " << played;
+    }
+    set("IsPenalty", 1);  // a drawn round's shoot-out keeps the round's level
+    open();
+    EXPECT_EQ(ai().level, CpuLevel::Hard);
+}
+
+TEST_F(LevelShot, ShootOutKicksByLevel) {
+    set("IsPenalty", 1);
+    auto put = [](GameObject& o, glm::vec2 at) {
+        o.transform().setPosition({at, -0.5f});
+        o.getComponent<RigidBody>()->setVelocity(glm::vec3(0.0f));
+    };
+    struct Case {
+        const char* what;
+        int level;
+        float keeperY;
+        float minY, maxY;  // where the ball crosses x = 11, on its way to the goal (centre y = -1)
+    };
+    const Case cases[] = {
+        {"HARD, keeper high: low corner", 2, 1.5f, -4.3f, -2.5f},
+        {"HARD, keeper low: high corner", 2, -3.5f, 0.5f, 2.3f},
+        {"EASY: anywhere, softer", 0, 1.5f, -20.0f, 20.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set("CpuLevel", c.level);
+        open();
+        h.stepSeconds(1.5);
+        const auto cpu = GameObject::findGameObjectsWithTag("Opponent"), human = GameObject::findGameObjectsWithTag("Player");
+        // A shoot-out has one kicker.
+        for (size_t i = 1; i < cpu.size(); ++i) GameObject::destroy(cpu[i]);
+        for (size_t i = 0; i < human.size(); ++i) put(*human[i], {-12.0f + 2.0f * i, -9.0f});
+        put(*cpu[0], {-4, -1});
+        put(*human[0], {13, c.keeperY});
+        GameObject& ball = *GameObject::findWithTag("ball");
+        put(ball, {1, -1});
+        LogCapture log;
+        controller().setNewRound(1);
+        ASSERT_TRUE(h.stepUntil([] { return G::opponentShoots + G::opponentPasses > 0; }, 60 * 7));
+        const float strength = glm::length(cpu[0]->getComponent<RigidBody>()->velocity());
+        if (c.level == 2) {
+            EXPECT_NEAR(strength, 38.0f, 1e-3f);
+        } else {
+            EXPECT_GE(strength, 38.0f * kEasyStrengthLow - 1e-3f);
+            EXPECT_LE(strength, 38.0f + 1e-3f);
+        }
+        EXPECT_TRUE(log.contains(" shot the ball with a power of "));
+        h.stepUntil([&] { return ball.transform().position().x > 11.0f; }, 90);
+        const float y = ball.transform().position().y;
+        if (c.level == 2) EXPECT_GT(ball.transform().position().x, 11.0f);
+        EXPECT_GE(y, c.minY);
+        EXPECT_LE(y, c.maxY);
+    }
+}
+
 }  // namespace
 }  // namespace fb::test
