@@ -24,6 +24,7 @@ constexpr float kPowerPerUnit = 14.0f;
 constexpr double kStrongShot = 40.0;  // impulses from here on are damped
 constexpr double kStrongDamping = 0.85;
 constexpr float kShotNotPass = 24.0f;   // impulses above this count as shots
+constexpr double kTapSlop = 0.1;        // pointer travel (pitch units) below which a press is a tap
 
 void showRenderer(const ObjectRef& ref, bool on) {
     if (GameObject* o = ref.get())
@@ -111,9 +112,17 @@ glm::vec3 playerController::pointerOnPitch() const {
 }
 
 void playerController::onPointerDrag() {
-    if (!canShoot || !mayPlayNow()) return;
+    if (!canShoot || !mayPlayNow()) {
+        // The turn went over (the shot clock ran out) while the finger was still down.
+        hideAiming();
+        return;
+    }
     unitAt_ = transform().position();
     pointerAt_ = pointerOnPitch();
+    // The drag is measured from the unit's centre, so a press near the rim already reads as a
+    // drag; only a pointer that moved from where it went down may shoot.
+    if (!pressAt_) pressAt_ = pointerAt_;
+    if (lengthOf(pointerAt_ - *pressAt_) > kTapSlop) moved_ = true;
     const glm::vec3 v = pointerAt_ - unitAt_;
     const double length = lengthOf(v);
     currentDistance = static_cast<float>(length);
@@ -182,12 +191,15 @@ void playerController::castRay() {
 
 void playerController::onPointerUp() {
     const GameObject& o = gameObject();
+    const bool tapped = !moved_;
+    pressAt_.reset();
+    moved_ = false;
     if ((G::playersTurn && o.compareTag("Player_2")) || (G::opponentsTurn && o.compareTag("Player"))) {
         hideAiming();
         return;
     }
     Log::info("currentDistance: " + formatNumber(currentDistance));
-    if (currentDistance < kShortestShot) {
+    if (currentDistance < kShortestShot || tapped) {
         hideAiming();
         return;
     }

@@ -60,6 +60,8 @@ private:
     static float impulseFromPower(float power, float teamPower);
     glm::vec3 lastImpulse_{0.0f};
     glm::vec3 unitAt_{0.0f}, pointerAt_{0.0f};  // U and P of the current drag frame
+    std::optional<glm::vec3> pressAt_;           // P when the press began
+    bool moved_ = false;                         // the pointer has left pressAt_ during this press
 };
 
 }  // namespace fb

@@ -227,6 +227,48 @@ TEST_F(ShotInput, ShortDragNeitherAimsNorShoots) {
     EXPECT_FALSE(playerController::canShoot);
 }
 
+TEST_F(ShotInput, ATapNearTheRimNeverShoots) {
+    begin(0, 5);
+    GameObject& u = unit("Player", 1);
+    // The disc reaches 0.85 from its centre and a drag of 0.75 shoots, so a press this far out
+    // reads as a drag without the pointer moving at all.
+    for (float d : {0.76f, 0.8f, 0.84f}) {
+        const glm::vec3 rim = pointerFor(u, d);
+        h.pointerDown(h.screenOf(rim));
+        h.step(3);
+        releaseAt(rim);
+        EXPECT_NEAR(glm::length(impulseOn(u)), 0.0f, 1e-5f) << d;
+        EXPECT_EQ(counted(), 0) << d;
+        EXPECT_TRUE(playerController::canShoot) << d;
+        EXPECT_TRUE(aimingHidden()) << d;
+    }
+    // Pressed on the rim and dragged away, it is a shot as any other.
+    const glm::vec3 rim = pointerFor(u, 0.8f), far = pointerFor(u, 2.0f);
+    h.pointerDown(h.screenOf(rim));
+    h.step();
+    for (int i = 1; i <= 5; ++i) {
+        h.pointerMove(h.screenOf(rim + (far - rim) * (i / 5.0f)));
+        h.step();
+    }
+    releaseAt(far);
+    EXPECT_EQ(G::playerShoots, 1);
+}
+
+TEST_F(ShotInput, TheHandOverHidesTheAimingOfAHeldDrag) {
+    begin(0, 5);
+    GameObject& u = unit("Player", 1);
+    const glm::vec3 p = pointerFor(u, 2.0f);
+    pressAndDrag(u, p);
+    ASSERT_TRUE(aimingShown());
+    // Hold on until the shot clock runs out and the computer has the turn.
+    ASSERT_TRUE(h.stepUntil([] { return G::opponentsTurn; }, 60 * 30));
+    h.step();
+    EXPECT_TRUE(aimingHidden()) << "the circle and arrows stayed after the time-out";
+    releaseAt(p);
+    EXPECT_TRUE(aimingHidden());
+    EXPECT_EQ(counted(), 0);
+}
+
 TEST_F(ShotInput, SecondShotOfOneTurnIsRefused) {
     begin(0, 1);
     GameObject& first = unit("Player", 1);
