@@ -16,6 +16,8 @@ void setText(const ObjectRef& r, int value) {
 }  // namespace
 
 void GameSummaryManager::showSummary() {
+    if (shown_) return;
+    shown_ = true;
     SettingsStore& store = Engine::current().settings();
     auto flag = [this](int index) {
         return index >= 0 && index < static_cast<int>(availableFlags.size()) ? availableFlags[index] : neutralFlag;

@@ -86,6 +86,7 @@ void GlobalGameManager::onDestroy() { RunReport::clear(this); }
 std::string GlobalGameManager::winnerName() const { return winner_; }
 
 std::string GlobalGameManager::runReport() const {
+    if (finalReport_) return *finalReport_;
     auto side = [](int goals, int shots, int passes, int onGoal) {
         return "goals:" + std::to_string(goals) + ",shots:" + std::to_string(shots) + ",passes:" +
                std::to_string(passes) + ",shotsOnGoal:" + std::to_string(onGoal);

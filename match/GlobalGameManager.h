@@ -4,6 +4,7 @@
 // the object tagged "GameController" of the game and penalty scenes.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,7 @@ private:
     void startPenaltyResult(const std::string& side, int result);
     int finishCount_ = 0;
     std::string winner_ = "none";
+    std::optional<std::string> finalReport_;  // the closing line's figures, taken at the whistle
 };
 
 }  // namespace fb

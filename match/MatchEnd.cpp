@@ -1,6 +1,7 @@
 // The end of the match: the result, what it records, the result picture and the end buttons.
 #include "ads/AdsManager.h"
 #include "ai/OpponentAI.h"
+#include "match/GameSummaryManager.h"
 #include "match/GlobalGameManager.h"
 #include "menus/MusicManager.h"
 #include "pieces/playerController.h"
@@ -91,6 +92,15 @@ void GlobalGameManager::manageGameFinishState() {
     if (picture >= 0 && picture < static_cast<int>(statusModes.size()))
         if (GameObject* o = statusTextureObject.get())
             if (auto* r = o->getComponent<Renderer>()) r->material.mainTexture = statusModes[picture];
+
+    // The panel shows the figures of the whistle from its first frame, and so does the run's
+    // closing line: a computer shot already on its way may still be counted, but not shown.
+    if (GameObject* panel = gameStatusPlane.get())
+        if (auto* summary = panel->getComponent<GameSummaryManager>()) summary->showSummary();
+    finalReport_ = runReport();
+    // The in-match formation panel is closed by the whistle; its choice would only carry over.
+    if (GameObject* formation = GameObject::findIncludingInactive("formationPlane")) formation->setActive(false);
+    if (GameObject* frame = GameObject::findIncludingInactive("grayBorders")) frame->setActive(false);
 
     MusicManager::playMusic();
     AdsManager::showBannerIfAny();

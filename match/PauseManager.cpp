@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ads/AdsManager.h"
+#include "match/GlobalGameManager.h"
 #include "pieces/IngameFormation.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
@@ -35,7 +36,9 @@ void PauseManager::awake() {
 
 void PauseManager::update() {
     touchManager();
-    if (Input::getKeyDown(Key::P) || Input::getKeyUp(Key::Escape)) togglePause();
+    // After the final whistle there is nothing to pause: the result panel stays as it is.
+    if ((Input::getKeyDown(Key::P) || Input::getKeyUp(Key::Escape)) && !GlobalGameManager::gameIsFinished)
+        togglePause();
     if (Input::getKeyDown(Key::R)) SceneManager::loadScene(SceneManager::activeSceneName());
 }
 
@@ -57,7 +60,7 @@ void PauseManager::touchManager() {
     SettingsStore& store = Engine::current().settings();
 
     if (name == "PauseBtn" || name == "ResumeBtn") {
-        togglePause();
+        if (!GlobalGameManager::gameIsFinished) togglePause();
     } else if (name == "RestartBtn") {
         UnPauseGame();
         AdsManager::verifyShowIntersticialAdsIfAny();
@@ -75,7 +78,8 @@ void PauseManager::touchManager() {
     } else if (name == "ContinueTournamentBtn") {
         UnPauseGame();
         SceneManager::loadScene("Tournament-c#");
-    } else if (name == "P1-newFormationButton" || name == "P2-newFormationButton") {
+    } else if ((name == "P1-newFormationButton" || name == "P2-newFormationButton") &&
+               !GlobalGameManager::gameIsFinished) {
         IngameFormation::formationChangeRequestID = name[1] == '1' ? 1 : 2;
         show(formationPlane, true);
         show(grayBorders, true);

@@ -1,5 +1,7 @@
 #include "pieces/IngameFormation.h"
 
+#include "match/GlobalGameManager.h"
+#include "pieces/FormationManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
@@ -19,7 +21,16 @@ int IngameFormation::formationOfButton(const std::string& name) {
     return -1;
 }
 
-void IngameFormation::onEnable() { fetchFormations(); }
+bool IngameFormation::formationOpen(int formationID) {
+    return FormationManager::getFormationInfo(formationID).y == 1.0f ||
+           Engine::current().settings().getInt("shopFormation-" + std::to_string(formationID), 0) == 1;
+}
+
+void IngameFormation::onEnable() {
+    for (size_t i = 0; i < lockMarkers.size(); ++i)
+        if (GameObject* lock = lockMarkers[i].get()) lock->setActive(!formationOpen(static_cast<int>(i)));
+    fetchFormations();
+}
 
 void IngameFormation::fetchFormations() {
     SettingsStore& store = Engine::current().settings();
@@ -71,7 +82,8 @@ void IngameFormation::touchManager() {
     if (!hitInfo) return;
     GameObject& hit = hitInfo->gameObject();
     const int formation = formationOfButton(hit.name());
-    if (formation < 0) return;
+    // Locked formations are bought in the shop, not picked here; after the whistle nothing is picked.
+    if (formation < 0 || !formationOpen(formation) || GlobalGameManager::gameIsFinished) return;
     moveTickToPosition(hit.transform().position());
     saveNewFormationSetting(formation);
 }

@@ -22,6 +22,8 @@ public:
     std::vector<ObjectRef> availableFormationButtons;
     /// Check mark over the chosen button (its renderer is off until first placed).
     ObjectRef tickGo;
+    /// A lock over each formation button, shown while that formation is neither free nor bought.
+    std::vector<ObjectRef> lockMarkers;
     /// Text naming the side the panel is for.
     ObjectRef requestByLabel;
     int player1Formation = 0;
@@ -37,6 +39,8 @@ public:
 
     /// Formation id of a button name "BtnFormation-01".."BtnFormation-05", or -1.
     static int formationOfButton(const std::string& name);
+    /// The formation is free or bought ("shopFormation-" + id), as the set-up screen's locks tell.
+    static bool formationOpen(int formationID);
 
 protected:
     void onEnable() override;

@@ -16,6 +16,7 @@
 #include "scenes/TableLayout.h"
 #include "scenes/art/FormationDiagram.h"
 #include "scenes/art/Paint.h"
+#include "scenes/art/Pictures.h"
 
 namespace fb {
 namespace {
@@ -114,6 +115,13 @@ GameObject& buildFormationPanel() {
         kit::text("formation name", at + glm::vec3(0, -2.55f, -0.02f), FormationManager::getFormationString(i), 0.75f,
                   Color::white(), TextAlign::Center, &b.transform());
         formation.availableFormationButtons.emplace_back(b);
+        // The set-up screen's padlock over a shade; the button under it stays (the tap is refused).
+        auto& lock = kit::quad("formation lock", at + glm::vec3(0, 0, -0.05f), size, Color(0, 0, 0, 0.55f), nullptr,
+                               &b.transform());
+        kit::quad("formation lock icon", at + glm::vec3(0, 0.75f, -0.07f), {1.6f, 1.6f}, Color::white(), lockIcon(),
+                  &lock.transform());
+        lock.setActive(false);
+        formation.lockMarkers.emplace_back(lock);
     }
     // The tick starts hidden; the panel places it over the side's formation when it opens.
     auto& tick = kit::quad("tickGo", {0, cy + 0.2f, formationButtonZ - 1.0f}, size + vec2(0.5f, 0.6f), Color::white(),

@@ -5,6 +5,7 @@
 
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "platform/services/RunReport.h"
 #include "pieces/FormationManager.h"
 #include "pieces/playerController.h"
 #include "platform/core/Time.h"
@@ -351,8 +352,9 @@ TEST_F(Match, SummaryShowsTheStatisticsAndBothFlags) {
     G::opponentPasses = 5;
     G::playerShootToGate = 2;
     G::opponentShootToGate = 1;
+    // The frame of the whistle already shows the figures and the flags.
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 62));
-    h.step();
+    const std::string closing = RunReport::get();
     EXPECT_EQ(textOf("uiP1Goals"), "2");
     EXPECT_EQ(textOf("uiP2Goals"), "1");
     EXPECT_EQ(textOf("uiP1Shoots"), "6");
@@ -363,6 +365,15 @@ TEST_F(Match, SummaryShowsTheStatisticsAndBothFlags) {
     EXPECT_EQ(textOf("uiP2ShootsToGate"), "1");
     EXPECT_EQ(named("uiP1Flag")->getComponent<Renderer>()->material.mainTexture, teamFlag(7));
     EXPECT_EQ(named("uiP2Flag")->getComponent<Renderer>()->material.mainTexture, teamFlag(12));
+
+    // A computer shot still on its way when the whistle went changes neither the panel nor the closing line.
+    ++G::opponentShoots;
+    ++G::opponentShootToGate;
+    h.stepSeconds(3.0);
+    EXPECT_EQ(textOf("uiP2Shoots"), "4");
+    EXPECT_EQ(textOf("uiP2ShootsToGate"), "1");
+    EXPECT_EQ(RunReport::get(), closing);
+    EXPECT_NE(closing.find("finished=yes player1=goals:2,shots:6,passes:3,shotsOnGoal:2"), std::string::npos) << closing;
 }
 
 TEST_F(Match, CountersAtTheirLargestValueStayThere) {

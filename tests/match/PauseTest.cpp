@@ -214,6 +214,21 @@ TEST_F(Pause, MenuFromTheEndPanelAfterAWinPaysTheReward) {
     EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
 }
 
+TEST_F(Pause, AfterTheFinalWhistlePausingDoesNothing) {
+    begin();
+    G::playerGoals = 1;
+    controller().manageGameFinishState();
+    const float scale = Time::timeScale();
+    h.pressKey(Key::P);
+    h.pressKey(Key::Escape);
+    tapOn(named("PauseBtn"));
+    EXPECT_FALSE(pm().isPaused);
+    EXPECT_EQ(pm().currentPage, PauseManager::PLAY);
+    EXPECT_FALSE(shown("pausePlane"));
+    EXPECT_TRUE(shown("gameStatusPlane"));
+    EXPECT_FLOAT_EQ(Time::timeScale(), scale);
+}
+
 TEST_F(Pause, ContinueTournamentAsksForTheTournamentScreen) {
     set("IsTournament", 1);
     begin();

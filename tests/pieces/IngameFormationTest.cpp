@@ -14,7 +14,10 @@ namespace {
 
 class FormationPanel : public GameFixture {
 protected:
-    void begin(int player1, int player2) {
+    // The formations the tests pick are bought unless `bought` is false (only the first is free).
+    void begin(int player1, int player2, bool bought = true) {
+        if (bought)
+            for (int f = 1; f < 5; ++f) set("shopFormation-" + std::to_string(f), 1);
         set("GameMode", 1);
         set("PlayerFormation", player1);
         set("Player2Formation", player2);
@@ -154,6 +157,42 @@ TEST_F(FormationPanel, AStoredFormationWithNoButtonLeavesTheTickAlone) {
     tapOn(button(1));
     EXPECT_EQ(get("Player2Formation"), 1);
     expectTickOn(1);
+}
+
+TEST_F(FormationPanel, LockedFormationsShowTheLockAndAreRefused) {
+    set("shopFormation-2", 1);  // bought; 1, 3 and 4 are neither free nor bought
+    begin(0, 0, false);
+    tapOn(*named("P1-newFormationButton"));
+    for (int f = 0; f < 5; ++f) {
+        GameObject* lock = nullptr;
+        for (Transform* c : button(f).transform().children())
+            if (c->gameObject().name() == "formation lock") lock = &c->gameObject();
+        ASSERT_NE(lock, nullptr);
+        EXPECT_EQ(lock->activeInHierarchy(), f == 1 || f == 3 || f == 4) << f;
+    }
+    tapOn(button(4));
+    EXPECT_EQ(get("PlayerFormation"), 0);
+    expectTickOn(0);
+    tapOn(button(2));
+    EXPECT_EQ(get("PlayerFormation"), 2);
+    expectTickOn(2);
+}
+
+TEST_F(FormationPanel, TheFinalWhistleClosesThePanelAndLaterTapsChooseNothing) {
+    begin(0, 0);
+    tapOn(*named("P2-newFormationButton"));
+    ASSERT_TRUE(shown("formationPlane"));
+    const glm::vec2 at = screenOf(button(3));
+    GlobalGameManager::playerGoals = 1;
+    GameObject::findWithTag("GameController")->getComponent<GlobalGameManager>()->manageGameFinishState();
+    EXPECT_FALSE(shown("formationPlane"));
+    EXPECT_FALSE(shown("grayBorders"));
+    EXPECT_TRUE(shown("gameStatusPlane"));
+    h.tap(at);
+    EXPECT_EQ(get("Player2Formation"), 0);
+    // Its buttons on the table do not open it again.
+    tapOn(*named("P2-newFormationButton"));
+    EXPECT_FALSE(shown("formationPlane"));
 }
 
 TEST_F(FormationPanel, PausingWhileOpenAndResumingClosesIt) {
