@@ -14,6 +14,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DiscRenderer.h"
+#include "platform/render/PaintedQuadRenderer.h"
 #include "platform/render/QuadRenderer.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/RingRenderer.h"
@@ -450,6 +451,37 @@ TEST_P(RenderTest, TurnedAndScaledPicturesAreFiltered) {
     EXPECT_EQ(backend->scaledCopiesTotal(), copies);
 }
 
+// A disc with a face painter shows the painted face texel for pixel, and asks for a new face
+// only when its main texture or its size on screen changes.
+TEST_P(RenderTest, DiscFaceIsPaintedOncePerTextureAndSize) {
+    int calls = 0;
+    TexturePtr flagA = Texture::create(2, 2, "a"), flagB = Texture::create(2, 2, "b");
+    DiscRenderer* disc = nullptr;
+    scene([&] {
+        disc = &object("disc", {0, 0, 0}).addComponent<DiscRenderer>();
+        disc->radius = 2;  // 36 pixels across
+        disc->material.mainTexture = flagA;
+        disc->face = [&](const TexturePtr& main, int pixels) {
+            ++calls;
+            EXPECT_EQ(pixels, 36);
+            TexturePtr t = Texture::create(pixels, pixels, "face");
+            const uint32_t c = main == flagA ? 0xFF00FF00u : 0xFF0000FFu;
+            // Rows alternate a colour and black: scaling would merge or double them.
+            std::vector<uint32_t>& px = t->editPixels();
+            for (int y = 0; y < pixels; ++y)
+                for (int x = 0; x < pixels; ++x) px[static_cast<size_t>(y) * pixels + x] = y % 2 ? 0xFF000000u : c;
+            return t;
+        };
+    });
+    step(3);
+    EXPECT_EQ(calls, 1);
+    for (int y = 120 - 16; y < 120 + 16; ++y) ASSERT_EQ(pixel(160, y), (y - 102) % 2 ? kBlack : kGreen) << y;
+    disc->material.mainTexture = flagB;
+    step(2);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(pixel(160, 120), (120 - 102) % 2 ? kBlack : kBlue);
+}
+
 TEST_P(RenderTest, TextIsRenderedOnceWhileItStaysTheSame) {
     TextMesh* mesh = nullptr;
     scene([&] {
@@ -648,6 +680,42 @@ TEST_F(WindowRenderTest, FollowsTheWindowWhenItIsResized) {
     ASSERT_EQ(size, glm::ivec2(400, 300));
     EXPECT_EQ(px[150 * 400 + 200] & 0xFFFFFF, kRed);
     EXPECT_EQ(px[10 * 400 + 200] & 0xFFFFFF, kBlack);
+}
+
+// A painted quad is painted at the size it is shown, texel for pixel, once, and again only
+// when the window's size changes how big it is.
+TEST_F(WindowRenderTest, PaintedQuadIsPaintedAtItsShownSizeAndAgainOnResize) {
+    std::vector<glm::ivec2> painted;
+    GameObject& o = GameObject::create("painted");
+    o.transform().setPosition({0, 0, -1});
+    auto& q = o.addComponent<PaintedQuadRenderer>();
+    q.size = {4, 2};
+    q.painter = [&](Texture& t, float pixelsPerUnit) {
+        painted.push_back({t.width(), t.height()});
+        EXPECT_NEAR(pixelsPerUnit * 4.0f, static_cast<float>(t.width()), 1.0f);
+        // Columns alternate green and blue: any scaling would merge or double them.
+        std::vector<uint32_t>& px = t.editPixels();
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x) px[static_cast<size_t>(y) * t.width() + x] = x % 2 ? 0xFF0000FFu : 0xFF00FF00u;
+    };
+    backend->setKeepLastFrame(true);
+    for (int i = 0; i < 3; ++i) engine->frame(1.0 / 60.0);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0], glm::ivec2(36, 18));  // 9 pixels a unit at 320 x 180
+    std::vector<uint32_t> px;
+    glm::ivec2 size;
+    ASSERT_TRUE(backend->readPixels(px, size));
+    const int x0 = 160 - 18, y = 90;
+    for (int x = x0; x < x0 + 36; ++x) {
+        const uint32_t want = (x - x0) % 2 ? kBlue : kGreen;
+        ASSERT_EQ(px[static_cast<size_t>(y) * size.x + x] & 0xFFFFFF, want) << x;
+    }
+
+    SDL_SetWindowSize(window, 640, 360);
+    SDL_PumpEvents();
+    for (int i = 0; i < 3; ++i) engine->frame(1.0 / 60.0);
+    ASSERT_EQ(painted.size(), 2u);
+    EXPECT_EQ(painted[1], glm::ivec2(72, 36));
 }
 
 // ---- headless: the null backend ---------------------------------------------------------
