@@ -281,6 +281,7 @@ Sequence OpponentAI::shootPlanned(std::unique_ptr<ShotSearchJob> job, std::vecto
     if (!GlobalGameManager::opponentsTurn || GlobalGameManager::goalHappened || GlobalGameManager::gameIsFinished)
         co_return;
     lastSearch_ = job->take();
+    lastSearchBlockedMs_ = job->blockedMs();
     GameObject* shooter = lastSearch_.shooter >= 0 && lastSearch_.shooter < static_cast<int>(shooters.size())
                               ? shooters[lastSearch_.shooter].get()
                               : nullptr;
@@ -293,7 +294,7 @@ Sequence OpponentAI::shootPlanned(std::unique_ptr<ShotSearchJob> job, std::vecto
     directionToTarget = impulse;
     Log::info("planned shot: " + std::to_string(lastSearch_.candidates) + " shots and " +
               std::to_string(lastSearch_.replies) + " replies tried, score " + formatNumber(lastSearch_.score) +
-              " in " + formatNumber(job->elapsedMs()) + " ms");
+              " in " + formatNumber(job->elapsedMs()) + " ms, waited for " + formatNumber(job->blockedMs()) + " ms");
     if (auto* rb = shooter->getComponent<RigidBody>()) rb->addForce(impulse, ForceMode::Impulse);
     const float strength = glm::length(impulse);
     Log::info(shooter->name() + " shot the ball with a power of " + formatNumber(strength));

@@ -85,6 +85,8 @@ public:
     int shotsStarted() const { return shotsStarted_; }
     /// The last HARD search: what it chose, how many shots and replies it simulated.
     const ShotChoice& lastSearch() const { return lastSearch_; }
+    /// Milliseconds the main thread waited for that search when the shot was due (0 in time).
+    double lastSearchBlockedMs() const { return lastSearchBlockedMs_; }
 
 protected:
     void awake() override;
@@ -97,6 +99,7 @@ private:
     Sequence shootPlanned(std::unique_ptr<ShotSearchJob> job, std::vector<ObjectRef> shooters);
     int shotsStarted_ = 0;
     ShotChoice lastSearch_;
+    double lastSearchBlockedMs_ = 0.0;
 };
 
 }  // namespace fb

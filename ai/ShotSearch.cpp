@@ -359,7 +359,11 @@ ShotSearchJob::~ShotSearchJob() {
 }
 
 ShotChoice ShotSearchJob::take() {
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) {
+        const auto t0 = std::chrono::steady_clock::now();
+        thread_.join();
+        blockedMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
     return result_;
 }
 

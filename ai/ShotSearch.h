@@ -77,6 +77,8 @@ public:
     ShotChoice take();
     /// Milliseconds of wall time the search took (valid once ready).
     double elapsedMs() const { return elapsedMs_; }
+    /// Milliseconds take() had to wait for the search (0 when it was ready in time).
+    double blockedMs() const { return blockedMs_; }
 
     /// Threads for a search: up to four, leaving one core to the game.
     static int defaultThreads();
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<ShotSearchInput> input_;
     ShotChoice result_;
     double elapsedMs_ = 0.0;
+    double blockedMs_ = 0.0;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> done_{false};
     std::thread thread_;

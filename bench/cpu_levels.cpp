@@ -187,6 +187,7 @@ void BM_WindowedFrameWhileThinking(benchmark::State& state) {
     cfg.audio = std::make_unique<fb::NullAudioBackend>();
     cfg.seed = 1;
     std::vector<double> thinking, other;
+    double blocked = 0;  // longest wait of the main thread for a search when its shot was due
     {
         fb::Engine engine(std::move(cfg));
         engine.settings().setInt("CpuLevel", level);
@@ -201,6 +202,9 @@ void BM_WindowedFrameWhileThinking(benchmark::State& state) {
                 const auto t0 = Clock::now();
                 engine.frame(1.0 / 60.0);
                 (waiting ? thinking : other).push_back(msSince(t0) * 1000.0);
+                if (fb::GameObject* o = fb::GameObject::findWithTag("opponentAI"))
+                    if (auto* ai = o->getComponent<fb::OpponentAI>())
+                        blocked = std::max(blocked, ai->lastSearchBlockedMs());
                 next += period;
                 std::this_thread::sleep_until(next);
             }
@@ -218,6 +222,7 @@ void BM_WindowedFrameWhileThinking(benchmark::State& state) {
     };
     report(thinking, "waiting");
     report(other, "other");
+    if (level == 2) state.counters["search_blocked_max_ms"] = blocked;
 }
 BENCHMARK(BM_WindowedFrameWhileThinking)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1);
 
