@@ -254,7 +254,8 @@ AutoPlayer::Plan AutoPlayer::planForImpulse(GameObject& unit, const std::string&
 
 std::optional<AutoPlayer::Plan> AutoPlayer::levelPlan() {
     if (*level_ != CpuLevel::Hard) return ruleShot(side_, *level_, rng_);
-    if (!search_) return std::nullopt;
+    // A table the search cannot read gets the rule's shot, as the computer's does.
+    if (!search_) return ruleShot(side_, CpuLevel::Normal, rng_);
     const ShotChoice c = search_->take();
     search_.reset();
     GameObject* unit = c.shooter >= 0 && c.shooter < static_cast<int>(searchUnits_.size()) ? searchUnits_[c.shooter].get() : nullptr;
