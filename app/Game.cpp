@@ -108,7 +108,8 @@ struct Window {
 };
 
 bool matchFinished(const Engine& engine) {
-    return engine.activeSceneName() == "Game-c#" && GlobalGameManager::gameIsFinished;
+    const std::string& scene = engine.activeSceneName();
+    return (scene == "Game-c#" || scene == "Penalty-c#") && GlobalGameManager::gameIsFinished;
 }
 
 }  // namespace

@@ -110,7 +110,17 @@ std::optional<AutoPlayer::Plan> AutoPlayer::planShot(const std::string& side, Ra
         for (GameObject* o : GameObject::findGameObjectsWithTag(tag)) others.push_back(o);
 
     const glm::vec2 b = flat(ball->transform().position());
-    const glm::vec2 target = flat(goal->transform().position());
+    glm::vec2 target = flat(goal->transform().position());
+    // A penalty goes for the side of the goal the keeper is not on, hard.
+    const bool penalty = G::isPenaltyKick;
+    if (penalty) {
+        float keeperY = target.y;
+        for (const char* tag : {"Opponent", "Player_2", "Player"})
+            if (GameObject* k = GameObject::findWithTag(tag); k && tag != side)
+                keeperY = k->transform().position().y;
+        const float away = keeperY > target.y ? -1.0f : 1.0f;
+        target.y += away * rng.range(1.6f, 2.6f);
+    }
     const float ballRadius = radiusOf(*ball, 0.42f);
     const glm::vec2 toGoal = target - b;
     const float goalDistance = glm::length(toGoal);
@@ -164,8 +174,8 @@ std::optional<AutoPlayer::Plan> AutoPlayer::planShot(const std::string& side, Ra
         plan.pass = true;
     } else {
         // Speed left at contact sets how far the ball rolls on; the run there costs damping * distance.
-        float push = goalDistance + 2.0f;
-        if (goalDistance > 14.0f && rng.value() < 0.2f) {
+        float push = goalDistance + (penalty ? 12.0f : 2.0f);
+        if (!penalty && goalDistance > 14.0f && rng.value() < 0.2f) {
             push = rng.range(5.0f, 9.0f);
             plan.pass = true;
         }

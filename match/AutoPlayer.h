@@ -5,8 +5,8 @@
 //
 // Its rule: take the unit best placed behind the ball for the goal it attacks and shoot it at
 // the far side of the ball; the harder the farther, now and then only a short pass, always a
-// little off the perfect line. It waits 0.6-1.5 s into its turn, never moves before the start
-// whistle or during a goal, and lets go on the spot (a drag the game ignores) if the turn ends
+// little off the perfect line; a penalty goes hard for the side of the goal away from the
+// keeper. It waits 0.6-1.5 s into its turn, never moves before the start whistle or during a goal, and lets go on the spot (a drag the game ignores) if the turn ends
 // mid-drag. Its choices come from the game state and its own generator seeded from the run's
 // seed; it never draws from the game's generator, so a run without it (a replay of its
 // events) sees the same random numbers.

@@ -33,6 +33,7 @@ void GlobalGameManager::awake() {
     opponentPasses = opponentShoots = opponentShootToGate = 0;
     finishCount_ = 0;
     winner_ = "none";
+    penaltyKickLive_ = false;
     RunReport::set(this, [this] { return runReport(); });
 
     isPenaltyKick = store.getInt("IsPenalty", 0) == 1;

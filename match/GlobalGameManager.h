@@ -113,6 +113,7 @@ private:
     int finishCount_ = 0;
     std::string winner_ = "none";
     std::optional<std::string> finalReport_;  // the closing line's figures, taken at the whistle
+    bool penaltyKickLive_ = false;  // a shoot-out kick has been taken and not yet decided
 };
 
 }  // namespace fb

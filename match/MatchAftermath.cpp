@@ -43,6 +43,7 @@ void resetBall(GameObject& ball, const glm::vec3& spot) {
 
 Sequence GlobalGameManager::managePostShoot(std::string _shootBy) {
     shootHappened = true;
+    if (isPenaltyKick) penaltyKickLive_ = true;
     float t = 0;
     while (t < timeStepToAdvanceRound) {
         t += Time::deltaTime();
@@ -55,6 +56,7 @@ Sequence GlobalGameManager::managePostShoot(std::string _shootBy) {
         round = 1;
 
     if (isPenaltyKick) {
+        penaltyKickLive_ = false;  // recorded as a miss: a ball that goes in now is too late
         startPenaltyResult(_shootBy, 0);
         setDestinationForPenaltyMode();
         Log::info("1");
@@ -75,6 +77,14 @@ Sequence GlobalGameManager::managePostGoal(std::string _goalBy) {
     if (goalHappened) co_return;
     // The match is over: a ball that rolls in afterwards does not count.
     if (gameIsFinished) co_return;
+    // In a shoot-out only the kick being taken can score, and only until it is recorded as a miss.
+    if (isPenaltyKick) {
+        if (!penaltyKickLive_) {
+            Log::info("Goal after the kick was decided: not counted.");
+            co_return;
+        }
+        penaltyKickLive_ = false;
+    }
     goalHappened = true;
     shootHappened = false;
 

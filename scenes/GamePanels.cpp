@@ -135,19 +135,19 @@ GameObject& buildFormationPanel() {
 
 }  // namespace
 
-void buildGamePanels() {
+void buildGamePanels(bool withFormationPanel) {
     auto& frame = kit::quad("grayBorders", {0, table::centreY, frameZ}, {44, 26}, Color(0.05f, 0.06f, 0.08f, 0.72f));
     blockTaps(frame, {44, 26});
 
     GameObject& pausePanel = buildPausePanel();
-    GameObject& formationPanel = buildFormationPanel();
-    // Built hidden: the formation panel reads the saved formations each time it opens.
-    formationPanel.setActive(false);
-
     auto& holder = GameObject::create("PauseManager");
     auto& pm = holder.addComponent<PauseManager>();
     pm.pausePlane = pausePanel;
     pm.grayBorders = frame;
+    if (!withFormationPanel) return;
+    GameObject& formationPanel = buildFormationPanel();
+    // Built hidden: the formation panel reads the saved formations each time it opens.
+    formationPanel.setActive(false);
     pm.formationPlane = formationPanel;
 }
 

@@ -1,6 +1,8 @@
 #include "scenes/GameScene.h"
+#include "scenes/MatchKit.h"
 
 #include <string>
+#include <vector>
 
 #include "ai/OpponentAI.h"
 #include "match/DebugGoalKeys.h"
@@ -52,12 +54,6 @@ void shadow(GameObject& piece, float radius) {
     q.material.mainTexture = softShadow();
 }
 
-std::vector<TexturePtr> allFlags() {
-    std::vector<TexturePtr> flags;
-    for (int i = 0; i < TeamsManager::tableSize; ++i) flags.push_back(teamFlag(i));
-    return flags;
-}
-
 // A wall piece collides; the table's picture shows it.
 void wall(TableArt& art, const std::string& name, glm::vec2 centre, glm::vec2 size) {
     auto& o = GameObject::create(name);
@@ -68,8 +64,9 @@ void wall(TableArt& art, const std::string& name, glm::vec2 centre, glm::vec2 si
     art.walls.push_back({centre - size * 0.5f, centre + size * 0.5f});
 }
 
-// The goal at one end: side -1 is the first side's (negative x), +1 the other side's.
-void goal(TableArt& art, int side, const char* triggerTag) {
+// The goal at one end: side -1 is the first side's (negative x), +1 the other side's. Each tag
+// gets its own trigger box behind the line.
+void goal(TableArt& art, int side, const std::vector<std::string>& triggerTags) {
     const float lineX = side < 0 ? left : right;
     const float mouth = mouthHigh - mouthLow, midY = (mouthHigh + mouthLow) * 0.5f;
     const float backX = lineX + side * (goalDepth + wallGap + wallThickness * 0.5f);
@@ -87,18 +84,24 @@ void goal(TableArt& art, int side, const char* triggerTag) {
         c.material = {0.1f, postBounciness};
     }
     // The trigger sits behind the line: the whole ball must cross it.
-    auto& trig = GameObject::create(triggerTag);
-    trig.setTag(triggerTag);
-    trig.setLayer(Layers::IgnoreRaycast);
-    trig.transform().setPosition({lineX + side * (ball.radius + goalDepth * 0.5f), midY, pieceZ});
-    auto& box = trig.addComponent<BoxCollider>();
-    box.isTrigger = true;
-    box.size = {goalDepth, mouth};
+    for (const std::string& tag : triggerTags) {
+        auto& trig = GameObject::create(tag);
+        trig.setTag(tag);
+        trig.setLayer(Layers::IgnoreRaycast);
+        trig.transform().setPosition({lineX + side * (ball.radius + goalDepth * 0.5f), midY, pieceZ});
+        auto& box = trig.addComponent<BoxCollider>();
+        box.isTrigger = true;
+        box.size = {goalDepth, mouth};
+    }
 }
+
+}  // namespace
+
+namespace matchkit {
 
 // The walls, posts and goal triggers, and one picture of the whole table (board, grass,
 // markings, goals) painted at the size it is shown.
-void buildTable() {
+void buildTable(const std::vector<std::string>& leftGoalTriggers, const std::vector<std::string>& rightGoalTriggers) {
     TableArt art;
     art.background = kBackground;
     const float w = right - left;
@@ -112,8 +115,8 @@ void buildTable() {
         wall(art, "wall end", {x, mouthHigh + upperLen * 0.5f}, {wallThickness, upperLen});
         wall(art, "wall end", {x, mouthLow - lowerLen * 0.5f}, {wallThickness, lowerLen});
     }
-    goal(art, -1, "playerGoalTrigger");
-    goal(art, +1, "opponentGoalTrigger");
+    goal(art, -1, leftGoalTriggers);
+    goal(art, +1, rightGoalTriggers);
     auto& basket = GameObject::create("PlayerBasketCenter");
     basket.setTag("PlayerBasketCenter");
     basket.transform().setPosition({left - goalDepth * 0.5f, (mouthHigh + mouthLow) * 0.5f, pieceZ});
@@ -128,6 +131,7 @@ void buildTable() {
     picture.painter = [art](Texture& t, float pixelsPerUnit) { paintTable(t, pixelsPerUnit, art); };
 }
 
+namespace {
 // A unit: the flag disc (its first renderer), a rim in the side's colour, a body, a collider, a
 // sound source and the selection ring. Units lie flat like a coin: turned 90 degrees about x,
 // so their right axis is +x and their forward axis -y, which the aiming display relies on.
@@ -164,22 +168,32 @@ GameObject& selectionRing(GameObject& unit) {
     r.material.color = Color(1.0f, 0.86f, 0.25f, 0.9f);
     return ring;
 }
+}  // namespace
 
+GameObject& humanUnit(const std::string& tag, int index, glm::vec2 at) {
+    auto& u = unit(tag, index, at, tag == "Player" ? 0 : 1);
+    auto& pc = u.addComponent<playerController>();
+    pc.selectionCircle = selectionRing(u);
+    u.addComponent<playerColliderManager>().unitsBallHit = GameSounds::ballHit();
+    return u;
+}
+
+GameObject& computerUnit(int index, glm::vec2 at) {
+    auto& cpu = unit("Opponent", index, at, 1);
+    auto& oc = cpu.addComponent<OpponentUnitController>();
+    oc.selectionCircle = selectionRing(cpu);
+    oc.unitsBallHit = GameSounds::ballHit();
+    return cpu;
+}
+
+namespace {
 void units() {
     // They start lined up along the touch lines and glide into formation at kick-off.
     for (int i = 0; i < 5; ++i) {
         const glm::vec2 home{-3.0f - 2.4f * i, bottom + 1.2f};
-        for (const char* tag : {"Player", "Player_2"}) {
-            const bool first = tag[6] == 0;
-            auto& u = unit(tag, i + 1, first ? home : glm::vec2(-home.x, home.y), first ? 0 : 1);
-            auto& pc = u.addComponent<playerController>();
-            pc.selectionCircle = selectionRing(u);
-            u.addComponent<playerColliderManager>().unitsBallHit = GameSounds::ballHit();
-        }
-        auto& cpu = unit("Opponent", i + 1, {-home.x, home.y}, 1);
-        auto& oc = cpu.addComponent<OpponentUnitController>();
-        oc.selectionCircle = selectionRing(cpu);
-        oc.unitsBallHit = GameSounds::ballHit();
+        humanUnit("Player", i + 1, home);
+        humanUnit("Player_2", i + 1, {-home.x, home.y});
+        computerUnit(i + 1, {-home.x, home.y});
     }
 }
 
@@ -195,6 +209,7 @@ TexturePtr backwardArrow() {
             px[y * src->width() + x] = src->pixels()[y * src->width() + (src->width() - 1 - x)];
     return flipped;
 }
+}  // namespace
 
 // The aiming display under the unit being dragged, and the two invisible helpers that follow the
 // finger and its mirror image. The code shows, hides, turns and stretches these.
@@ -257,6 +272,7 @@ GameObject& theBall() {
     return o;
 }
 
+namespace {
 // A shot-clock bar: the pivot object's x scale is the time left; the coloured strip hangs off
 // the pivot towards the centre so it drains towards the side's own end.
 GameObject& bar(const std::string& name, float pivotX, int towards, const Color& colour) {
@@ -272,22 +288,22 @@ GameObject& bar(const std::string& name, float pivotX, int towards, const Color&
 
 }  // namespace
 
-void buildGameScene() {
-    kit::camera(cameraPosition, cameraSize, kBackground);
+std::vector<TexturePtr> allFlags() {
+    std::vector<TexturePtr> flags;
+    for (int i = 0; i < TeamsManager::tableSize; ++i) flags.push_back(teamFlag(i));
+    return flags;
+}
 
-    // The controller comes first, so its setup runs before the other components wake.
-    auto& controller = GameObject::create("GameController");
-    controller.setTag("GameController");
-    auto& ggm = controller.addComponent<GlobalGameManager>();
-    controller.addComponent<AudioSource>();
-    controller.addComponent<DebugGoalKeys>();
+GameObject& controller(bool debugGoalKeys) {
+    auto& o = GameObject::create("GameController");
+    o.setTag("GameController");
+    o.addComponent<GlobalGameManager>();
+    o.addComponent<AudioSource>();
+    if (debugGoalKeys) o.addComponent<DebugGoalKeys>();
+    return o;
+}
 
-    buildTable();
-    units();
-    theBall();
-    aimingObjects();
-
-    const std::vector<TexturePtr> flags = allFlags();
+void sides(const std::vector<TexturePtr>& flags) {
     auto& playerAI = GameObject::create("PlayerAI");
     playerAI.setTag("playerAI");
     auto& pai = playerAI.addComponent<PlayerAI>();
@@ -298,7 +314,9 @@ void buildGameScene() {
     auto& oai = opponentAI.addComponent<OpponentAI>();
     oai.availableFlags = flags;
     oai.neutralFlag = neutralFlag();
+}
 
+void matchDisplay(GlobalGameManager& ggm, bool shotClocks) {
     // Match display above the table.
     const float hudY = top + 2.25f;
     ggm.playerOneName = kit::text("playerOneName", {-15.0f, hudY, hudZ}, "Player_1", 0.8f, Color::white(), TextAlign::Left);
@@ -307,24 +325,32 @@ void buildGameScene() {
     ggm.playerGoalsText = kit::text("playerGoalsText", {-3.2f, hudY - 0.05f, hudZ}, "0", 1.4f, Color::white());
     ggm.opponentGoalsText = kit::text("opponentGoalsText", {3.2f, hudY - 0.05f, hudZ}, "0", 1.4f, Color::white());
     ggm.timeText = kit::text("timeText", {0, hudY - 0.05f, hudZ}, "03 : 00", 0.95f, Color::rgb8(255, 230, 120));
+    if (!shotClocks) return;
     ggm.p1TimeBar = bar("p1TimeBar", -15.0f, +1, kFirstSide);
     ggm.p2TimeBar = bar("p2TimeBar", 15.0f, -1, kOtherSide);
+}
 
+void matchButtons(GlobalGameManager& ggm, bool formationButtons) {
     // In-match buttons below the table.
     auto& ui = GameObject::create("UIHolder");
     const float buttonsY = bottom - 1.9f;
     kit::button("PauseBtn", {0, buttonsY, buttonZ}, {3.6f, 1.2f}, "PAUSE", Color::rgb8(70, 80, 96), &ui.transform());
+    ggm.UIHolder = ui;
+    if (!formationButtons) return;
     kit::button("P1-newFormationButton", {-11.0f, buttonsY, buttonZ}, {5.4f, 1.2f}, "FORMATION", kFirstSide,
                 &ui.transform());
     ggm.p2FormationButton = kit::button("P2-newFormationButton", {11.0f, buttonsY, buttonZ}, {5.4f, 1.2f}, "FORMATION",
                                         kOtherSide, &ui.transform());
-    ggm.UIHolder = ui;
+}
 
+void goalBanner(GlobalGameManager& ggm) {
     // Goal banner template, copied in after each goal.
-    auto& banner = kit::quad("GoalPlane", {30, 0, bannerZ}, {22.0f, 5.5f}, Color::white(), goalBanner());
+    auto& banner = kit::quad("GoalPlane", {30, 0, bannerZ}, {22.0f, 5.5f}, Color::white(), fb::goalBanner());
     banner.setActive(false);
     ggm.goalPlane = banner;
+}
 
+void endPanel(GlobalGameManager& ggm, const std::vector<TexturePtr>& flags) {
     // End of match: a grey frame over the table and the result panel.
     auto& shade = kit::quad("grayBordersPlanes", {0, centreY, shadeZ}, {44, 26}, Color(0.05f, 0.06f, 0.08f, 0.72f));
     ggm.grayBordersPlanes = shade;
@@ -367,15 +393,38 @@ void buildGameScene() {
                                  Color::rgb8(46, 150, 84), &panel.transform());
     ggm.continueTournamentBtn = kit::button("ContinueTournamentBtn", {px, py - 6.2f, buttonZ}, {10.0f, 1.8f},
                                             "CONTINUE", Color::rgb8(46, 150, 84), &panel.transform());
+}
 
-    buildGamePanels();
-
-    // Sounds.
+void matchSounds(GlobalGameManager& ggm) {
     ggm.startWistle = GameSounds::startWhistle();
     ggm.finishWistle = GameSounds::finishWhistle();
     ggm.goalSfx = GameSounds::goalSounds();
     ggm.goalHappenedSfx = GameSounds::goalCheers();
     ggm.crowdChants = GameSounds::crowdChants();
+}
+
+}  // namespace matchkit
+
+void buildGameScene() {
+    using namespace matchkit;
+    kit::camera(cameraPosition, cameraSize, kBackground);
+
+    // The controller comes first, so its setup runs before the other components wake.
+    auto& ggm = *controller(true).getComponent<GlobalGameManager>();
+
+    buildTable({"playerGoalTrigger"}, {"opponentGoalTrigger"});
+    units();
+    theBall();
+    aimingObjects();
+
+    const std::vector<TexturePtr> flags = allFlags();
+    sides(flags);
+    matchDisplay(ggm, true);
+    matchButtons(ggm, true);
+    goalBanner(ggm);
+    endPanel(ggm, flags);
+    buildGamePanels(true);
+    matchSounds(ggm);
 }
 
 }  // namespace fb

@@ -9,6 +9,7 @@ void buildMenuScene();
 void buildMenuPrompts();
 /// "Config-c#": teams, formations and match length for both sides.
 void buildConfigScene();
-/// The pause panel, the in-match formation panel and the grey frame of "Game-c#".
-void buildGamePanels();
+/// The pause panel, the in-match formation panel (when `formationPanel`) and the grey frame of a
+/// match screen, with the pause manager.
+void buildGamePanels(bool formationPanel = true);
 }  // namespace fb

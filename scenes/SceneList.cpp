@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScenes.h"
+#include "scenes/PenaltyScene.h"
 #include "scenes/Sandbox.h"
 #include "scenes/SceneKit.h"
 #include "scenes/ShopScenes.h"
@@ -31,6 +32,7 @@ void registerGameScenes() {
     screen("ShopTeam-c#", buildShopTeamScene);
     screen("ShopFormation-c#", buildShopFormationScene);
     screen("BuyCoinPack-c#", buildBuyCoinPackScene);
+    screen("Penalty-c#", buildPenaltyScene);
 }
 
 const char* firstSceneName() { return "Loading"; }
