@@ -73,7 +73,9 @@ protected:
     // After the hand-over that follows each kick, the kick counter and the turn agree.
     void expectParity() {
         ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished || (!G::shootHappened && !G::goalHappened); }, 60 * 10));
-        if (!G::gameIsFinished) EXPECT_EQ(P::penaltyRound % 2, G::round % 2) << "after kick " << P::penaltyRound - 1;
+        if (!G::gameIsFinished) {
+            EXPECT_EQ(P::penaltyRound % 2, G::round % 2) << "after kick " << P::penaltyRound - 1;
+        }
     }
 };
 
@@ -164,7 +166,9 @@ TEST_F(ShootOut, EqualGoalsAfterTenKicksAreADrawAndATournamentShootsOutAgain) {
         EXPECT_EQ(P::p1ResultArray, (std::vector<int>{1, 1, 0, 0, 0}));
         EXPECT_EQ(P::p2ResultArray, (std::vector<int>{1, 1, 0, 0, 0}));
         auto decided = [&] { return G::gameIsFinished || h.engine().sceneLoadCount() != loads; };
-        if (!decided()) ASSERT_TRUE(h.stepUntil(decided, 60));
+        if (!decided()) {
+            ASSERT_TRUE(h.stepUntil(decided, 60));
+        }
         h.step(2);
         EXPECT_EQ(get("PlayerWins"), 0);
         EXPECT_EQ(get("MustReward"), 0);
