@@ -1,5 +1,7 @@
 #include "pieces/BallManager.h"
 
+#include <cmath>
+
 #include <glm/glm.hpp>
 
 #include "match/GlobalGameManager.h"
@@ -29,8 +31,10 @@ void BallManager::awake() {
 void BallManager::update() {
     if (auto* rb = getComponent<RigidBody>()) {
         ballSpeed = glm::length(rb->velocity());
-        // A nearly still ball brakes hard so it does not creep for seconds.
-        rb->setDrag(dragAt(ballSpeed));
+        // A nearly still ball brakes hard so it does not creep for seconds; in the net it dies.
+        const glm::vec3 at = transform().position();
+        const bool inNet = std::abs(at.x) > kEnd && at.y < kMouthHigh && at.y > kMouthLow;
+        rb->setDrag(inNet ? netDrag : dragAt(ballSpeed));
     }
 
     const glm::vec3 p = transform().position();
@@ -86,6 +90,10 @@ glm::vec2 BallManager::borderPush(glm::vec2 p) {
 
 void BallManager::onCollisionEnter(const Collision& c) {
     if (c.gameObject && c.gameObject->compareTag("gatePost")) playContactSound(*this, ballHitPost);
+    // The physics keeps the livelier bounciness of a pair, so the net's softness is applied here,
+    // after the step.
+    if (c.gameObject && c.gameObject->compareTag("goalNet"))
+        if (auto* rb = getComponent<RigidBody>()) rb->setVelocity(rb->velocity() * netKeeps);
 }
 
 void BallManager::onTriggerEnter(Collider& other) {

@@ -18,6 +18,10 @@ public:
     std::shared_ptr<AudioClip> ballHitPost;
     bool canCheck = true;
     float threshold = 8.0f;
+    /// Linear damping per second of the ball past an end line inside a goal mouth: the net stops it.
+    float netDrag = 6.0f;
+    /// Share of its velocity the ball keeps when it meets the net (a wall tagged "goalNet").
+    float netKeeps = 0.1f;
     ObjectRef playerGate, opponentGate;
     float distanceToPlayerGate = 0.0f;
     float distanceToOpponentGate = 0.0f;

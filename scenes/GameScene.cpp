@@ -55,13 +55,15 @@ void shadow(GameObject& piece, float radius) {
 }
 
 // A wall piece collides; the table's picture shows it.
-void wall(TableArt& art, const std::string& name, glm::vec2 centre, glm::vec2 size) {
+GameObject& wall(TableArt& art, const std::string& name, glm::vec2 centre, glm::vec2 size,
+                 float bounciness = wallBounciness) {
     auto& o = GameObject::create(name);
     o.transform().setPosition({centre, pieceZ});
     auto& box = o.addComponent<BoxCollider>();
     box.size = size;
-    box.material = {wallFriction, wallBounciness};
+    box.material = {wallFriction, bounciness};
     art.walls.push_back({centre - size * 0.5f, centre + size * 0.5f});
+    return o;
 }
 
 // The goal at one end: side -1 is the first side's (negative x), +1 the other side's. Each tag
@@ -71,9 +73,12 @@ void goal(TableArt& art, int side, const std::vector<std::string>& triggerTags) 
     const float mouth = mouthHigh - mouthLow, midY = (mouthHigh + mouthLow) * 0.5f;
     const float backX = lineX + side * (goalDepth + wallGap + wallThickness * 0.5f);
     // Back and sides of the goal box.
-    wall(art, side < 0 ? "goal back left" : "goal back right", {backX, midY}, {wallThickness, mouth + 2 * wallThickness});
+    // The net gives: the ball (tag "goalNet") loses its pace on it instead of bouncing back out.
+    wall(art, side < 0 ? "goal back left" : "goal back right", {backX, midY}, {wallThickness, mouth + 2 * wallThickness},
+         netBounciness).setTag("goalNet");
     for (float y : {mouthLow - wallThickness * 0.5f, mouthHigh + wallThickness * 0.5f})
-        wall(art, "goal side", {lineX + side * (goalDepth + wallGap) * 0.5f, y}, {goalDepth + wallGap, wallThickness});
+        wall(art, "goal side", {lineX + side * (goalDepth + wallGap) * 0.5f, y}, {goalDepth + wallGap, wallThickness},
+             netBounciness).setTag("goalNet");
     // Posts at the mouth.
     for (float y : {mouthLow, mouthHigh}) {
         auto& post = GameObject::create("gatePost");
@@ -83,7 +88,10 @@ void goal(TableArt& art, int side, const std::vector<std::string>& triggerTags) 
         c.radius = postRadius;
         c.material = {0.1f, postBounciness};
     }
-    // The trigger sits behind the line: the whole ball must cross it.
+    // The trigger sits behind the line: the whole ball must cross it. The ball touches it once its
+    // front is a diameter past the line (plus the physics engine's skin around boxes), so its back has
+    // left the line. The object stays where it was; the shots-on-goal distances are measured to it.
+    const float nearEdge = 2.0f * ball.radius + kBoxSkin, farEdge = ball.radius + goalDepth;
     for (const std::string& tag : triggerTags) {
         auto& trig = GameObject::create(tag);
         trig.setTag(tag);
@@ -91,7 +99,8 @@ void goal(TableArt& art, int side, const std::vector<std::string>& triggerTags) 
         trig.transform().setPosition({lineX + side * (ball.radius + goalDepth * 0.5f), midY, pieceZ});
         auto& box = trig.addComponent<BoxCollider>();
         box.isTrigger = true;
-        box.size = {goalDepth, mouth};
+        box.size = {farEdge - nearEdge, mouth};
+        box.center = {side * ((nearEdge + farEdge) * 0.5f - (ball.radius + goalDepth * 0.5f)), 0.0f};
     }
 }
 

@@ -24,6 +24,8 @@ constexpr PieceSpec disc{0.85f, 1.0f, 2.0f, 2.0f, 0.25f, 0.55f};
 constexpr PieceSpec ball{0.42f, 0.35f, 0.7f, 1.0f, 0.2f, 0.75f};
 constexpr float wallBounciness = 0.6f, wallFriction = 0.2f;
 constexpr float postBounciness = 0.7f;
+constexpr float netBounciness = 0.05f;  // the goal's back and sides: the net keeps the ball
+constexpr float kBoxSkin = 0.02f;       // Box2D's polygon skin (0.01) with a margin
 
 // The camera sees the table and a band above and below it for the match display.
 constexpr glm::vec3 cameraPosition{0.0f, -0.7f, -10.0f};

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -244,6 +245,39 @@ TEST_F(BallInMatch, BallInAGoalReportsTheScorerInEitherMode) {
         h.step(30);
         EXPECT_EQ(G::playerGoals, c.playerGoals) << c.mode << " " << c.trigger;
         EXPECT_EQ(G::opponentGoals, c.opponentGoals) << c.mode << " " << c.trigger;
+    }
+}
+
+TEST_F(BallInMatch, AGoalNeedsTheWholeBallOverTheLine) {
+    struct Case {
+        float past;  // how far the ball's centre is beyond the end line
+        bool goal;
+    };
+    // The ball's radius is 0.42: its back leaves the line when its centre is 0.42 past.
+    for (const Case& c : {Case{0.0f, false}, Case{0.3f, false}, Case{0.4f, false}, Case{0.45f, true}, Case{1.0f, true}}) {
+        for (int side : {-1, 1}) {
+            openSettled();
+            // Low in the mouth, clear of the units that guard its middle.
+            place(ball(), {side * (15.3f + c.past), -3.8f});
+            h.step(3);
+            EXPECT_EQ(G::goalHappened, c.goal) << "centre " << c.past << " past the line, side " << side;
+        }
+    }
+}
+
+TEST_F(BallInMatch, TheNetHoldsAHardShot) {
+    for (int side : {-1, 1}) {
+        openSettled();
+        // The hardest shot a disc gives the ball, straight at the back of the goal.
+        place(ball(), {side * 14.6f, -3.8f}, {side * 60.0f, 0.0f});
+        ASSERT_TRUE(h.stepUntil([] { return G::goalHappened; }, 60));
+        // Through the celebration, until the ball is put back on its spot, it stays in the goal.
+        float nearest = 99.0f;
+        for (int f = 0; f < 90; ++f) {
+            h.step();
+            nearest = std::min(nearest, std::abs(ball().transform().position().x) - 15.3f);
+        }
+        EXPECT_GT(nearest, 0.42f) << "the ball came back out of the net, side " << side;
     }
 }
 
