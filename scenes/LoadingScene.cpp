@@ -118,7 +118,8 @@ TexturePtr drawFill() {
 }  // namespace
 
 void buildLoadingScene() {
-    static const TexturePtr sky = drawSky(), ballPicture = drawBall(), track = drawTrack(), bar = drawFill();
+    static const TexturePtr sky = Texture::deferred(drawSky), ballPicture = Texture::deferred(drawBall),
+                            track = Texture::deferred(drawTrack), bar = Texture::deferred(drawFill);
     kit::camera({0, 0, -10}, 5.0f, kNight);
 
     kit::image("background", {0, 0}, {1280, 720}, sky);

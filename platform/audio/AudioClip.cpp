@@ -7,6 +7,40 @@
 namespace fb {
 namespace {
 std::atomic<uint64_t> g_nextClipId{1};
+std::atomic<bool> g_makeAhead{false};
+}  // namespace
+
+void AudioClip::setMakeAhead(bool on) { g_makeAhead = on; }
+bool AudioClip::makeAhead() { return g_makeAhead; }
+
+std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, size_t frames,
+                                               std::function<std::vector<float>()> make, int channels, int sampleRate) {
+    auto clip = std::make_shared<AudioClip>(std::move(name), std::vector<float>{}, channels, sampleRate);
+    clip->made_ = false;
+    clip->frames_ = frames;
+    if (g_makeAhead)
+        clip->ahead_ = std::async(std::launch::async, std::move(make));
+    else
+        clip->maker_ = std::move(make);
+    return clip;
+}
+
+AudioClip::~AudioClip() {
+    if (ahead_.valid()) ahead_.wait();  // the worker writes into its own result, not into this clip
+}
+
+bool AudioClip::ready() const {
+    if (made_) return true;
+    if (!ahead_.valid() || ahead_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    make();
+    return true;
+}
+
+void AudioClip::make() const {
+    samples_ = ahead_.valid() ? ahead_.get() : maker_ ? maker_() : std::vector<float>{};
+    maker_ = nullptr;
+    made_ = true;
+    samples_.resize(frames_ * static_cast<size_t>(channels_), 0.0f);
 }
 
 AudioClip::AudioClip(std::string name, std::vector<float> samples, int channels, int sampleRate)
@@ -33,7 +67,7 @@ std::shared_ptr<AudioClip> AudioClip::fromSamples(std::string name, const std::v
 
 float AudioClip::peak() const {
     float p = 0.0f;
-    for (float s : samples_) p = std::max(p, std::fabs(s));
+    for (float s : samples()) p = std::max(p, std::fabs(s));
     return p;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A sound held in memory: interleaved float PCM, mono or stereo, usually at 44100 Hz.
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +18,18 @@ public:
     static std::shared_ptr<AudioClip> fromSamples(std::string name, const std::vector<int16_t>& samples,
                                                   int channels = 1, int sampleRate = 44100);
 
+    /// Clip whose samples `make` produces when first needed, so a sound never played (a run without
+    /// sound) is never made. With makeAhead on, it is made at once on a worker thread instead.
+    /// Its length is given, `frames` sample frames, so it can be timed unmade; what `make` gives is
+    /// cut or padded to it.
+    static std::shared_ptr<AudioClip> deferred(std::string name, size_t frames, std::function<std::vector<float>()> make,
+                                               int channels = 1, int sampleRate = 44100);
+    /// Whether deferred clips created from now on are made ahead on a worker (a sound device is open).
+    static void setMakeAhead(bool on);
+    static bool makeAhead();
+
     AudioClip(std::string name, std::vector<float> samples, int channels, int sampleRate);
+    ~AudioClip();
 
     const std::string& name() const { return name_; }
     /// 1 (mono) or 2 (stereo, interleaved left/right).
@@ -24,8 +37,18 @@ public:
     /// Frames per second, usually 44100.
     int sampleRate() const { return sampleRate_; }
     /// Sample frames (one value per channel each).
-    size_t frameCount() const { return samples_.size() / static_cast<size_t>(channels_); }
-    const std::vector<float>& samples() const { return samples_; }
+    size_t frameCount() const { return made_ ? samples_.size() / static_cast<size_t>(channels_) : frames_; }
+    /// The samples; a deferred clip makes them now (or waits for its worker).
+    const std::vector<float>& samples() const {
+        if (!made_) make();
+        return samples_;
+    }
+    /// False while a deferred clip's samples are not made yet, or are being made on a worker.
+    bool ready() const;
+    /// False until a deferred clip's samples have been made.
+    bool made() const { return made_; }
+    /// True while a worker is still making the samples (samples() would wait for it).
+    bool onWorker() const { return !made_ && ahead_.valid() && !ready(); }
     /// Duration in seconds.
     float length() const { return static_cast<float>(frameCount()) / static_cast<float>(sampleRate_); }
     /// Largest absolute sample value, 0..1 for well-formed clips.
@@ -34,8 +57,13 @@ public:
     uint64_t id() const { return id_; }
 
 private:
+    void make() const;
     std::string name_;
-    std::vector<float> samples_;
+    mutable std::vector<float> samples_;
+    mutable bool made_ = true;
+    size_t frames_ = 0;  // of a deferred clip
+    mutable std::function<std::vector<float>()> maker_;
+    mutable std::future<std::vector<float>> ahead_;
     int channels_;
     int sampleRate_;
     uint64_t id_;

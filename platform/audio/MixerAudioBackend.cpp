@@ -1,5 +1,8 @@
 #include "platform/audio/MixerAudioBackend.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -40,7 +43,28 @@ private:
 };
 }  // namespace
 
+// Linux without a sound card and without a sound server has nothing to open; asking SDL anyway
+// costs a device-watch thread that takes up to 100 ms to stop again.
+static bool soundMayExist() {
+#ifdef __linux__
+    if (std::getenv("SDL_AUDIODRIVER")) return true;  // asked for by name (e.g. the dummy driver)
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/snd", ec))
+        if (e.path().filename().string().rfind("pcm", 0) == 0) return true;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"))
+        for (const char* server : {"pulse/native", "pipewire-0"})
+            if (std::filesystem::exists(std::filesystem::path(run) / server, ec)) return true;
+    return std::getenv("PULSE_SERVER") != nullptr;
+#else
+    return true;
+#endif
+}
+
 std::unique_ptr<AudioBackend> MixerAudioBackend::open() {
+    if (!soundMayExist()) {
+        Log::warning("audio: no sound device (no sound card or sound server), running silent");
+        return nullptr;
+    }
     int status = 0;
     {
         QuietStderr quiet;
@@ -60,6 +84,7 @@ std::unique_ptr<AudioBackend> MixerAudioBackend::open() {
     uint16_t format = 0;
     Mix_QuerySpec(&frequency, &format, &channels);
     Mix_AllocateChannels(kChannels);
+    AudioClip::setMakeAhead(true);  // sounds are made on workers from now on, not when first played
     return std::unique_ptr<AudioBackend>(new MixerAudioBackend(frequency, format, channels));
 }
 
@@ -78,9 +103,8 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
     if (auto it = cache_.find(clip.id()); it != cache_.end()) return &it->second;
     if (clip.frameCount() == 0) return nullptr;
 
-    std::vector<float> src(clip.samples().begin(), clip.samples().end());
-    for (float& s : src) s = std::clamp(s, -1.0f, 1.0f);
-    const int srcBytes = static_cast<int>(src.size() * sizeof(float));
+    const std::vector<float>& samples = clip.samples();
+    const int srcBytes = static_cast<int>(samples.size() * sizeof(float));
 
     SDL_AudioCVT cvt;
     const int built = SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, static_cast<Uint8>(clip.channels()), clip.sampleRate(),
@@ -91,12 +115,11 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
     }
     Cached entry;
     entry.owner = clip.weak_from_this();
-    if (built == 0) {
-        entry.pcm.resize(static_cast<size_t>(srcBytes));
-        std::memcpy(entry.pcm.data(), src.data(), entry.pcm.size());
-    } else {
-        entry.pcm.resize(static_cast<size_t>(srcBytes) * static_cast<size_t>(cvt.len_mult));
-        std::memcpy(entry.pcm.data(), src.data(), static_cast<size_t>(srcBytes));
+    // Clamped straight into the buffer the conversion works in.
+    entry.pcm.resize(static_cast<size_t>(srcBytes) * static_cast<size_t>(built == 0 ? 1 : cvt.len_mult));
+    auto* f = reinterpret_cast<float*>(entry.pcm.data());
+    for (size_t i = 0; i < samples.size(); ++i) f[i] = std::clamp(samples[i], -1.0f, 1.0f);
+    if (built != 0) {
         cvt.buf = entry.pcm.data();
         cvt.len = srcBytes;
         if (SDL_ConvertAudio(&cvt) != 0) {
@@ -104,6 +127,7 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
             return nullptr;
         }
         entry.pcm.resize(static_cast<size_t>(cvt.len_cvt));
+        entry.pcm.shrink_to_fit();  // the conversion needed room to grow; the result is smaller
     }
     entry.chunk = Mix_QuickLoad_RAW(entry.pcm.data(), static_cast<Uint32>(entry.pcm.size()));
     if (!entry.chunk) {
@@ -123,6 +147,21 @@ bool MixerAudioBackend::owns(int voice, const VoiceState& v) const {
 }
 
 int MixerAudioBackend::play(const AudioClip& clip, float volume, bool loop) {
+    if (clip.onWorker()) {
+        if (auto owner = clip.weak_from_this().lock()) {
+            // Not made yet: it starts as soon as its worker is done, without holding up the frame.
+            const int id = newVoiceId();
+            waiting_.push_back({id, std::move(owner), std::clamp(volume, 0.0f, 1.0f), loop});
+            ++playCount_;
+            return id;
+        }
+    }
+    const int id = start(clip, volume, loop, 0);
+    if (id) ++playCount_;
+    return id;
+}
+
+int MixerAudioBackend::start(const AudioClip& clip, float volume, bool loop, int voice) {
     Cached* c = chunkFor(clip);
     if (!c) return 0;
     int channel = -1;
@@ -133,15 +172,15 @@ int MixerAudioBackend::play(const AudioClip& clip, float volume, bool loop) {
     // Volume first, so the first samples are not heard at the previous voice's level.
     applyVolume(channel, volume);
     if (Mix_PlayChannel(channel, c->chunk, loop ? -1 : 0) < 0) return 0;
-    const int id = newVoiceId();
+    const int id = voice ? voice : newVoiceId();
     if (int old = channelVoice_[channel]) voices_.erase(old);
     channelVoice_[channel] = id;
     voices_[id] = VoiceState{channel, volume, clip.id()};
-    ++playCount_;
     return id;
 }
 
 void MixerAudioBackend::stop(int voice) {
+    std::erase_if(waiting_, [voice](const Waiting& w) { return w.voice == voice; });
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
     if (owns(voice, it->second)) {
@@ -152,17 +191,21 @@ void MixerAudioBackend::stop(int voice) {
 }
 
 void MixerAudioBackend::stopAll() {
+    waiting_.clear();
     Mix_HaltChannel(-1);
     voices_.clear();
     std::fill(std::begin(channelVoice_), std::end(channelVoice_), 0);
 }
 
 bool MixerAudioBackend::isPlaying(int voice) const {
+    if (std::any_of(waiting_.begin(), waiting_.end(), [voice](const Waiting& w) { return w.voice == voice; })) return true;
     auto it = voices_.find(voice);
     return it != voices_.end() && owns(voice, it->second) && Mix_Playing(it->second.channel);
 }
 
 void MixerAudioBackend::setVoiceVolume(int voice, float volume) {
+    for (Waiting& w : waiting_)
+        if (w.voice == voice) w.volume = std::clamp(volume, 0.0f, 1.0f);
     auto it = voices_.find(voice);
     if (it == voices_.end() || !owns(voice, it->second)) return;
     it->second.volume = std::clamp(volume, 0.0f, 1.0f);
@@ -201,12 +244,20 @@ void MixerAudioBackend::freeUnusedChunks() {
 }
 
 void MixerAudioBackend::update(double) {
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (it->clip->onWorker()) {
+            ++it;
+            continue;
+        }
+        start(*it->clip, it->volume, it->loop, it->voice);
+        it = waiting_.erase(it);
+    }
     releaseFinished();
     freeUnusedChunks();
 }
 
 int MixerAudioBackend::activeVoiceCount() const {
-    int n = 0;
+    int n = static_cast<int>(waiting_.size());
     for (const auto& [id, v] : voices_)
         if (owns(id, v) && Mix_Playing(v.channel)) ++n;
     return n;

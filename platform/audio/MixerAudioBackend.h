@@ -41,6 +41,12 @@ private:
         std::vector<uint8_t> pcm;              // device-format bytes the chunk points into
         Mix_Chunk* chunk = nullptr;
     };
+    struct Waiting {  // a voice whose clip is still being made on a worker
+        int voice;
+        std::shared_ptr<const AudioClip> clip;
+        float volume;
+        bool loop;
+    };
     struct VoiceState {
         int channel = -1;
         float volume = 1.0f;
@@ -53,6 +59,7 @@ private:
     bool owns(int voice, const VoiceState& v) const;
     void releaseFinished();
     void freeUnusedChunks();
+    int start(const AudioClip& clip, float volume, bool loop, int voice);
 
     int frequency_;
     uint16_t format_;
@@ -61,6 +68,7 @@ private:
     int playCount_ = 0;
     std::unordered_map<uint64_t, Cached> cache_;  // by clip id
     std::unordered_map<int, VoiceState> voices_;
+    std::vector<Waiting> waiting_;
     int channelVoice_[kChannels] = {};  // voice owning each channel, 0 when free
 };
 

@@ -54,6 +54,15 @@ public:
     virtual void endFrame() = 0;
     /// Writes the last finished frame as a PNG; false (with a log line) when it cannot.
     virtual bool saveScreenshot(const std::string& path) = 0;
+    /// True when a presented frame's pixels stay until the next one, so a frame may repaint part only.
+    virtual bool keepsPresentedFrame() const { return false; }
+    /// True once after what was shown was lost (a resize, an uncovered window): draw the next frame whole.
+    virtual bool takeShownFrameLost() { return false; }
+    /// The next frame (set before beginFrame) changes only this area, x, y, w, h in pixels; w <= 0 is all.
+    /// A backend keeping its pixels clears, clips to and presents only the area.
+    virtual void setRepaintArea(const glm::ivec4& /*area*/) {}
+    /// Called instead of a frame when nothing changed (caches age by drawn frames only).
+    virtual void idleFrame() {}
     /// False when nothing would ever be seen (a headless run): the render system then skips the frame.
     virtual bool wantsFrames() const { return true; }
     /// Draw calls issued in the last frame (for tests and benchmarks).

@@ -29,8 +29,9 @@ template <typename T> void eraseOne(std::vector<T*>& v, T* p) {
 }
 }  // namespace
 
-RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {
-    context_.backend_ = backend_.get();
+RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend)
+    : backend_(std::move(backend)), recorder_(*backend_) {
+    context_.backend_ = &recorder_;
 }
 
 RenderSystem::~RenderSystem() = default;
@@ -65,8 +66,8 @@ glm::vec4 RenderSystem::viewportPixelsTopLeft() const {
 }
 
 void RenderSystem::draw() {
-    RenderBackend& b = *backend_;
-    if (!b.wantsFrames()) return;
+    if (!backend_->wantsFrames()) return;
+    RenderBackend& b = recorder_;
     const glm::ivec2 out = b.outputSize();
     const Camera* cam = mainCamera();
     const glm::vec4 view = viewportPixelsTopLeft();
@@ -94,7 +95,7 @@ void RenderSystem::draw() {
         drawWorld(*cam, clip);
     }
     Engine::current().ui().draw(b, view);
-    b.endFrame();
+    if (recorder_.finish()) ++framesPresented_;
 }
 
 void RenderSystem::drawWorld(const Camera& camera, const glm::ivec4& clip) {

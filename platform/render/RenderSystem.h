@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/FrameRecorder.h"
 #include "platform/render/RenderBackend.h"
 #include "platform/render/RenderContext.h"
 
@@ -29,10 +30,22 @@ public:
     void addRenderer(Renderer& r);
     void removeRenderer(Renderer& r);
 
-    /// Draws one frame (world, then widgets via the UI system) and presents it.
+    /// Builds one frame (world, then widgets via the UI system) and presents what changed since
+    /// the frame shown: nothing when nothing changed, only the changed area when the backend
+    /// keeps its pixels.
     void draw();
-    /// Saves the last drawn frame as PNG.
-    bool saveScreenshot(const std::string& path) { return backend_->saveScreenshot(path); }
+    /// Frames handed to the backend since creation (unchanged frames are not).
+    uint64_t framesPresented() const { return framesPresented_; }
+    /// The areas the last draw() repainted, x, y, w, h in pixels; none when it drew nothing.
+    const std::vector<glm::ivec4>& lastRepaint() const { return recorder_.lastRepaint(); }
+    /// Draws the next frame whole, e.g. after the window was uncovered.
+    void redrawAll() { recorder_.forgetShown(); }
+    /// Saves the last drawn frame as PNG (or, where it cannot be read back, the next one, which is
+    /// then drawn even if nothing changed).
+    bool saveScreenshot(const std::string& path) {
+        recorder_.forgetShown();
+        return backend_->saveScreenshot(path);
+    }
 
     /// Active, enabled world renderers handed the last frame (each may still cull itself).
     int renderersDrawnLastFrame() const { return drawnLastFrame_; }
@@ -55,7 +68,9 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<Renderer*> renderers_;
     std::vector<DrawItem> drawList_;  // reused every frame
+    FrameRecorder recorder_;
     RenderContext context_;
+    uint64_t framesPresented_ = 0;
     int drawnLastFrame_ = 0;
 };
 

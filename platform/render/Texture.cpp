@@ -50,13 +50,33 @@ std::shared_ptr<Texture> Texture::create(int width, int height, std::string name
     return t;
 }
 
+std::shared_ptr<Texture> Texture::deferred(std::function<std::shared_ptr<Texture>()> make) {
+    std::shared_ptr<Texture> t = create(0, 0);
+    t->make_ = std::move(make);
+    return t;
+}
+
+void Texture::makeNow() const {
+    auto make = std::move(make_);
+    make_ = nullptr;
+    std::shared_ptr<Texture> made = make ? make() : nullptr;
+    if (!made) return;
+    width_ = made->width();
+    height_ = made->height();
+    pixels_ = std::move(made->pixels_);
+    if (name_.empty()) name_ = made->name_;
+    ++version_;
+}
+
 void Texture::setPixel(int x, int y, const Color& c) {
+    realize();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[static_cast<size_t>(y) * width_ + x] = c.argb();
     ++version_;
 }
 
 Color Texture::pixel(int x, int y) const {
+    realize();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
     const uint32_t p = pixels_[static_cast<size_t>(y) * width_ + x];
     return Color::rgb8(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p),
@@ -64,6 +84,7 @@ Color Texture::pixel(int x, int y) const {
 }
 
 void Texture::fill(const Color& c) {
+    realize();
     std::fill(pixels_.begin(), pixels_.end(), c.argb());
     ++version_;
 }

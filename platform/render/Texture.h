@@ -2,6 +2,7 @@
 // An RGBA picture made by code (flags, markings, arrows). Backends upload it lazily
 // and re-upload when its version changes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,29 +15,40 @@ class Texture {
 public:
     /// Creates a transparent texture of width x height pixels.
     static std::shared_ptr<Texture> create(int width, int height, std::string name = {});
+    /// A texture made by `make` the first time its size or pixels are asked for (by a backend
+    /// drawing it), so a picture that is never shown, or a run that shows nothing, never paints it.
+    static std::shared_ptr<Texture> deferred(std::function<std::shared_ptr<Texture>()> make);
 
-    int width() const { return width_; }
-    int height() const { return height_; }
+    int width() const { realize(); return width_; }
+    int height() const { realize(); return height_; }
+    /// False while a deferred texture has not been made yet.
+    bool made() const { return !make_; }
     const std::string& name() const { return name_; }
     /// Unique per texture for the life of the process.
     uint64_t id() const { return id_; }
     /// Bumped by every change, so backends know to upload again.
-    uint32_t version() const { return version_; }
+    uint32_t version() const { realize(); return version_; }
 
     /// Pixels as 0xAARRGGBB, row 0 at the top.
-    const std::vector<uint32_t>& pixels() const { return pixels_; }
-    std::vector<uint32_t>& editPixels() { ++version_; return pixels_; }
+    const std::vector<uint32_t>& pixels() const { realize(); return pixels_; }
+    std::vector<uint32_t>& editPixels() { realize(); ++version_; return pixels_; }
     void setPixel(int x, int y, const Color& c);
     Color pixel(int x, int y) const;
     void fill(const Color& c);
 
 private:
     Texture(int w, int h, std::string name);
-    int width_, height_;
-    std::string name_;
+    void realize() const {
+        if (make_) makeNow();
+    }
+    void makeNow() const;
+    // Mutable: a deferred texture is made behind const reads.
+    mutable int width_, height_;
+    mutable std::string name_;
     uint64_t id_;
-    uint32_t version_ = 1;
-    std::vector<uint32_t> pixels_;
+    mutable uint32_t version_ = 1;
+    mutable std::vector<uint32_t> pixels_;
+    mutable std::function<std::shared_ptr<Texture>()> make_;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

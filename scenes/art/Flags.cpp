@@ -189,12 +189,12 @@ TexturePtr teamFlag(int teamId) {
     static std::array<TexturePtr, teamFlagCount> cache;
     std::lock_guard lock(mutex);
     TexturePtr& slot = cache[static_cast<size_t>(teamId)];
-    if (!slot) slot = drawTeamFlag(teamId);
+    if (!slot) slot = Texture::deferred([teamId] { return drawTeamFlag(teamId); });
     return slot;
 }
 
 TexturePtr neutralFlag() {
-    static const TexturePtr flag = [] {
+    static const TexturePtr flag = Texture::deferred([] {
         TexturePtr t = Texture::create(flagSize, flagSize, "flag-neutral");
         Canvas c(*t);
         c.fill(pal::grey);
@@ -204,7 +204,7 @@ TexturePtr neutralFlag() {
             c.shape([k](vec2 p) { return band(p, {static_cast<float>(k), 0}, {static_cast<float>(k) + S, S}, 2.5f); },
                     hatch);
         return t;
-    }();
+    });
     return flag;
 }
 

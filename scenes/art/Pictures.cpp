@@ -15,11 +15,11 @@ namespace {
 using glm::vec2;
 using namespace paint;
 
-// Caches a picture: drawn once on first use, shared afterwards.
+// Caches a picture: painted the first time it is drawn, shared afterwards.
 TexturePtr once(TexturePtr& slot, const std::function<TexturePtr()>& draw) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    if (!slot) slot = draw();
+    if (!slot) slot = Texture::deferred(draw);
     return slot;
 }
 

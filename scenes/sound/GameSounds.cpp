@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "platform/audio/Synth.h"
@@ -18,6 +19,15 @@ float semitones(float s) { return std::exp2(s / 12.0f); }
 
 ClipPtr finish(const std::string& name, Samples s, float peakLevel) {
     return Synth::toClip(name, Synth::normalize(std::move(s), peakLevel));
+}
+
+// A clip made when first played (or ahead on a worker when sound is on), never in a silent run.
+// Its length is known up front, so a silent run can time it without making it.
+ClipPtr later(const std::string& name, float seconds, std::function<Samples()> make, float peakLevel) {
+    return AudioClip::deferred(
+        name, Synth::sampleCount(seconds),
+        [make = std::move(make), peakLevel] { return Synth::toClip("", Synth::normalize(make(), peakLevel))->samples(); },
+        1, Synth::kSampleRate);
 }
 
 // ---- whistles ------------------------------------------------------------------------------
@@ -434,28 +444,27 @@ Samples musicLoop() {
 }  // namespace
 
 ClipPtr startWhistle() {
-    static const ClipPtr clip = finish("start-whistle", whistleBlast(0.9f, 11), 0.8f);
+    static const ClipPtr clip = later("start-whistle", 0.9f, [=] { return whistleBlast(0.9f, 11); }, 0.8f);
     return clip;
 }
 
 ClipPtr finishWhistle() {
-    static const ClipPtr clip = finish("finish-whistle",
-                                       Synth::concat({whistleBlast(0.28f, 12), Synth::silence(0.14f),
+    static const ClipPtr clip = later("finish-whistle", 1.94f, [=] { return Synth::concat({whistleBlast(0.28f, 12), Synth::silence(0.14f),
                                                       whistleBlast(0.28f, 13), Synth::silence(0.14f),
-                                                      whistleBlast(1.1f, 14)}),
+                                                      whistleBlast(1.1f, 14)}); },
                                        0.8f);
     return clip;
 }
 
 const std::vector<ClipPtr>& goalSounds() {
-    static const std::vector<ClipPtr> clips = {finish("goal-fanfare", fanfare(), 0.8f),
-                                               finish("goal-chime", chime(), 0.75f)};
+    static const std::vector<ClipPtr> clips = {later("goal-fanfare", 1.45f, [=] { return fanfare(); }, 0.8f),
+                                               later("goal-chime", 2.4f, [=] { return chime(); }, 0.75f)};
     return clips;
 }
 
 const std::vector<ClipPtr>& goalCheers() {
-    static const std::vector<ClipPtr> clips = {finish("goal-cheer-1", cheer(3.0f, 31, false), 0.8f),
-                                               finish("goal-cheer-2", cheer(3.4f, 32, true), 0.8f)};
+    static const std::vector<ClipPtr> clips = {later("goal-cheer-1", 3.0f, [=] { return cheer(3.0f, 31, false); }, 0.8f),
+                                               later("goal-cheer-2", 3.4f, [=] { return cheer(3.4f, 32, true); }, 0.8f)};
     return clips;
 }
 
@@ -476,9 +485,9 @@ const std::vector<ClipPtr>& crowdChants() {
         const std::vector<Syllable> c = {{0.0f, 0.55f, 0}, {0.6f, 0.55f, 0}, {1.2f, 1.1f, 5},
                                          {2.4f, 0.55f, 3}, {3.0f, 0.55f, 3}, {3.6f, 0.8f, 0}};
         return std::vector<ClipPtr>{
-            finish("crowd-chant-1", chant(4.3f, a, clapsA, {}, 196.0f, 41), 0.5f),
-            finish("crowd-chant-2", chant(4.3f, b, steps(0.0f, 1.0f, 4), {}, 220.0f, 42), 0.5f),
-            finish("crowd-chant-3", chant(5.0f, c, steps(0.3f, 0.6f, 8), steps(0.0f, 0.6f, 8), 185.0f, 43), 0.5f),
+            later("crowd-chant-1", 4.3f, [=] { return chant(4.3f, a, clapsA, {}, 196.0f, 41); }, 0.5f),
+            later("crowd-chant-2", 4.3f, [=] { return chant(4.3f, b, steps(0.0f, 1.0f, 4), {}, 220.0f, 42); }, 0.5f),
+            later("crowd-chant-3", 5.0f, [=] { return chant(5.0f, c, steps(0.3f, 0.6f, 8), steps(0.0f, 0.6f, 8), 185.0f, 43); }, 0.5f),
         };
     }();
     return clips;
@@ -486,36 +495,31 @@ const std::vector<ClipPtr>& crowdChants() {
 
 ClipPtr discHit() {
     static const ClipPtr clip =
-        finish("disc-hit",
-               knock(380.0f, 0.16f, {{1.0f, 1.0f, 0.018f}, {2.3f, 0.6f, 0.01f}, {4.1f, 0.35f, 0.006f}, {6.7f, 0.2f, 0.004f}},
-                     0.5f, Biquad::lowPass(3000.0f), 51),
+        later("disc-hit", 0.16f, [=] { return knock(380.0f, 0.16f, {{1.0f, 1.0f, 0.018f}, {2.3f, 0.6f, 0.01f}, {4.1f, 0.35f, 0.006f}, {6.7f, 0.2f, 0.004f}},
+                     0.5f, Biquad::lowPass(3000.0f), 51); },
                0.8f);
     return clip;
 }
 
 ClipPtr ballHit() {
-    static const ClipPtr clip = finish(
-        "ball-hit",
-        knock(820.0f, 0.12f, {{1.0f, 1.0f, 0.012f}, {2.1f, 0.5f, 0.007f}, {3.9f, 0.3f, 0.004f}}, 0.4f,
-              Biquad::highPass(2000.0f), 52),
+    static const ClipPtr clip = later("ball-hit", 0.12f, [=] { return knock(820.0f, 0.12f, {{1.0f, 1.0f, 0.012f}, {2.1f, 0.5f, 0.007f}, {3.9f, 0.3f, 0.004f}}, 0.4f,
+              Biquad::highPass(2000.0f), 52); },
         0.75f);
     return clip;
 }
 
 ClipPtr postHit() {
-    static const ClipPtr clip = finish(
-        "post-hit",
-        knock(1380.0f, 0.8f,
+    static const ClipPtr clip = later("post-hit", 0.8f, [=] { return knock(1380.0f, 0.8f,
               {{1.0f, 1.0f, 0.22f}, {1.003f, 0.6f, 0.25f}, {2.756f, 0.55f, 0.12f}, {5.404f, 0.35f, 0.06f},
                {8.933f, 0.15f, 0.03f}},
-              0.4f, Biquad::highPass(3000.0f), 53),
+              0.4f, Biquad::highPass(3000.0f), 53); },
         0.8f);
     return clip;
 }
 
 ClipPtr click() {
     static const ClipPtr clip =
-        finish("click", knock(2200.0f, 0.04f, {{1.0f, 1.0f, 0.004f}, {2.7f, 0.4f, 0.002f}}, 0.5f, Biquad::highPass(4000.0f), 54),
+        later("click", 0.04f, [=] { return knock(2200.0f, 0.04f, {{1.0f, 1.0f, 0.004f}, {2.7f, 0.4f, 0.002f}}, 0.5f, Biquad::highPass(4000.0f), 54); },
                0.6f);
     return clip;
 }
@@ -528,7 +532,7 @@ ClipPtr coins() {
                                     0.09f);
         addAt(s, high, at(0.08), 0.5f);
         addAt(s, struck(Synth::noteFrequency(100), 0.3f, {{1.0f, 1.0f, 0.05f}}), at(0.08), 0.2f);
-        return finish("coins", Synth::lowPass(s, 6000.0f, 2), 0.7f);
+        return later("coins", 0.5f, [=] { return Synth::lowPass(s, 6000.0f, 2); }, 0.7f);
     }();
     return clip;
 }
@@ -563,7 +567,7 @@ ClipPtr checkout() {
 }
 
 ClipPtr music() {
-    static const ClipPtr clip = finish("music-loop", musicLoop(), 0.55f);
+    static const ClipPtr clip = later("music-loop", 32.0f, [=] { return musicLoop(); }, 0.55f);
     return clip;
 }
 

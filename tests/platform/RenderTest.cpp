@@ -283,6 +283,29 @@ TEST_P(RenderTest, WorldStaysInsideTheLetterboxedView) {
     EXPECT_EQ(pixel(319, 210), kBlack);
 }
 
+TEST_P(RenderTest, DeferredPictureIsPaintedWhenFirstDrawn) {
+    int painted = 0;
+    const TexturePtr tex = Texture::deferred([&] {
+        ++painted;
+        TexturePtr t = Texture::create(4, 4, "late");
+        t->fill(Color(1, 0, 0));
+        return t;
+    });
+    QuadRenderer* q = nullptr;
+    scene([&] {
+        q = &quad("q", {0, 0, 0}, {4, 4}, Color::white());
+        q->material.mainTexture = tex;
+        q->gameObject().setActive(false);
+    });
+    step(3);
+    EXPECT_EQ(painted, 0);
+    q->gameObject().setActive(true);
+    step(2);
+    EXPECT_EQ(painted, 1);
+    EXPECT_EQ(at({0, 0}), kRed);
+    EXPECT_EQ(tex->width(), 4);
+}
+
 TEST_P(RenderTest, TexturesUploadOnceAndAgainOnlyWhenChanged) {
     TexturePtr tex = Texture::create(4, 4, "plain");
     tex->fill(Color(1, 0, 0));
@@ -337,6 +360,40 @@ TEST_P(RenderTest, RingLeavesItsMiddleOpen) {
     EXPECT_EQ(at({2.5f, 0}), kGreen);
     EXPECT_EQ(at({0, -2.5f}), kGreen);
     EXPECT_EQ(at({3.5f, 0}), kBackground);
+}
+
+TEST_P(RenderTest, AtRestNothingIsDrawnAndAMoveRepaintsOnlyItsArea) {
+    QuadRenderer* mover = nullptr;
+    scene([&] {
+        quad("still", {-6, 0, 0}, {4, 4}, Color(1, 0, 0));
+        mover = &quad("mover", {6, 3, 0}, {2, 2}, Color(0, 1, 0));
+    });
+    step(3);
+    const uint64_t shown = engine->render().framesPresented();
+    step(10);
+    EXPECT_EQ(engine->render().framesPresented(), shown);
+    EXPECT_TRUE(engine->render().lastRepaint().empty());
+
+    mover->transform().setPosition({6, -3, 0});
+    step();
+    EXPECT_EQ(engine->render().framesPresented(), shown + 1);
+    ASSERT_FALSE(engine->render().lastRepaint().empty());
+    int repainted = 0;
+    for (const glm::ivec4& r : engine->render().lastRepaint()) repainted += r.z * r.w;
+    EXPECT_LT(repainted, 40 * 80);  // round the old and the new place, not the whole frame
+    std::vector<uint32_t> partial, whole;
+    glm::ivec2 size;
+    ASSERT_TRUE(backend->readPixels(partial, size));
+    EXPECT_EQ(at({6, -3}), 0x00FF00u);
+    EXPECT_EQ(at({6, 3}), 0x204060u);
+    EXPECT_EQ(at({-6, 0}), 0xFF0000u);
+
+    // The same frame drawn whole is the same picture.
+    engine->render().redrawAll();
+    step();
+    ASSERT_TRUE(backend->readPixels(whole, size));
+    EXPECT_EQ(engine->render().lastRepaint().at(0), glm::ivec4(0, 0, kSize.x, kSize.y));
+    EXPECT_TRUE(partial == whole);
 }
 
 TEST_P(RenderTest, DressedLabelIsOnePictureMadeOnceAndCopiedOnce) {
@@ -505,9 +562,14 @@ TEST_P(RenderTest, TextIsRenderedOnceWhileItStaysTheSame) {
     EXPECT_EQ(backend->textRendersTotal(), 2u);
     EXPECT_EQ(backend->textCacheSize(), 2u);
 
-    // Unused strings are freed after a while.
+    // Unused strings are freed after a while of drawn frames (here something moves).
     mesh->gameObject().setActive(false);
-    step(static_cast<int>(SdlRenderBackend::kTextIdleFrames) + 61);
+    QuadRenderer* mover = nullptr;
+    scene([&] { mover = &quad("mover", {0, 0, 0}, {1, 1}, Color::white()); });
+    for (int i = 0; i < static_cast<int>(SdlRenderBackend::kTextIdleFrames) + 61; ++i) {
+        mover->transform().setPosition({static_cast<float>(i % 7), 0, 0});
+        step();
+    }
     EXPECT_EQ(backend->textCacheSize(), 0u);
 }
 

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <vector>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/render/TextRaster.h"
 #include "platform/render/TextureLiveness.h"
@@ -57,6 +59,20 @@ bool openGlRunsOnCpu(SDL_Renderer* r) {
     return false;
 }
 
+// Hardware OpenGL on Linux goes through a DRM device (NVIDIA's driver through its own); without
+// one it can only be Mesa on the CPU, so it is not worth loading (LLVM alone is ~70 MB and 30 threads).
+bool mayHaveGpu() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("renderD", 0) == 0 || e.path().filename().string().rfind("card", 0) == 0)
+            return true;
+    return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+    return true;
+#endif
+}
+
 glm::vec2 approximateText(const std::string& text, float pixelHeight) {
     return {0.55f * pixelHeight * static_cast<float>(text.size()), pixelHeight};
 }
@@ -74,8 +90,13 @@ SdlRenderBackend::SdlRenderBackend(SDL_Window* window, const SdlRenderOptions& o
         return;
     }
     const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    if (!options_.software) {
+    const bool probe = !options_.software && (!options_.skipCpuOpenGl || mayHaveGpu());
+    // Should the probe find Mesa's CPU driver, it is dropped: let it start no worker threads.
+    const bool quietProbe = probe && options_.skipCpuOpenGl && !std::getenv("LP_NUM_THREADS");
+    if (quietProbe) setenv("LP_NUM_THREADS", "0", 1);
+    if (probe) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+        if (quietProbe) unsetenv("LP_NUM_THREADS");
         if (!renderer_) {
             Log::warning(std::string("no accelerated renderer, using software: ") + SDL_GetError());
         } else if (options_.skipCpuOpenGl && openGlRunsOnCpu(renderer_)) {
@@ -95,6 +116,31 @@ SdlRenderBackend::SdlRenderBackend(SDL_Window* window, const SdlRenderOptions& o
         return;
     }
     initCommon();
+    SDL_AddEventWatch(&SdlRenderBackend::watchWindow, this);
+}
+
+int SdlRenderBackend::watchWindow(void* self, SDL_Event* event) {
+    auto* b = static_cast<SdlRenderBackend*>(self);
+    if (event->type != SDL_WINDOWEVENT || event->window.windowID != SDL_GetWindowID(b->window_)) return 1;
+    switch (event->window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            b->shownLost_ = true;  // the window system may have dropped what was shown
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+bool SdlRenderBackend::takeShownFrameLost() {
+    if (window_ && software_ && SDL_GetWindowSurface(window_) != shownOn_) shownLost_ = true;
+    const bool lost = shownLost_;
+    shownLost_ = false;
+    return lost;
 }
 
 SdlRenderBackend::SdlRenderBackend(glm::ivec2 size, const SdlRenderOptions& options) : options_(options) {
@@ -132,6 +178,7 @@ void SdlRenderBackend::initCommon() {
 }
 
 SdlRenderBackend::~SdlRenderBackend() {
+    if (window_ && renderer_) SDL_DelEventWatch(&SdlRenderBackend::watchWindow, this);
     for (auto& [key, e] : textCache_)
         if (e.texture) SDL_DestroyTexture(e.texture);
     for (auto& [key, e] : styledCache_)
@@ -161,13 +208,24 @@ void SdlRenderBackend::beginFrame(const Color& clear) {
     ++frame_;
     inFrame_ = true;
     drawCalls_ = 0;
+    partial_ = repaint_.z > 0 && repaint_.w > 0 && keepsPresentedFrame();
     if (clipOn_) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         clipOn_ = false;
     }
     clip_ = {0, 0, 0, 0};
     SDL_SetRenderDrawColor(renderer_, channel8(clear.r), channel8(clear.g), channel8(clear.b), channel8(clear.a));
-    SDL_RenderClear(renderer_);
+    if (partial_) {
+        // Only the area is cleared and drawn; the rest of the last frame stays.
+        setClip({0, 0, 0, 0});
+        const SDL_Rect r{repaint_.x, repaint_.y, repaint_.z, repaint_.w};
+        const SDL_BlendMode was = drawBlend_;
+        setDrawBlend(SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer_, &r);
+        setDrawBlend(was);
+    } else {
+        SDL_RenderClear(renderer_);
+    }
     sdlPending_ = true;
     direct_ = options_.directRaster && software_ && prepareDirectTarget();
 }
@@ -194,16 +252,25 @@ void SdlRenderBackend::setDrawBlend(SDL_BlendMode mode) {
 
 void SdlRenderBackend::setClip(const glm::ivec4& rect) {
     if (!renderer_) return;
-    if (rect.z <= 0 || rect.w <= 0) {
+    glm::ivec4 r = rect;
+    if (partial_) {
+        // Inside a partial frame every clip is cut to the area being repainted.
+        if (r.z <= 0 || r.w <= 0) r = repaint_;
+        const int x0 = std::max(r.x, repaint_.x), y0 = std::max(r.y, repaint_.y);
+        const int x1 = std::min(r.x + r.z, repaint_.x + repaint_.z), y1 = std::min(r.y + r.w, repaint_.y + repaint_.w);
+        r = {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+        if (x1 <= x0 || y1 <= y0) r = {-2, -2, 1, 1};  // nothing of it is repainted
+    }
+    if (r.z <= 0 || r.w <= 0) {
         if (clipOn_) SDL_RenderSetClipRect(renderer_, nullptr);
         clipOn_ = false;
         clip_ = {0, 0, 0, 0};
         return;
     }
-    const SDL_Rect r{rect.x, rect.y, rect.z, rect.w};
-    SDL_RenderSetClipRect(renderer_, &r);
+    const SDL_Rect sr{r.x, r.y, r.z, r.w};
+    SDL_RenderSetClipRect(renderer_, &sr);
     clipOn_ = true;
-    clip_ = rect;
+    clip_ = r;
 }
 
 SdlRenderBackend::TextureEntry* SdlRenderBackend::textureEntry(const Texture& t) {
@@ -591,6 +658,18 @@ void SdlRenderBackend::sweepCaches() {
     }
 }
 
+void SdlRenderBackend::idleFrame() {
+    if (++idleFrames_ % kSweepEveryFrames != 0) return;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (!textureAlive(it->first)) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 bool SdlRenderBackend::captureFrame(SDL_Surface*& into) {
     const glm::ivec2 size = outputSize();
     if (size.x <= 0 || size.y <= 0) return false;
@@ -681,9 +760,19 @@ void SdlRenderBackend::endFrame() {
             else if (!pendingScreenshot_.empty())
                 writePng(lastFrame_, pendingScreenshot_);
         }
-        SDL_RenderPresent(renderer_);
+        if (partial_ && software_) {
+            // The software renderer's present copies the whole window surface; the area will do.
+            SDL_RenderFlush(renderer_);
+            const SDL_Rect r{repaint_.x, repaint_.y, repaint_.z, repaint_.w};
+            SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+        } else {
+            SDL_RenderPresent(renderer_);
+        }
+        if (software_) shownOn_ = SDL_GetWindowSurface(window_);
         sdlPending_ = false;
     }
+    partial_ = false;
+    repaint_ = {0, 0, 0, 0};
     pendingScreenshot_.clear();
     if (frame_ % kSweepEveryFrames == 0) sweepCaches();
 }

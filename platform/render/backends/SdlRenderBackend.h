@@ -71,6 +71,12 @@ public:
                         TextAlign align, float rotationDegrees, bool bold);
     glm::vec2 measureTextStyled(const std::string& text, float pixelHeight, bool bold);
     void endFrame() override;
+    /// Offscreen and the software renderer in a window keep their pixels; GPU back buffers do not.
+    bool keepsPresentedFrame() const override { return renderer_ && (surface_ || software_); }
+    bool takeShownFrameLost() override;
+    /// Frees the uploads of textures that no longer exist now and then.
+    void idleFrame() override;
+    void setRepaintArea(const glm::ivec4& area) override { repaint_ = area; }
     /// Offscreen: writes the last finished frame now. Window: writes the frame kept by
     /// setKeepLastFrame(true), else writes the next frame just before it is presented
     /// (true means queued; a failure then is only logged).
@@ -79,7 +85,10 @@ public:
 
     /// Window: copy every finished frame before presenting, so saveScreenshot and readPixels
     /// work at once (costs a full-frame read per frame; for --screenshot runs only).
-    void setKeepLastFrame(bool on) { keepLastFrame_ = on; }
+    void setKeepLastFrame(bool on) {
+        keepLastFrame_ = on;
+        shownLost_ = shownLost_ || on;  // the frame to keep is drawn even if nothing changed
+    }
     /// The last finished frame as 0xAARRGGBB, row 0 at the top; false when it is not available.
     bool readPixels(std::vector<uint32_t>& argb, glm::ivec2& size);
 
@@ -156,6 +165,7 @@ private:
     };
 
     void initCommon();
+    static int watchWindow(void* self, SDL_Event* event);
     TextureEntry* textureEntry(const Texture& t);
     const ScaledCopy* scaledCopy(const Texture& t, TextureEntry& e, glm::vec2 texelsPerPixel);
     SDL_Texture* sdlTexture(const Texture& t, TextureEntry& e);
@@ -188,7 +198,8 @@ private:
     std::string styledKey_;  // reused lookup key
     std::vector<SDL_Vertex> vertices_;  // reused conversion buffer
 
-    uint64_t frame_ = 0;
+    uint64_t frame_ = 0;  // drawn frames
+    uint64_t idleFrames_ = 0;
     bool inFrame_ = false;
     bool clipOn_ = false;
     glm::ivec4 clip_{0, 0, 0, 0};  // x, y, w, h; w <= 0 is off
@@ -196,6 +207,10 @@ private:
     bool direct_ = false;           // triangles go to the span rasterizer this frame
     bool sdlPending_ = false;       // SDL may hold queued commands not yet drawn
     SDL_Surface* target_ = nullptr;  // what the software renderer draws into
+    SDL_Surface* shownOn_ = nullptr; // the window surface the last frame went to
+    glm::ivec4 repaint_{0, 0, 0, 0}; // this frame's area (x, y, w, h); w <= 0 is all
+    bool partial_ = false;           // this frame repaints repaint_ only
+    bool shownLost_ = true;          // the window was uncovered or resized since the last frame
     SDL_BlendMode drawBlend_ = SDL_BLENDMODE_BLEND;
     bool keepLastFrame_ = false;
     std::string pendingScreenshot_;

@@ -1,0 +1,250 @@
+#include "platform/render/FrameRecorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "platform/render/Texture.h"
+
+namespace fb {
+namespace {
+
+uint64_t hashBytes(const void* data, size_t size, uint64_t seed) {
+    const uint64_t h = std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(data), size));
+    return seed ^ (h + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+template <typename T> uint64_t hashValue(const T& v, uint64_t seed) { return hashBytes(&v, sizeof v, seed); }
+
+// Rectangles as x0, y0, x1, y1 (exclusive); empty when x1 <= x0.
+bool empty(const glm::ivec4& r) { return r.z <= r.x || r.w <= r.y; }
+glm::ivec4 unite(const glm::ivec4& a, const glm::ivec4& b) {
+    if (empty(a)) return b;
+    if (empty(b)) return a;
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z), std::max(a.w, b.w)};
+}
+
+// Past this share of the output, one whole repaint costs no more than the pieces.
+constexpr float kWholeShare = 0.6f;
+// Separate areas repainted at most; more are joined.
+constexpr size_t kMostAreas = 4;
+// Shapes may blend a pixel or two past their vertices (smoothed edges).
+constexpr int kShapeMargin = 2;
+
+}  // namespace
+
+FrameRecorder::Command& FrameRecorder::next(Kind kind) {
+    if (count_ == frame_.commands.size()) frame_.commands.emplace_back();
+    Command& c = frame_.commands[count_++];
+    c.kind = kind;
+    c.boxKnown = false;
+    c.texture = nullptr;
+    return c;
+}
+
+void FrameRecorder::beginFrame(const Color& clear) {
+    count_ = 0;
+    frame_.vertices.clear();
+    frame_.indices.clear();
+    frame_.clear = clear;
+    frame_.size = target_->outputSize();
+}
+
+void FrameRecorder::setClip(const glm::ivec4& rect) {
+    Command& c = next(Kind::Clip);
+    c.clip = rect;
+    c.hash = hashValue(rect, 1);
+}
+
+void FrameRecorder::drawTriangles(const Vertex* vertices, int vertexCount, const int* indices, int indexCount,
+                                  const Texture* texture) {
+    if (!vertices || vertexCount <= 0) return;
+    Command& c = next(Kind::Triangles);
+    c.firstVertex = frame_.vertices.size();
+    c.firstIndex = frame_.indices.size();
+    c.vertexCount = vertexCount;
+    c.indexCount = indices && indexCount > 0 ? indexCount : 0;
+    frame_.vertices.insert(frame_.vertices.end(), vertices, vertices + vertexCount);
+    if (c.indexCount) frame_.indices.insert(frame_.indices.end(), indices, indices + c.indexCount);
+    c.texture = texture;
+    uint64_t h = hashBytes(vertices, sizeof(Vertex) * static_cast<size_t>(vertexCount), 2);
+    if (c.indexCount) h = hashBytes(indices, sizeof(int) * static_cast<size_t>(c.indexCount), h);
+    // An unmade picture is left for the backend to make when it draws it.
+    if (texture) h = hashValue(texture->made() ? texture->version() : 0u, hashValue(texture->id(), h));
+    c.hash = h;
+    glm::vec2 lo = vertices[0].position, hi = lo;
+    for (int i = 1; i < vertexCount; ++i) {
+        lo = glm::min(lo, vertices[i].position);
+        hi = glm::max(hi, vertices[i].position);
+    }
+    c.box = {static_cast<int>(std::floor(lo.x)) - kShapeMargin, static_cast<int>(std::floor(lo.y)) - kShapeMargin,
+             static_cast<int>(std::ceil(hi.x)) + kShapeMargin, static_cast<int>(std::ceil(hi.y)) + kShapeMargin};
+    c.boxKnown = true;
+}
+
+void FrameRecorder::drawText(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor,
+                             TextAlign align, float rotationDegrees) {
+    if (text.empty()) return;
+    drawStyledText(text, pixelHeight, color, TextStyle{}, anchor, align, rotationDegrees);
+    frame_.commands[count_ - 1].kind = Kind::Text;
+}
+
+void FrameRecorder::drawStyledText(const std::string& text, float pixelHeight, const Color& color,
+                                   const TextStyle& style, glm::vec2 anchor, TextAlign align, float rotationDegrees) {
+    if (text.empty()) return;
+    Command& c = next(Kind::StyledText);
+    c.text.assign(text);
+    c.pixelHeight = pixelHeight;
+    c.color = color;
+    c.anchor = anchor;
+    c.align = align;
+    c.rotation = rotationDegrees;
+    c.style = style;
+    uint64_t h = hashBytes(text.data(), text.size(), 3);
+    h = hashValue(pixelHeight, h);
+    h = hashValue(color, h);
+    h = hashValue(anchor, h);
+    h = hashValue(align, h);
+    h = hashValue(rotationDegrees, h);
+    h = hashValue(style.bold, h);
+    h = hashValue(style.outline ? *style.outline : Color::clear(), h);
+    h = hashValue(style.outlineWidth, h);
+    h = hashValue(style.shadow ? *style.shadow : Color::clear(), h);
+    c.hash = hashValue(style.shadowOffset, h);
+}
+
+glm::ivec4 FrameRecorder::boxOf(Command& c) {
+    if (c.boxKnown) return c.box;
+    c.boxKnown = true;
+    if (c.kind == Kind::Clip) {
+        c.box = {0, 0, 0, 0};
+        return c.box;
+    }
+    // Measured generously: the bold face is wider, and fonts reach above and below their height.
+    const glm::vec2 m = target_->measureText(c.text, c.pixelHeight);
+    const float w = m.x * 1.15f + c.pixelHeight * 0.1f, h = std::max(m.y, c.pixelHeight) * 1.3f;
+    const float pad = 2.0f + c.style.outlineWidth + std::max(std::abs(c.style.shadowOffset.x), std::abs(c.style.shadowOffset.y));
+    glm::vec2 lo, hi;
+    if (std::abs(c.rotation) < 0.01f) {
+        const float left = c.align == TextAlign::Left ? 0.0f : c.align == TextAlign::Center ? w * 0.5f : w;
+        lo = {c.anchor.x - left - pad, c.anchor.y - h * 0.5f - pad};
+        hi = {c.anchor.x - left + w + pad, c.anchor.y + h * 0.5f + pad};
+    } else {
+        const float r = std::sqrt(w * w + h * h * 0.25f) + pad;  // the line turns about its anchor
+        lo = c.anchor - glm::vec2(r);
+        hi = c.anchor + glm::vec2(r);
+    }
+    c.box = {static_cast<int>(std::floor(lo.x)), static_cast<int>(std::floor(lo.y)), static_cast<int>(std::ceil(hi.x)),
+             static_cast<int>(std::ceil(hi.y))};
+    return c.box;
+}
+
+namespace {
+int64_t areaOf(const glm::ivec4& r) { return empty(r) ? 0 : int64_t(r.z - r.x) * (r.w - r.y); }
+
+// Adds a box to a few rectangles: joined with one it overlaps or that grows least by it.
+void addBox(std::vector<glm::ivec4>& rects, glm::ivec4 box, size_t most) {
+    if (empty(box)) return;
+    for (;;) {
+        size_t best = rects.size();
+        int64_t bestGrowth = 0;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const int64_t growth = areaOf(unite(rects[i], box)) - areaOf(rects[i]) - areaOf(box);
+            // Overlapping or nearly touching rectangles are cheaper as one.
+            if (growth <= 0 || (rects.size() >= most && (best == rects.size() || growth < bestGrowth))) {
+                best = i;
+                bestGrowth = growth;
+                if (growth <= 0) break;
+            }
+        }
+        if (best == rects.size()) {
+            rects.push_back(box);
+            return;
+        }
+        box = unite(rects[best], box);
+        rects.erase(rects.begin() + static_cast<long>(best));
+    }
+}
+}  // namespace
+
+const std::vector<glm::ivec4>& FrameRecorder::changedAreas() {
+    areas_.clear();
+    const glm::ivec2 size = frame_.size;
+    const glm::ivec4 whole{0, 0, size.x, size.y};
+    const bool comparable = shownValid_ && shown_.size == size && shown_.clear == frame_.clear && shownCount_ == count_;
+    if (!comparable || !target_->keepsPresentedFrame()) {
+        // Unless nothing at all changed, the frame is drawn whole.
+        bool same = comparable;
+        for (size_t i = 0; same && i < count_; ++i) same = frame_.commands[i].hash == shown_.commands[i].hash;
+        if (!same) areas_.push_back(whole);
+        return areas_;
+    }
+    std::vector<glm::ivec4>& rects = scratch_;
+    rects.clear();
+    for (size_t i = 0; i < count_; ++i) {
+        Command& now = frame_.commands[i];
+        Command& before = shown_.commands[i];
+        if (now.hash == before.hash && now.kind == before.kind) continue;
+        if (now.kind == Kind::Clip || before.kind == Kind::Clip) {
+            areas_.push_back(whole);
+            return areas_;
+        }
+        auto inside = [&](glm::ivec4 r) {
+            return glm::ivec4{std::max(r.x, 0), std::max(r.y, 0), std::min(r.z, size.x), std::min(r.w, size.y)};
+        };
+        addBox(rects, inside(boxOf(now)), kMostAreas);
+        addBox(rects, inside(boxOf(before)), kMostAreas);
+    }
+    int64_t total = 0;
+    for (const glm::ivec4& r : rects) total += areaOf(r);
+    if (static_cast<float>(total) > kWholeShare * static_cast<float>(areaOf(whole))) {
+        areas_.push_back(whole);
+        return areas_;
+    }
+    for (const glm::ivec4& r : rects) areas_.push_back({r.x, r.y, r.z - r.x, r.w - r.y});
+    return areas_;
+}
+
+void FrameRecorder::replay(const glm::ivec4& repaint) {
+    RenderBackend& t = *target_;
+    t.setRepaintArea(repaint);
+    t.beginFrame(frame_.clear);
+    for (size_t i = 0; i < count_; ++i) {
+        const Command& c = frame_.commands[i];
+        switch (c.kind) {
+            case Kind::Clip:
+                t.setClip(c.clip);
+                break;
+            case Kind::Triangles:
+                t.drawTriangles(&frame_.vertices[c.firstVertex], c.vertexCount,
+                                c.indexCount ? &frame_.indices[c.firstIndex] : nullptr, c.indexCount, c.texture);
+                break;
+            case Kind::Text:
+                t.drawText(c.text, c.pixelHeight, c.color, c.anchor, c.align, c.rotation);
+                break;
+            case Kind::StyledText:
+                t.drawStyledText(c.text, c.pixelHeight, c.color, c.style, c.anchor, c.align, c.rotation);
+                break;
+        }
+    }
+    t.endFrame();
+}
+
+bool FrameRecorder::finish() {
+    if (target_->takeShownFrameLost()) shownValid_ = false;
+    const std::vector<glm::ivec4>& areas = changedAreas();
+    lastRepaint_.clear();
+    for (const glm::ivec4& a : areas) {
+        const bool whole = a.x == 0 && a.y == 0 && a.z == frame_.size.x && a.w == frame_.size.y;
+        replay(whole ? glm::ivec4(0) : a);
+        lastRepaint_.push_back(a);
+    }
+    if (areas.empty()) target_->idleFrame();
+    // This frame is what is shown now; the one before keeps its storage for the next frame.
+    std::swap(frame_, shown_);
+    shownCount_ = count_;
+    count_ = 0;
+    shownValid_ = true;
+    return !areas.empty();
+}
+
+}  // namespace fb
