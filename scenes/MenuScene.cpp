@@ -150,19 +150,31 @@ struct Pictures {
 const Pictures& pictures() {
     static const Pictures p = [] {
         Pictures q;
-        q.pitch = Texture::deferred([] { return drawPitchAtNight(); });
-        q.ring = Texture::deferred([] { return drawDashedRing(); });
-        q.trophy = Texture::deferred([] { return drawTrophy(); });
-        q.coin = Texture::deferred([] { return drawCoin(); });
-        q.modePlate = Texture::deferred([] { return drawPlate("menu-mode-plate", 420, 76, Color::rgb8(84, 186, 88), Color::rgb8(30, 122, 52),
-                                Color::rgb8(214, 246, 190)); });
-        q.sidePlate = Texture::deferred([] { return drawPlate("menu-side-plate", 200, 62, Color::rgb8(74, 100, 140), Color::rgb8(36, 52, 82),
-                                Color::rgb8(170, 194, 226)); });
-        q.quitPlate = Texture::deferred([] { return drawPlate("menu-quit-plate", 200, 62, Color::rgb8(204, 78, 64), Color::rgb8(132, 34, 34),
-                                Color::rgb8(250, 196, 180)); });
-        q.panel = Texture::deferred([] { return drawPlate("menu-panel", 480, 372, kPanel.withAlpha(0.82f), kNight.withAlpha(0.88f),
-                            Color(1, 1, 1, 0.16f), false); });
-        q.pill = Texture::deferred([] { return drawPlate("menu-pill", 230, 64, kPanel.withAlpha(0.9f), kNight.withAlpha(0.92f), kGold.withAlpha(0.7f)); });
+        // Painted when first drawn.
+        q.pitch = Texture::deferred(drawPitchAtNight);
+        q.ring = Texture::deferred(drawDashedRing);
+        q.trophy = Texture::deferred(drawTrophy);
+        q.coin = Texture::deferred(drawCoin);
+        q.modePlate = Texture::deferred([] {
+            return drawPlate("menu-mode-plate", 420, 76, Color::rgb8(84, 186, 88), Color::rgb8(30, 122, 52),
+                             Color::rgb8(214, 246, 190));
+        });
+        q.sidePlate = Texture::deferred([] {
+            return drawPlate("menu-side-plate", 200, 62, Color::rgb8(74, 100, 140), Color::rgb8(36, 52, 82),
+                             Color::rgb8(170, 194, 226));
+        });
+        q.quitPlate = Texture::deferred([] {
+            return drawPlate("menu-quit-plate", 200, 62, Color::rgb8(204, 78, 64), Color::rgb8(132, 34, 34),
+                             Color::rgb8(250, 196, 180));
+        });
+        q.panel = Texture::deferred([] {
+            return drawPlate("menu-panel", 480, 372, kPanel.withAlpha(0.82f), kNight.withAlpha(0.88f),
+                             Color(1, 1, 1, 0.16f), false);
+        });
+        q.pill = Texture::deferred([] {
+            return drawPlate("menu-pill", 230, 64, kPanel.withAlpha(0.9f), kNight.withAlpha(0.92f),
+                             kGold.withAlpha(0.7f));
+        });
         return q;
     }();
     return p;
