@@ -244,32 +244,45 @@ struct Made {
     PictureWords words;
 };
 std::mutex madeMutex;
+// Painted when first drawn (or when its words are asked for); the words come with the paint.
 const Made& badge(int index) {
     static std::array<Made, resultPictureCount> made;
     const int i = static_cast<unsigned>(index) < static_cast<unsigned>(resultPictureCount) ? index : 4;
     std::lock_guard lock(madeMutex);
     Made& m = made[static_cast<size_t>(i)];
-    if (!m.picture) {
-        m.picture = Texture::create(768, 192, std::string("result-") + std::to_string(i));
-        m.words = drawBadge(i, *m.picture);
-    }
+    if (!m.picture)
+        m.picture = Texture::deferred([i, &m] {
+            TexturePtr t = Texture::create(768, 192, std::string("result-") + std::to_string(i));
+            m.words = drawBadge(i, *t);
+            return t;
+        });
     return m;
 }
 const Made& banner() {
     static Made made;
     std::lock_guard lock(madeMutex);
-    if (!made.picture) {
-        made.picture = Texture::create(1024, 256, "goal-banner");
-        made.words = drawGoalBanner(*made.picture);
-    }
+    if (!made.picture)
+        made.picture = Texture::deferred([] {
+            TexturePtr t = Texture::create(1024, 256, "goal-banner");
+            made.words = drawGoalBanner(*t);
+            return t;
+        });
     return made;
 }
 }  // namespace
 
 TexturePtr resultPicture(int index) { return badge(index).picture; }
-PictureWords resultPictureWords(int index) { return badge(index).words; }
+PictureWords resultPictureWords(int index) {
+    const Made& m = badge(index);
+    m.picture->width();  // paints it, and so lays out its words
+    return m.words;
+}
 TexturePtr goalBanner() { return banner().picture; }
-PictureWords goalBannerWords() { return banner().words; }
+PictureWords goalBannerWords() {
+    const Made& m = banner();
+    m.picture->width();
+    return m.words;
+}
 TexturePtr pitchTexture() {
     static TexturePtr t;
     return once(t, drawPitch);
