@@ -8,6 +8,8 @@
 #include "ai/CpuLevel.h"
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "penalty/GoalKeeperController.h"
+#include "penalty/PenaltyController.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
@@ -184,6 +186,31 @@ TEST_F(LevelShot, ShootOutKicksByLevel) {
         EXPECT_GE(y, c.minY);
         EXPECT_LE(y, c.maxY);
     }
+}
+
+TEST_F(LevelShot, HardBeatsAKeeperStandingToOneSideOnTheShootOutScreen) {
+    set("GameMode", 0);
+    set("IsTournament", 0);
+    set("IsPenalty", 1);
+    set("CpuLevel", 2);
+    open("Penalty-c#");
+    GameObject& human = *GameObject::findWithTag("Player");
+    GameObject& ball = *GameObject::findWithTag("ball");
+    // The human's kick, pulled straight at the top board: a miss.
+    ASSERT_TRUE(h.stepUntil([] { return G::playersTurn && !G::shootHappened; }, 60 * 20));
+    h.stepSeconds(1.1);
+    const glm::vec3 u = human.transform().position();
+    h.drag(h.screenOf(u), h.screenOf(u + glm::vec3(0, -3, 0)), 10);
+    ASSERT_TRUE(h.stepUntil([] { return G::opponentsTurn && !G::shootHappened; }, 60 * 10));
+    h.stepSeconds(1.2);  // the human's unit has glided into goal
+    human.getComponent<GoalKeeperController>()->setEnabled(false);
+    human.transform().setPosition({13.0f, 1.5f, -0.5f});
+    ASSERT_TRUE(h.stepUntil([] { return G::shootHappened; }, 60 * 6));
+    ASSERT_TRUE(h.stepUntil([&] { return ball.transform().position().x > 11.0f; }, 60));
+    EXPECT_LT(ball.transform().position().y, -2.5f) << "low, away from the keeper";
+    ASSERT_TRUE(h.stepUntil([] { return !PenaltyController::p2ResultArray.empty(); }, 60 * 5));
+    EXPECT_EQ(PenaltyController::p2ResultArray.front(), 1);
+    EXPECT_EQ(G::opponentGoals, 1);
 }
 
 }  // namespace
