@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -113,6 +114,10 @@ size_t readUpload(char* buffer, size_t size, size_t count, void* user) {
     return n;
 }
 
+int abortCheck(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return flag && static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 void curlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -168,7 +173,8 @@ std::string composeMail(const MailMessage& m, const std::string& date, const std
     return out;
 }
 
-void CurlMailClient::sendNow(const MailServer& server, const MailMessage& message, MailSend& into) {
+void CurlMailClient::sendNow(const MailServer& server, const MailMessage& message, MailSend& into,
+                             const std::atomic<bool>* abort) {
     if (!plainHostName(server.host)) return into.finish(false, "the mail server's name is not a host name");
     if (!isPlainMailAddress(message.from) || !isPlainMailAddress(message.to))
         return into.finish(false, "the sender or recipient is not a plain mail address");
@@ -200,6 +206,9 @@ void CurlMailClient::sendNow(const MailServer& server, const MailMessage& messag
     const long timeout = std::max(1, server.timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(timeout, 10L));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortCheck);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
     const CURLcode rc = curl_easy_perform(curl);
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(curl);
@@ -207,11 +216,28 @@ void CurlMailClient::sendNow(const MailServer& server, const MailMessage& messag
     into.finish(false, std::string(curl_easy_strerror(rc)) + (errors[0] ? std::string(": ") + errors : ""));
 }
 
+CurlMailClient::CurlMailClient() : workers_(std::make_shared<Workers>()) {}
+
+CurlMailClient::~CurlMailClient() {
+    workers_->abort = true;
+    std::unique_lock lock(workers_->mutex);
+    workers_->idle.wait_for(lock, std::chrono::seconds(3), [&] { return workers_->running == 0; });
+}
+
 std::shared_ptr<MailSend> CurlMailClient::send(const MailServer& server, const MailMessage& message) {
     auto pending = std::make_shared<MailSend>();
-    // The thread owns copies of everything it reads; nobody waits for it, so a scene change or
-    // quitting never blocks on a slow server.
-    std::thread([server, message, pending] { sendNow(server, message, *pending); }).detach();
+    // The thread owns copies of everything it reads; the game never waits for it, so a scene
+    // change never blocks on a slow server.
+    {
+        std::lock_guard lock(workers_->mutex);
+        ++workers_->running;
+    }
+    std::thread([server, message, pending, workers = workers_] {
+        sendNow(server, message, *pending, &workers->abort);
+        std::lock_guard lock(workers->mutex);
+        --workers->running;
+        workers->idle.notify_all();
+    }).detach();
     return pending;
 }
 

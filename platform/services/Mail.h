@@ -4,6 +4,8 @@
 // the server's certificate and host name, logs in, and sends; it runs on its own thread so
 // the game keeps drawing. The caller polls the returned MailSend from the main thread. The
 // recording client keeps the messages for tests and finishes them when told to.
+#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,9 +55,23 @@ public:
 /// SMTP submission over libcurl, one thread per send.
 class CurlMailClient : public MailClient {
 public:
+    CurlMailClient();
+    /// Abandons sends still in flight (they end within about a second), so none outlives the game.
+    ~CurlMailClient() override;
     std::shared_ptr<MailSend> send(const MailServer& server, const MailMessage& message) override;
-    /// The same, on the calling thread (the worker's body).
-    static void sendNow(const MailServer& server, const MailMessage& message, MailSend& into);
+    /// The same, on the calling thread (the worker's body); `abort` set ends it early.
+    static void sendNow(const MailServer& server, const MailMessage& message, MailSend& into,
+                        const std::atomic<bool>* abort = nullptr);
+
+    struct Workers {
+        std::mutex mutex;
+        std::condition_variable idle;
+        int running = 0;
+        std::atomic<bool> abort{false};
+    };
+
+private:
+    std::shared_ptr<Workers> workers_;
 };
 
 class RecordingMailClient : public MailClient {

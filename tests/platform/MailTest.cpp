@@ -138,6 +138,24 @@ TEST_F(MailServers, LineBreaksInTheSubjectAddNoHeaderAndNoRecipient) {
     }
 }
 
+TEST_F(MailServers, ClosingTheGameEndsASendInFlightWithoutWaitingForItsTimeout) {
+    SilentPort silent;
+    MailServer server = serverAt(silent.port());
+    server.timeoutSeconds = 60;
+    std::shared_ptr<MailSend> send;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        CurlMailClient client;
+        send = client.send(server, plainMessage("late"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(send->finished());
+    }
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(waited, 3.5);
+    EXPECT_TRUE(send->finished());
+    EXPECT_FALSE(send->succeeded());
+}
+
 // ---- the feedback form against the real server ---------------------------------------------
 
 class FeedbackMail : public MailServers {
