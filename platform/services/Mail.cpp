@@ -216,28 +216,29 @@ void CurlMailClient::sendNow(const MailServer& server, const MailMessage& messag
     into.finish(false, std::string(curl_easy_strerror(rc)) + (errors[0] ? std::string(": ") + errors : ""));
 }
 
-CurlMailClient::CurlMailClient() : workers_(std::make_shared<Workers>()) {}
+CurlMailClient::CurlMailClient() = default;
 
 CurlMailClient::~CurlMailClient() {
-    workers_->abort = true;
-    std::unique_lock lock(workers_->mutex);
-    workers_->idle.wait_for(lock, std::chrono::seconds(3), [&] { return workers_->running == 0; });
+    abort_ = true;
+    for (Worker& w : workers_) w.thread.join();
 }
 
 std::shared_ptr<MailSend> CurlMailClient::send(const MailServer& server, const MailMessage& message) {
+    // Threads of sends that have ended are joined here, so they do not pile up.
+    std::erase_if(workers_, [](Worker& w) {
+        if (!w.done->load()) return false;
+        w.thread.join();
+        return true;
+    });
     auto pending = std::make_shared<MailSend>();
+    auto done = std::make_shared<std::atomic<bool>>(false);
     // The thread owns copies of everything it reads; the game never waits for it, so a scene
     // change never blocks on a slow server.
-    {
-        std::lock_guard lock(workers_->mutex);
-        ++workers_->running;
-    }
-    std::thread([server, message, pending, workers = workers_] {
-        sendNow(server, message, *pending, &workers->abort);
-        std::lock_guard lock(workers->mutex);
-        --workers->running;
-        workers->idle.notify_all();
-    }).detach();
+    workers_.push_back({std::thread([server, message, pending, done, abort = &abort_] {
+                            sendNow(server, message, *pending, abort);
+                            *done = true;
+                        }),
+                        done});
     return pending;
 }
 

@@ -5,10 +5,10 @@
 // the game keeps drawing. The caller polls the returned MailSend from the main thread. The
 // recording client keeps the messages for tests and finishes them when told to.
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fb {
@@ -56,22 +56,21 @@ public:
 class CurlMailClient : public MailClient {
 public:
     CurlMailClient();
-    /// Abandons sends still in flight (they end within about a second), so none outlives the game.
+    /// Abandons sends still in flight and waits for their threads (they end within about a
+    /// second), so none outlives the game.
     ~CurlMailClient() override;
     std::shared_ptr<MailSend> send(const MailServer& server, const MailMessage& message) override;
     /// The same, on the calling thread (the worker's body); `abort` set ends it early.
     static void sendNow(const MailServer& server, const MailMessage& message, MailSend& into,
                         const std::atomic<bool>* abort = nullptr);
 
-    struct Workers {
-        std::mutex mutex;
-        std::condition_variable idle;
-        int running = 0;
-        std::atomic<bool> abort{false};
-    };
-
 private:
-    std::shared_ptr<Workers> workers_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::atomic<bool> abort_{false};
+    std::vector<Worker> workers_;
 };
 
 class RecordingMailClient : public MailClient {
