@@ -18,9 +18,11 @@
 
 #include "match/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
+#include "menus/TournamentManager.h"
 #include "platform/audio/MixerAudioBackend.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/input/Recording.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/render/RenderSystem.h"
@@ -107,9 +109,14 @@ struct Window {
     }
 };
 
-bool matchFinished(const Engine& engine) {
+// A bot run is over when its match ends, or, in a tournament, when the bracket is decided: the
+// end panel of a tournament match leads on to the bracket (or to a shoot-out after a draw).
+bool matchFinished(Engine& engine) {
     const std::string& scene = engine.activeSceneName();
-    return (scene == "Game-c#" || scene == "Penalty-c#") && GlobalGameManager::gameIsFinished;
+    if (scene == "Tournament-c#") return TournamentManager::decided(engine.settings());
+    if ((scene != "Game-c#" && scene != "Penalty-c#") || !GlobalGameManager::gameIsFinished) return false;
+    const GameObject* next = GameObject::find("ContinueTournamentBtn");
+    return !next;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "menus/TournamentManager.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/playerController.h"
 #include "platform/core/Engine.h"
@@ -15,6 +16,8 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
 #include "platform/store/SettingsStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/UISystem.h"
 
 namespace fb {
 namespace {
@@ -281,6 +284,41 @@ void AutoPlayer::abandon(std::vector<InputEvent>& out) {
     state_ = State::Watching;
 }
 
+std::optional<glm::vec2> AutoPlayer::leadOnButton() const {
+    Engine& engine = Engine::current();
+    if (engine.activeSceneName() == "Tournament-c#") {
+        if (TournamentManager::decided(engine.settings())) return std::nullopt;
+        GameObject* o = GameObject::find("BtnStart");
+        const Button* b = o ? o->getComponent<Button>() : nullptr;
+        if (!b || !b->interactable) return std::nullopt;
+        return engine.ui().canvasToScreen(b->canvasCenter());
+    }
+    if (!G::gameIsFinished) return std::nullopt;
+    GameObject* next = GameObject::find("ContinueTournamentBtn");
+    if (!next) return std::nullopt;
+    return screenOf(next->transform().position());
+}
+
+bool AutoPlayer::leadOn(std::vector<InputEvent>& out, double now) {
+    if (leadOnPressed_) {
+        out.push_back(pointer(Type::PointerUp, leadOnScreen_));
+        leadOnPressed_ = false;
+        return true;
+    }
+    const std::optional<glm::vec2> at = leadOnButton();
+    if (!at) {
+        leadOnAt_ = -1.0;
+        return false;
+    }
+    if (leadOnAt_ < 0.0) leadOnAt_ = now + 1.0;
+    if (now < leadOnAt_) return true;
+    leadOnScreen_ = *at;
+    out.push_back(pointer(Type::PointerDown, leadOnScreen_));
+    leadOnPressed_ = true;
+    leadOnAt_ = -1.0;
+    return true;
+}
+
 void AutoPlayer::poll(std::vector<InputEvent>& out) {
     innerEvents_.clear();
     if (inner_) inner_->poll(innerEvents_);
@@ -297,9 +335,11 @@ void AutoPlayer::poll(std::vector<InputEvent>& out) {
         }
         search_.reset();
         state_ = State::Watching;
+        leadOnAt_ = -1.0;
     }
 
     const double now = engine.time().time();
+    if (leadOn(out, now)) return;
     const std::optional<std::string> side = sideToPlay();
     switch (state_) {
         case State::Watching:

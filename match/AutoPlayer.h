@@ -7,7 +7,9 @@
 // the far side of the ball; the harder the farther, now and then only a short pass, always a
 // little off the perfect line; a penalty goes hard for the side of the goal away from the
 // keeper. It waits 0.6-1.5 s into its turn, never moves before the start whistle or during a goal, and lets go on the spot (a drag the game ignores) if the turn ends
-// mid-drag. Its choices come from the game state and its own generator seeded from the run's
+// mid-drag. Between the matches of a tournament it leads on as a player would: a second after the
+// end panel offers CONTINUE it taps it, and on the bracket it presses the main button while that
+// starts a match. Its choices come from the game state and its own generator seeded from the run's
 // seed; it never draws from the game's generator, so a run without it (a replay of its
 // events) sees the same random numbers.
 //
@@ -67,6 +69,8 @@ private:
     std::optional<std::string> sideToPlay() const;
     glm::vec2 screenOf(const glm::vec3& world) const;
     void abandon(std::vector<InputEvent>& out);
+    std::optional<glm::vec2> leadOnButton() const;
+    bool leadOn(std::vector<InputEvent>& out, double now);
 
     std::optional<Plan> levelPlan();
 
@@ -84,6 +88,9 @@ private:
     glm::vec2 pressScreen_{0.0f}, releaseScreen_{0.0f}, lastScreen_{0.0f};
     int dragFrames_ = 0, dragStep_ = 0;
     int completed_ = 0, abandoned_ = 0;
+    double leadOnAt_ = -1.0;  // game time to tap the button that leads on; negative: none in view
+    bool leadOnPressed_ = false;
+    glm::vec2 leadOnScreen_{0.0f};
 };
 
 }  // namespace fb

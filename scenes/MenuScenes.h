@@ -9,6 +9,8 @@ void buildMenuScene();
 void buildMenuPrompts();
 /// "Config-c#": teams, formations and match length for both sides.
 void buildConfigScene();
+/// "Tournament-c#": the eight-team bracket, its main button and exit.
+void buildTournamentScene();
 /// The pause panel, the in-match formation panel (when `formationPanel`) and the grey frame of a
 /// match screen, with the pause manager.
 void buildGamePanels(bool formationPanel = true);

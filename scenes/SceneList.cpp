@@ -33,6 +33,7 @@ void registerGameScenes() {
     screen("ShopFormation-c#", buildShopFormationScene);
     screen("BuyCoinPack-c#", buildBuyCoinPackScene);
     screen("Penalty-c#", buildPenaltyScene);
+    screen("Tournament-c#", buildTournamentScene);
 }
 
 const char* firstSceneName() { return "Loading"; }

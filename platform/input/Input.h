@@ -24,7 +24,8 @@ constexpr int Left = SDLK_LEFT;
 constexpr int Right = SDLK_RIGHT;
 constexpr int Up = SDLK_UP;
 constexpr int Down = SDLK_DOWN;
-constexpr int A = SDLK_a, G = SDLK_g, H = SDLK_h, P = SDLK_p, R = SDLK_r, S = SDLK_s, T = SDLK_t;
+constexpr int A = SDLK_a, G = SDLK_g, H = SDLK_h, L = SDLK_l, P = SDLK_p, R = SDLK_r, S = SDLK_s, T = SDLK_t,
+              W = SDLK_w;
 }  // namespace Key
 
 enum class TouchPhase : uint8_t { Began, Moved, Stationary, Ended, Canceled };

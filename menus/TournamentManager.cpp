@@ -1,0 +1,260 @@
+#include "menus/TournamentManager.h"
+
+#include <utility>
+
+#include "ads/AdsManager.h"
+#include "menus/SoundController.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/services/Log.h"
+#include "platform/services/Random.h"
+#include "platform/services/RunReport.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+
+namespace fb {
+namespace {
+
+SettingsStore& store() { return Engine::current().settings(); }
+std::string key(const char* name, int i) { return name + std::to_string(i); }
+
+}  // namespace
+
+void TournamentManager::awake() {
+    Time::setTimeScale(1.0f);
+    Time::setFixedDeltaTime(0.02f);
+    torunamentLevel = store().getInt("TorunamentLevel", 0);
+    // A level the game never writes (below 0, above 3) leaves the bracket as the scene has it.
+    switch (torunamentLevel) {
+        case 0:
+            resetTournamentSettings(store());
+            setLevelASettings();
+            break;
+        case 1: setLevelBSettings(); break;
+        case 2: setLevelCSettings(); break;
+        case 3: setLevelDSettings(); break;
+        default: Log::warning("Tournament level " + std::to_string(torunamentLevel) + " is not one the bracket knows.");
+    }
+    canTap = true;
+    RunReport::set(this, [this] { return runReport(); });
+}
+
+void TournamentManager::onDestroy() { RunReport::clear(this); }
+
+bool TournamentManager::decided(const SettingsStore& s) {
+    if (torunamentLevel == 0) return false;
+    if (torunamentLevel == 1 || torunamentLevel == 2) return s.getInt("TorunamentMatchResult", 0) != 1;
+    return true;
+}
+
+std::string TournamentManager::runReport() const {
+    std::string caption = btnStartText ? btnStartText->text : std::string();
+    for (char& c : caption)
+        if (c == ' ') c = '_';
+    return "tournamentLevel=" + std::to_string(torunamentLevel) +
+           " lastResult=" + std::to_string(store().getInt("TorunamentMatchResult", 0)) + " caption=" + caption;
+}
+
+void TournamentManager::resetTournamentSettings(SettingsStore& s) {
+    s.transaction([&] {
+        s.deleteKey("TorunamentLevel");
+        s.deleteKey("TorunamentMatchResult");
+        for (int i = 0; i < 8; ++i) s.deleteKey(key("TournamentTeams", i));
+        for (int j = 0; j < 4; ++j) s.deleteKey(key("MatchResultsLevelA", j));
+        for (int j = 0; j < 4; ++j) s.deleteKey(key("WinnersLevelA", j));
+        for (int j = 0; j < 2; ++j) s.deleteKey(key("MatchResultsLevelB", j));
+        for (int j = 0; j < 2; ++j) s.deleteKey(key("WinnersLevelB", j));
+    });
+}
+
+void TournamentManager::shuffleList(std::vector<int>& list) {
+    size_t n = list.size();
+    while (n > 1) {
+        --n;
+        const int k = Random::range(0, static_cast<int>(n));
+        std::swap(list[n], list[static_cast<size_t>(k)]);
+    }
+}
+
+void TournamentManager::showSlot(const std::vector<ObjectRef>& level, int slot, int team) {
+    if (slot < 0 || static_cast<size_t>(slot) >= level.size()) return;
+    GameObject* o = level[static_cast<size_t>(slot)].get();
+    Image* image = o ? o->getComponent<Image>() : nullptr;
+    if (!image) return;
+    image->setEnabled(true);
+    // Only the configuration screen's teams can be stored; anything else shows as an empty slot.
+    image->texture = team >= 0 && static_cast<size_t>(team) < availableFlags.size() ? availableFlags[team] : nullptr;
+}
+
+void TournamentManager::setButtons(const std::string& caption, bool exitShown) {
+    if (btnStartText) btnStartText->text = caption;
+    if (GameObject* b = btnStart.get())
+        if (auto* button = b->getComponent<Button>()) button->interactable = true;
+    if (!exitShown)
+        if (GameObject* e = btnExit.get()) e->setActive(false);
+}
+
+void TournamentManager::setLevelASettings() {
+    SettingsStore& s = store();
+    const int p = s.getInt("PlayerFlag", 0);
+    std::vector<int> candidates;
+    for (int team = 0; team < 8; ++team)
+        if (team != p) candidates.push_back(team);
+    if (candidates.size() == 8) candidates.pop_back();  // the player's team is not among 0..7: no team 7
+    shuffleList(candidates);
+    s.transaction([&] {
+        for (int i = 0; i < 8; ++i) {
+            const int team = i == 0 ? p : candidates[static_cast<size_t>(i - 1)];
+            showSlot(LevelATeams, i, team);
+            s.setInt(key("TournamentTeams", i), team);
+        }
+    });
+    setButtons("Start", true);
+}
+
+void TournamentManager::showLevelA() {
+    for (int i = 0; i < 8; ++i) showSlot(LevelATeams, i, store().getInt(key("TournamentTeams", i), 0));
+}
+
+void TournamentManager::showLevelB() {
+    for (int j = 0; j < 4; ++j) showSlot(LevelBTeams, j, store().getInt(key("WinnersLevelA", j), 0));
+}
+
+void TournamentManager::showLevelC() {
+    for (int j = 0; j < 2; ++j) showSlot(LevelCTeams, j, store().getInt(key("WinnersLevelB", j), 0));
+}
+
+void TournamentManager::decidePairs(const char* results, int pairs, int playerResult) {
+    // The player's pair is the match just played; the others are a coin toss each.
+    SettingsStore& s = store();
+    s.setInt(key(results, 0), playerResult);
+    for (int j = 1; j < pairs; ++j) s.setInt(key(results, j), Random::value() >= 0.5f ? 1 : 0);
+}
+
+void TournamentManager::setLevelBSettings() {
+    SettingsStore& s = store();
+    showLevelA();
+    const int result = s.getInt("TorunamentMatchResult", 0);
+    s.transaction([&] {
+        if (!s.hasKey("WinnersLevelA0")) decidePairs("MatchResultsLevelA", 4, result);
+        for (int j = 0; j < 4; ++j) {
+            const int slot = s.getInt(key("MatchResultsLevelA", j), 0) == 1 ? 2 * j : 2 * j + 1;
+            const int winner = s.getInt(key("TournamentTeams", slot), 0);
+            s.setInt(key("WinnersLevelA", j), winner);
+            showSlot(LevelBTeams, j, winner);
+        }
+    });
+    setButtons(result == 1 ? "Continue" : "Exit", result == 1);
+}
+
+void TournamentManager::setLevelCSettings() {
+    SettingsStore& s = store();
+    showLevelA();
+    showLevelB();
+    const int result = s.getInt("TorunamentMatchResult", 0);
+    s.transaction([&] {
+        if (!s.hasKey("WinnersLevelB0")) decidePairs("MatchResultsLevelB", 2, result);
+        for (int j = 0; j < 2; ++j) {
+            const int slot = s.getInt(key("MatchResultsLevelB", j), 0) == 1 ? 2 * j : 2 * j + 1;
+            const int winner = s.getInt(key("WinnersLevelA", slot), 0);
+            s.setInt(key("WinnersLevelB", j), winner);
+            showSlot(LevelCTeams, j, winner);
+        }
+    });
+    setButtons(result == 1 ? "Continue" : "Exit", result == 1);
+}
+
+void TournamentManager::setLevelDSettings() {
+    SettingsStore& s = store();
+    showLevelA();
+    showLevelB();
+    showLevelC();
+    const bool won = s.getInt("TorunamentMatchResult", 0) == 1;
+    showSlot(LevelDTeams, 0, s.getInt(won ? "WinnersLevelB0" : "WinnersLevelB1", 0));
+    setButtons(won ? "Finish" : "Oh No!!", false);
+}
+
+void TournamentManager::startMatch(const char* playerKey, const char* opponentKey) {
+    SettingsStore& s = store();
+    s.transaction([&] {
+        s.setInt("PlayerFlag", s.getInt(playerKey, 0));
+        s.setInt("OpponentFlag", s.getInt(opponentKey, 0));
+        s.setInt("GameMode", 0);
+    });
+    AdsManager::preloadSceneIfAny("Game-c#");
+}
+
+void TournamentManager::processStart() {
+    SettingsStore& s = store();
+    const bool won = s.getInt("TorunamentMatchResult", 0) == 1;
+    if (torunamentLevel == 0) {
+        startMatch("TournamentTeams0", "TournamentTeams1");
+    } else if (torunamentLevel == 1 && won) {
+        startMatch("WinnersLevelA0", "WinnersLevelA1");
+    } else if (torunamentLevel == 2 && won) {
+        startMatch("WinnersLevelB0", "WinnersLevelB1");
+    } else if (torunamentLevel == 3 && won) {
+        // Paid and closed together: a crash in between can neither pay twice nor lose the prize.
+        s.transaction([&] {
+            s.addInt("PlayerMoney", prize);
+            resetTournamentSettings(s);
+        });
+        SceneManager::loadScene("Menu-c#");
+    } else if (torunamentLevel >= 1 && torunamentLevel <= 3) {
+        resetTournamentSettings(s);
+        SceneManager::loadScene("Menu-c#");
+    }
+}
+
+void TournamentManager::BtnStart() {
+    SoundController::click();
+    processStart();
+}
+
+void TournamentManager::BtnExit() {
+    SoundController::click();
+    SceneManager::loadScene("Menu-c#");
+}
+
+void TournamentManager::AdvanceInTournament() {
+    if (torunamentLevel > 2) return;
+    const bool win = Input::getKeyDown(Key::W), loss = Input::getKeyDown(Key::L);
+    if (!win && !loss) return;
+    SettingsStore& s = store();
+    s.transaction([&] {
+        s.setInt("TorunamentMatchResult", win ? 1 : 0);
+        s.addInt("TorunamentLevel", 1);
+    });
+    SceneManager::loadScene(SceneManager::activeSceneName());
+}
+
+void TournamentManager::update() {
+    AdvanceInTournament();
+    if (Input::getKeyDown(Key::R)) SceneManager::loadScene(SceneManager::activeSceneName());
+    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene("Menu-c#");
+    if (Input::getKeyDown(Key::P)) printTeams();
+}
+
+void TournamentManager::printTeams() {
+    const SettingsStore& s = store();
+    for (int i = 0; i < 8; ++i)
+        Log::info("Team " + std::to_string(i) + " Flag Index = " + std::to_string(s.getInt(key("TournamentTeams", i), 0)));
+    for (int j = 0; j < 4; ++j)
+        Log::info("Winners A " + std::to_string(j) + " Flag Index = " + std::to_string(s.getInt(key("WinnersLevelA", j), 0)));
+    for (int j = 0; j < 2; ++j)
+        Log::info("Winners B " + std::to_string(j) + " Flag Index = " + std::to_string(s.getInt(key("WinnersLevelB", j), 0)));
+}
+
+void TournamentManager::playSfx(const std::shared_ptr<AudioClip>& clip) {
+    auto* source = getComponent<AudioSource>();
+    if (!source) return;
+    source->clip = clip;
+    if (!source->isPlaying()) source->play();
+}
+
+}  // namespace fb

@@ -1,0 +1,368 @@
+// The tournament bracket on the real "Tournament-c#" screen: the draw, the coin tosses made once,
+// the captions by level and result, the developer keys, the prize, and the matches in between.
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "match/GlobalGameManager.h"
+#include "menus/TournamentManager.h"
+#include "penalty/PenaltyController.h"
+#include "platform/input/Input.h"
+#include "platform/services/Log.h"
+#include "platform/services/Random.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "tests/support/GameFixture.h"
+
+namespace fb::test {
+namespace {
+
+using G = GlobalGameManager;
+using TM = TournamentManager;
+
+const char* const kTournamentKeys[] = {
+    "TorunamentLevel",     "TorunamentMatchResult", "TournamentTeams0",    "TournamentTeams7",
+    "MatchResultsLevelA0", "MatchResultsLevelA3",   "WinnersLevelA0",      "WinnersLevelA3",
+    "MatchResultsLevelB0", "MatchResultsLevelB1",   "WinnersLevelB0",      "WinnersLevelB1"};
+
+class Bracket : public GameFixture {
+protected:
+    void SetUp() override {
+        set("IsTournament", 1);
+        set("GameMode", 0);
+    }
+    void openBracket() {
+        open("Tournament-c#");
+        h.step();
+    }
+    TM& manager() { return *GameObject::find("TournamentManager")->getComponent<TM>(); }
+    Image* slotImage(const std::string& name) { return named(name)->getComponent<Image>(); }
+    // The team a slot shows, by its picture; -1 when the slot is switched off or empty.
+    int teamIn(const std::string& slot) {
+        Image* img = slotImage(slot);
+        if (!img->enabled() || !img->texture) return -1;
+        const auto& flags = manager().availableFlags;
+        const auto it = std::find(flags.begin(), flags.end(), img->texture);
+        return it == flags.end() ? -2 : static_cast<int>(it - flags.begin());
+    }
+    std::string caption() { return manager().btnStartText->text; }
+    Button& mainButton() { return *named("BtnStart")->getComponent<Button>(); }
+    void press(const std::string& widget) {
+        h.tap(h.screenOfCanvas(named(widget)->getComponent<Button>()->canvasCenter()));
+    }
+    std::vector<int> levelA() {
+        std::vector<int> teams;
+        for (int i = 0; i < 8; ++i) teams.push_back(get("TournamentTeams" + std::to_string(i)));
+        return teams;
+    }
+    bool anyTournamentKey() {
+        for (const char* k : kTournamentKeys)
+            if (h.settings().hasKey(k)) return true;
+        return false;
+    }
+    std::string scene() { return h.engine().activeSceneName(); }
+};
+
+TEST_F(Bracket, DrawPutsThePlayerFirstAndSevenOthersFromTheFirstEightTeams) {
+    struct Case {
+        int playerFlag;  // -1: never stored
+        std::set<int> opponents;
+    };
+    for (const Case& c : {Case{3, {0, 1, 2, 4, 5, 6, 7}}, Case{20, {0, 1, 2, 3, 4, 5, 6}}, Case{0, {1, 2, 3, 4, 5, 6, 7}},
+                          Case{7, {0, 1, 2, 3, 4, 5, 6}}, Case{-1, {1, 2, 3, 4, 5, 6, 7}}}) {
+        SCOPED_TRACE("PlayerFlag " + std::to_string(c.playerFlag));
+        if (c.playerFlag >= 0) set("PlayerFlag", c.playerFlag);
+        else h.settings().deleteKey("PlayerFlag");
+        openBracket();
+        const std::vector<int> a = levelA();
+        EXPECT_EQ(a[0], std::max(c.playerFlag, 0));
+        EXPECT_EQ(std::set<int>(a.begin() + 1, a.end()), c.opponents);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(teamIn("LevelA-" + std::to_string(i)), a[static_cast<size_t>(i)]);
+        for (const char* later : {"LevelB-0", "LevelB-3", "LevelC-0", "LevelC-1", "LevelD-0"})
+            EXPECT_FALSE(slotImage(later)->enabled()) << later;
+        EXPECT_EQ(caption(), "Start");
+        EXPECT_TRUE(mainButton().interactable);
+        EXPECT_TRUE(shown("BtnExit"));
+    }
+}
+
+TEST_F(Bracket, SattoloShuffleLeavesNoEntryInPlaceAndMakesOneCycle) {
+    for (uint32_t seed = 1; seed <= 500; ++seed) {
+        Random::reseed(seed);
+        std::vector<int> list{10, 11, 12, 13, 14, 15, 16};
+        TM::shuffleList(list);
+        std::vector<int> sorted = list;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(sorted, (std::vector<int>{10, 11, 12, 13, 14, 15, 16})) << "seed " << seed;
+        for (size_t i = 0; i < list.size(); ++i) ASSERT_NE(list[i], static_cast<int>(10 + i)) << "seed " << seed;
+        // Following where each entry went visits all seven before coming back.
+        size_t at = 0, steps = 0;
+        do {
+            at = static_cast<size_t>(list[at] - 10);
+            ++steps;
+        } while (at != 0);
+        ASSERT_EQ(steps, list.size()) << "seed " << seed;
+    }
+    std::vector<int> one{5}, none;
+    TM::shuffleList(one);
+    TM::shuffleList(none);
+    EXPECT_EQ(one, std::vector<int>{5});
+}
+
+TEST_F(Bracket, EveryOpeningAtLevelZeroIsANewDraw) {
+    set("PlayerFlag", 2);
+    std::set<std::vector<int>> draws;
+    for (int i = 0; i < 6; ++i) {
+        openBracket();
+        EXPECT_EQ(get("TournamentTeams0"), 2);
+        EXPECT_NE(get("TournamentTeams1"), 0);  // the first candidate never lands in slot 1
+        draws.insert(levelA());
+        press("BtnExit");  // leave and come back, as by the back key
+        h.step();
+        ASSERT_EQ(scene(), "Menu-c#");
+    }
+    EXPECT_GT(draws.size(), 1u);
+}
+
+TEST_F(Bracket, CoinTossesAreMadeOnceSoASecondOpeningShowsTheSameSemiFinalists) {
+    set("PlayerFlag", 4);
+    openBracket();
+    const std::vector<int> a = levelA();
+    set("TorunamentLevel", 1);
+    set("TorunamentMatchResult", 1);
+    openBracket();
+    std::vector<int> semis;
+    for (int j = 0; j < 4; ++j) {
+        const int winner = get("WinnersLevelA" + std::to_string(j));
+        const int result = get("MatchResultsLevelA" + std::to_string(j));
+        EXPECT_EQ(winner, a[static_cast<size_t>(result == 1 ? 2 * j : 2 * j + 1)]);
+        EXPECT_EQ(teamIn("LevelB-" + std::to_string(j)), winner);
+        semis.push_back(winner);
+    }
+    EXPECT_EQ(semis[0], 4);
+    EXPECT_EQ(caption(), "Continue");
+    for (int round = 0; round < 5; ++round) {
+        openBracket();
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(teamIn("LevelB-" + std::to_string(j)), semis[static_cast<size_t>(j)]);
+        EXPECT_EQ(levelA(), a);
+    }
+}
+
+TEST_F(Bracket, ALossAtAnyLevelEndsTheTournamentWithoutCoins) {
+    struct Case {
+        int level;
+        const char* caption;
+        const char* loser;  // slot where the player no longer is
+    };
+    for (const Case& c : {Case{1, "Exit", "LevelB-0"}, Case{2, "Exit", "LevelC-0"}, Case{3, "Oh No!!", "LevelD-0"}}) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        set("PlayerFlag", 5);
+        set("PlayerMoney", 40);
+        set("TorunamentLevel", 0);
+        openBracket();
+        const std::vector<int> a = levelA();
+        // Won up to the level before, lost the last match.
+        for (int l = 1; l < c.level; ++l) {
+            set("TorunamentLevel", l);
+            set("TorunamentMatchResult", 1);
+            openBracket();
+        }
+        set("TorunamentLevel", c.level);
+        set("TorunamentMatchResult", 0);
+        openBracket();
+        EXPECT_EQ(caption(), c.caption);
+        EXPECT_FALSE(shown("BtnExit"));
+        EXPECT_NE(teamIn(c.loser), 5);
+        EXPECT_GE(teamIn(c.loser), 0);
+        if (c.level == 1) EXPECT_EQ(teamIn("LevelB-0"), a[1]);  // the quarter-final opponent goes through
+        press("BtnStart");
+        h.step();
+        EXPECT_EQ(scene(), "Menu-c#");
+        EXPECT_FALSE(anyTournamentKey());
+        EXPECT_EQ(get("PlayerMoney"), 40);
+    }
+}
+
+TEST_F(Bracket, WThreeTimesMakesThePlayerChampionAndFinishPaysOnce) {
+    set("PlayerFlag", 6);
+    set("PlayerMoney", 15);
+    openBracket();
+    for (int level = 1; level <= 3; ++level) {
+        h.pressKey(Key::W);
+        h.step();
+        EXPECT_EQ(get("TorunamentLevel"), level);
+        EXPECT_EQ(TM::torunamentLevel, level);
+        EXPECT_EQ(caption(), level < 3 ? "Continue" : "Finish");
+    }
+    EXPECT_EQ(teamIn("LevelB-0"), 6);
+    EXPECT_EQ(teamIn("LevelC-0"), 6);
+    EXPECT_EQ(teamIn("LevelD-0"), 6);
+    EXPECT_FALSE(shown("BtnExit"));
+    // W and L do nothing past the final.
+    h.pressKey(Key::W);
+    h.pressKey(Key::L);
+    h.step();
+    EXPECT_EQ(get("TorunamentLevel"), 3);
+    EXPECT_EQ(caption(), "Finish");
+
+    press("BtnStart");
+    h.step();
+    EXPECT_EQ(scene(), "Menu-c#");
+    EXPECT_EQ(get("PlayerMoney"), 15 + TM::prize);
+    EXPECT_FALSE(anyTournamentKey());
+    // The next opening is a new tournament: no second prize.
+    openBracket();
+    EXPECT_EQ(caption(), "Start");
+    EXPECT_EQ(get("PlayerMoney"), 15 + TM::prize);
+    // A balance at its largest stays there.
+    set("PlayerMoney", INT_MAX - 30);
+    for (int level = 0; level < 3; ++level) {
+        h.pressKey(Key::W);
+        h.step();
+    }
+    press("BtnStart");
+    h.step();
+    EXPECT_EQ(get("PlayerMoney"), INT_MAX);
+}
+
+TEST_F(Bracket, MainButtonStartsTheMatchAgainstTheNextSlot) {
+    set("PlayerFlag", 1);
+    set("GameMode", 1);
+    openBracket();
+    const std::vector<int> a = levelA();
+    press("BtnStart");
+    h.step();
+    EXPECT_EQ(scene(), "Game-c#");
+    EXPECT_EQ(get("PlayerFlag"), a[0]);
+    EXPECT_EQ(get("OpponentFlag"), a[1]);
+    EXPECT_EQ(get("GameMode"), 0);
+
+    set("TorunamentLevel", 1);
+    set("TorunamentMatchResult", 1);
+    openBracket();
+    press("BtnStart");
+    h.step();
+    EXPECT_EQ(get("PlayerFlag"), get("WinnersLevelA0"));
+    EXPECT_EQ(get("OpponentFlag"), get("WinnersLevelA1"));
+
+    set("TorunamentLevel", 2);
+    set("TorunamentMatchResult", 1);
+    openBracket();
+    EXPECT_EQ(teamIn("LevelC-0"), get("WinnersLevelB0"));
+    press("BtnStart");
+    h.step();
+    EXPECT_EQ(scene(), "Game-c#");
+    EXPECT_EQ(get("PlayerFlag"), get("WinnersLevelB0"));
+    EXPECT_EQ(get("OpponentFlag"), get("WinnersLevelB1"));
+}
+
+TEST_F(Bracket, ExitAndTheBackKeyKeepTheTournamentAndTheOtherKeysWork) {
+    openBracket();
+    set("TorunamentLevel", 1);
+    set("TorunamentMatchResult", 1);
+    openBracket();
+    const int winners = get("WinnersLevelA2");
+    press("BtnExit");
+    h.step();
+    EXPECT_EQ(scene(), "Menu-c#");
+    EXPECT_EQ(get("TorunamentLevel"), 1);
+    openBracket();
+    h.pressKey(Key::Escape);
+    h.step();
+    EXPECT_EQ(scene(), "Menu-c#");
+    EXPECT_EQ(get("WinnersLevelA2"), winners);
+
+    openBracket();
+    const uint64_t loads = h.engine().sceneLoadCount();
+    h.pressKey(Key::R);
+    h.step();
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
+    EXPECT_EQ(scene(), "Tournament-c#");
+    LogCapture log;
+    h.pressKey(Key::P);
+    EXPECT_TRUE(log.contains("Team 0 Flag Index = " + std::to_string(get("TournamentTeams0"))));
+    EXPECT_TRUE(log.contains("Winners A 2 Flag Index = " + std::to_string(winners)));
+    EXPECT_TRUE(log.contains("Winners B 1 Flag Index = 0"));
+    // L records a loss and moves on.
+    h.pressKey(Key::L);
+    h.step();
+    EXPECT_EQ(get("TorunamentLevel"), 2);
+    EXPECT_EQ(caption(), "Exit");
+}
+
+TEST_F(Bracket, ALevelTheGameNeverWritesShowsTheEmptyBracketWithAButtonThatDoesNothing) {
+    for (int level : {-1, 4, 99}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        set("TorunamentLevel", level);
+        set("PlayerMoney", 9);
+        openBracket();
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(teamIn("LevelA-" + std::to_string(i)), -1);
+        EXPECT_FALSE(slotImage("LevelD-0")->enabled());
+        EXPECT_FALSE(mainButton().interactable);
+        EXPECT_TRUE(shown("BtnExit"));
+        manager().processStart();
+        press("BtnStart");
+        h.step(2);
+        EXPECT_EQ(scene(), "Tournament-c#");
+        EXPECT_EQ(get("TorunamentLevel"), level);
+        EXPECT_EQ(get("PlayerMoney"), 9);
+    }
+}
+
+TEST_F(Bracket, MatchResultsMoveTheBracketAndADrawGoesToTheShootOut) {
+    set("PlayerFlag", 3);
+    set("GameTime", 3);
+    openBracket();
+    const std::vector<int> a = levelA();
+    press("BtnStart");
+    h.step();
+    ASSERT_EQ(scene(), "Game-c#");
+    // The quarter-final is won on the clock (the score set just before the whistle).
+    h.stepSeconds(59.5);
+    G::playerGoals = 2;
+    G::opponentGoals = 0;
+    ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 70));
+    h.step();
+    EXPECT_EQ(get("TorunamentLevel"), 1);
+    EXPECT_EQ(get("TorunamentMatchResult"), 1);
+    ASSERT_TRUE(shown("ContinueTournamentBtn"));
+    EXPECT_FALSE(shown("MenuBtn"));
+    h.tap(h.screenOf(named("ContinueTournamentBtn")->transform().position()));
+    h.step();
+    ASSERT_EQ(scene(), "Tournament-c#");
+    EXPECT_EQ(teamIn("LevelB-0"), a[0]);
+    EXPECT_EQ(caption(), "Continue");
+
+    // The semi-final ends level: the shoot-out decides it.
+    press("BtnStart");
+    h.step();
+    ASSERT_EQ(scene(), "Game-c#");
+    h.stepSeconds(59.5);
+    G::playerGoals = G::opponentGoals = 1;
+    ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 70));
+    h.step(2);
+    ASSERT_EQ(scene(), "Penalty-c#");
+    EXPECT_EQ(get("TorunamentLevel"), 1);
+    // Ten kicks recorded (the player ahead); the shoot-out ends as a won match.
+    h.step();
+    auto* penalty = GameObject::findWithTag("GameController")->getComponent<PenaltyController>();
+    G::playerGoals = 3;
+    G::opponentGoals = 2;
+    for (int kick = 0; kick < 10; ++kick) penalty->startSequence(penalty->updateResultArray(kick % 2 ? "Opponent" : "Player", 1));
+    ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60));
+    h.step();
+    EXPECT_EQ(get("TorunamentLevel"), 2);
+    EXPECT_EQ(get("TorunamentMatchResult"), 1);
+    ASSERT_TRUE(shown("ContinueTournamentBtn"));
+    h.tap(h.screenOf(named("ContinueTournamentBtn")->transform().position()));
+    h.step();
+    ASSERT_EQ(scene(), "Tournament-c#");
+    EXPECT_EQ(teamIn("LevelC-0"), a[0]);
+    EXPECT_EQ(caption(), "Continue");
+}
+
+}  // namespace
+}  // namespace fb::test
