@@ -236,13 +236,9 @@ TEST_F(Pause, ContinueTournamentAsksForTheTournamentScreen) {
     G::opponentGoals = 0;
     controller().manageGameFinishState();
     ASSERT_TRUE(shown("ContinueTournamentBtn"));
-    LogCapture log;
     tapOn(controller().continueTournamentBtn.get());
-    if (SceneRegistry::contains("Tournament-c#"))
-        EXPECT_EQ(h.engine().activeSceneName(), "Tournament-c#");
-    else
-        EXPECT_TRUE(log.contains("Scene 'Tournament-c#' is not registered"));
-    EXPECT_FALSE(pm().isPaused);
+    EXPECT_EQ(h.engine().activeSceneName(), "Tournament-c#");
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);  // the bracket is not left frozen
 }
 
 TEST_F(Pause, ARunStartedInTheMatchStillPaysTheWinReward) {
