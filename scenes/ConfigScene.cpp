@@ -39,7 +39,7 @@ const Color kFirstSide = Color::rgb8(214, 62, 52), kOtherSide = Color::rgb8(48, 
 
 constexpr float kColumnX = 390.0f;
 constexpr float kPictureY = 140.0f, kPictureSize = 150.0f;
-constexpr float kFormationY = -185.0f;
+constexpr float kFormationY = -160.0f;  // leaves room under the plate for a lock's BUY button
 
 // ---- pictures painted at their on-screen size, so corners and borders stay crisp ----
 
@@ -202,11 +202,12 @@ Slider& bar(const std::string& name, glm::vec2 at, const std::string& caption, c
 
 // A lock marker over a chooser's display: a shade, the padlock and a BUY button beside it.
 GameObject& lockMarker(const std::string& name, glm::vec2 at, glm::vec2 shade, const TexturePtr& shadeTex,
-                       glm::vec2 lockAt, glm::vec2 buyAt, GameObject* parent, std::function<void()> buy) {
+                       glm::vec2 lockAt, float lockSize, glm::vec2 buyAt, glm::vec2 buySize, GameObject* parent,
+                       std::function<void()> buy) {
     auto& marker = node(name, at, parent);
     image(name + " shade", {0, 0}, shade, shadeTex, Color(0, 0, 0, 0.55f), &marker).raycastTarget = true;
-    image(name + " icon", lockAt, {52, 52}, lockIcon(), Color::white(), &marker);
-    textButton(name + " buy", buyAt, {80, 38}, "BUY", 21, Color::rgb8(250, 214, 110), kGoldDark, kWoodDark, &marker,
+    image(name + " icon", lockAt, {lockSize, lockSize}, lockIcon(), Color::white(), &marker);
+    textButton(name + " buy", buyAt, buySize, "BUY", 21, Color::rgb8(250, 214, 110), kGoldDark, kWoodDark, &marker,
                std::move(buy), false);
     return marker;
 }
@@ -276,7 +277,7 @@ Column column(int side, const std::string& title, ConfigController& cc, GameObje
     button(p + "TeamLeft", {-150, 0}, {64, 64}, arrowFace(-1), &teamSel, [ctl, first] { first ? ctl->p1TBL() : ctl->p2TBL(); });
     button(p + "TeamRight", {150, 0}, {64, 64}, arrowFace(1), &teamSel, [ctl, first] { first ? ctl->p1TBR() : ctl->p2TBR(); });
     col.teamLock = &lockMarker(p + "TeamLock", {0, 0}, {kPictureSize + 10, kPictureSize + 10}, circleTexture(), {-30, 0},
-                               {34, 0}, &teamSel, [ctl] { ctl->OpenBuyTeamsScene(); });
+                               52, {34, 0}, {80, 38}, &teamSel, [ctl] { ctl->OpenBuyTeamsScene(); });
     col.teamName = &label(p + "TeamName", {0, -98}, {320, 34}, teamName(1), 26, kGold, &teamSel, true);
 
     // What the team brings; hidden with the chooser when the bracket picks the team.
@@ -295,7 +296,8 @@ Column column(int side, const std::string& title, ConfigController& cc, GameObje
     button(p + "FormationRight", {160, 0}, {56, 56}, arrowFace(1), &formationSel,
            [ctl, first] { first ? ctl->p1FBR() : ctl->p2FBR(); });
     col.formationLock = &lockMarker(p + "FormationLock", {0, 0}, {240, 58}, plate({240, 58}, 14, Color::white(),
-                                    Color::white(), Color::clear(), 0), {-92, 0}, {90, 0}, &formationSel,
+                                    Color::white(), Color::clear(), 0), {-97, 0}, 40, {0, -50}, {96, 34},
+                                    &formationSel,
                                     [ctl] { ctl->OpenBuyFormationScene(); });
     return col;
 }

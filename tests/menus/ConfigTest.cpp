@@ -182,6 +182,38 @@ TEST_F(Config, LocksFollowTheTablesAndWhatWasBought) {
     EXPECT_EQ(log.count("Player has already purchased this formation!"), 1u);
 }
 
+TEST_F(Config, ALockedFormationsBuyButtonCoversNeitherTheNameNorTheArrows) {
+    struct Box {
+        glm::vec2 lo, hi;
+        bool overlaps(const Box& o) const {
+            return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y;
+        }
+        bool inside(const Box& o) const { return lo.x >= o.lo.x && hi.x <= o.hi.x && lo.y >= o.lo.y && hi.y <= o.hi.y; }
+    };
+    auto box = [](const std::string& name) {
+        const Widget* w = named(name)->getComponent<Widget>();
+        return Box{w->canvasCenter() - w->canvasSize() * 0.5f, w->canvasCenter() + w->canvasSize() * 0.5f};
+    };
+    openConfig();
+    for (const std::string side : {"P1", "P2"}) {
+        for (int n = 1; n <= 4; ++n) {
+            tapOn(side + "FormationRight");
+            if (!activeSelf(side + "FormationLock")) continue;
+            const Box buy = box(side + "FormationLock buy");
+            // The name as drawn: its measured width around the label's centre.
+            const Label* name = named(side + "FormationLabel")->getComponent<Label>();
+            const glm::vec2 c = name->canvasCenter();
+            const glm::vec2 text = h.renderer().measureText(name->text, name->fontSize);
+            const Box drawn{c - text * 0.5f, c + text * 0.5f};
+            EXPECT_FALSE(buy.overlaps(drawn)) << side << " formation " << n;
+            EXPECT_FALSE(buy.overlaps(box(side + "FormationLeft"))) << side << " formation " << n;
+            EXPECT_FALSE(buy.overlaps(box(side + "FormationRight"))) << side << " formation " << n;
+            EXPECT_FALSE(box(side + "FormationLock icon").overlaps(drawn)) << side << " formation " << n;
+            EXPECT_TRUE(buy.inside(box(side + "Panel plate"))) << side << " formation " << n;
+        }
+    }
+}
+
 TEST_F(Config, StartShowsOnlyWhileNoLockMarkerIsSet) {
     openConfig();
     ASSERT_TRUE(shown("StartBtn"));

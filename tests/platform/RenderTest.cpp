@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -620,7 +621,8 @@ TEST_P(RenderTest, MissingFontDisablesTextWithOneLogLine) {
 
 TEST_P(RenderTest, ScreenshotWritesTheLastFrameAsPng) {
     const std::string dir = ::testing::TempDir();
-    const std::string path = dir + "/render-test-shot.png";
+    // Both backends run this at once under ctest: each process needs its own file.
+    const std::string path = dir + "/render-test-shot-" + std::to_string(::getpid()) + ".png";
     std::remove(path.c_str());
     {
         LogCapture log;
