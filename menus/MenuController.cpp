@@ -26,6 +26,8 @@ void MenuController::awake() {
 }
 
 void MenuController::start() {
+    // The first-launch interstitial is bound to the menu's first opening in a run.
+    AdsManager::showFirstIntersticialAdIfAny();
     SettingsStore& s = Engine::current().settings();
     if (s.hasKey("MustShowInterAd") && s.getInt("MustShowInterAd", 0) == 1) {
         AdsManager::verifyShowIntersticialAdsIfAny();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ads/AdsManager.h"
+#include "ads/BtnSeeAds.h"
 #include "menus/MenuController.h"
 #include "menus/MusicManager.h"
 #include "menus/QuitManager.h"
@@ -274,6 +275,15 @@ void buildMenuScene() {
                [ctl, op = s.operation] {
                    if (ctl) (ctl.get()->*op)();
                });
+
+    // Offered only once a rewarded video is ready: it starts hidden.
+    auto& offer = GameObject::create("SeeAdsOffer").addComponent<BtnSeeAds>();
+    Ref<BtnSeeAds> seeAds = &offer;
+    auto& video = button("BtnSeeAds", {500, -222}, {240, 62}, art.modePlate, "+20 COINS: WATCH A VIDEO", 18, [seeAds] {
+        if (seeAds) seeAds->RewardAd();
+    });
+    video.setActive(false);
+    offer.btnSeeAds = video;
 
     controller.playerWins = &counter("playerWins", {-510, 314}, art.trophy, false);
     controller.playerMoney = &counter("playerMoney", {510, 314}, art.coin, true);

@@ -1,8 +1,10 @@
 #include "scenes/SceneKit.h"
 
+#include "ads/AdScreens.h"
 #include "ads/AdsManager.h"
 #include "menus/MusicManager.h"
 #include "menus/SoundController.h"
+#include "platform/ads/HouseAdNetworks.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
@@ -12,6 +14,8 @@
 #include "platform/render/TextMesh.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/services/BuildConfig.h"
+#include "scenes/art/AdPictures.h"
 #include "services/AppStoreConfigSelector.h"
 #include "scenes/sound/GameSounds.h"
 
@@ -136,7 +140,27 @@ void singleInstances() {
 
     auto& ads = GameObject::create("AdsManager");
     ads.addComponent<AudioSource>();
-    ads.addComponent<AdsManager>().coinsCheckout = GameSounds::coins();
+    auto& screens = ads.addComponent<AdScreens>();
+    screens.picture = houseAdPicture;
+    screens.bannerPicture = bannerPicture;
+    screens.card = adCardPlate;
+    screens.greenPlate = adGreenPlate;
+    screens.greyPlate = adGreyPlate;
+    auto& manager = ads.addComponent<AdsManager>();
+    manager.coinsCheckout = GameSounds::coins();
+    manager.services = AdServices::house(BuildConfig::current(), screens);
+
+    // The overlay while an interstitial is coming: it belongs to the manager and outlives scenes.
+    auto& canvas = place("AdCanvas", {0, 0, 0}, &ads.transform());
+    auto& shade = canvas.addComponent<Image>();
+    shade.size = {1280, 720};
+    shade.color = Color(0.02f, 0.04f, 0.07f, 0.8f);
+    shade.sortingOrder = AdScreens::kBannerOrder + 50;
+    Label& note = label("AdCanvasText", {0, 0}, {800, 60}, "ADVERT COMING UP...", 40, Color::rgb8(255, 204, 64),
+                        &canvas.transform());
+    note.sortingOrder = shade.sortingOrder;
+    manager.AdCanvas = canvas;
+    canvas.setActive(false);
 
     GameObject::create("AppStoreConfigSelector").addComponent<AppStoreConfigSelector>();
 }

@@ -36,6 +36,7 @@ const std::vector<BuildConfig::Key> kKeys = {
     {"ads.banner.test_rewarded_unit_id", std::string("fb-app-pub-0000000000000000/0000000003"),
      "banner network: sample rewarded unit (test mode)"},
     {"ads.banner.consent_required", true, "the consent form is shown before the banner network may start"},
+    {"ads.banner.consent_update_fails", false, "the consent service cannot be reached (the banner network never starts)"},
     {"ads.mediation.sdk_key",
      std::string("Fb7qK2mX9vR4tL8wN3pZ6sJ1dH5gC0yU_aE7bQ2nM9kV4xT8rW3oP6iS1lF5jD0hG_zY7cB2uA9eN4mK8qX3tR"),
      "mediation network: SDK key", true},
@@ -64,6 +65,9 @@ const std::vector<BuildConfig::Key> kKeys = {
     {"ads.vendor.load_delay_seconds", 2.0, "vendor network: seconds a load takes"},
     {"ads.vendor.load_failures", int64_t{0}, "vendor network: the first this many loads fail"},
     {"ads.vendor.show_failures", int64_t{0}, "vendor network: the first this many shows fail"},
+
+    {"ads.interstitial_seconds", 5.0, "seconds before a full-screen advert can be closed"},
+    {"ads.rewarded_seconds", 15.0, "seconds a rewarded video runs before it pays (it can be closed earlier, unpaid)"},
 
     {"links.google_play", std::string("https://play.google.com/store/apps/details?id=com.flickball.game"),
      "the game's details page on Google Play"},

@@ -37,13 +37,15 @@ void UISystem::removeWidget(Widget& w) {
 }
 
 std::vector<Widget*> UISystem::drawOrder() const {
-    // Key: object ids from the root down (ids grow with creation), then 0 so an object's own
-    // widgets come before its children's, then the component id for widgets sharing an object.
+    // Key: the sorting order, object ids from the root down (ids grow with creation), then 0 so
+    // an object's own widgets come before its children's, then the component id for widgets
+    // sharing an object.
     std::vector<std::pair<std::vector<uint64_t>, Widget*>> keyed;
     keyed.reserve(widgets_.size());
     for (Widget* w : widgets_) {
         std::vector<uint64_t> key;
         for (const Transform* t = &w->transform(); t; t = t->parent()) key.push_back(t->gameObject().id());
+        key.push_back(static_cast<uint64_t>(static_cast<int64_t>(w->sortingOrder) + (int64_t{1} << 32)));
         std::reverse(key.begin(), key.end());
         key.push_back(0);
         key.push_back(w->id());

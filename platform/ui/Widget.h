@@ -34,6 +34,9 @@ public:
     glm::vec2 size{100.0f, 100.0f};
     /// Whether the widget catches the pointer (and hides what is under it from the world).
     bool raycastTarget = true;
+    /// Widgets with a higher order are drawn over (and picked before) lower ones; equal orders
+    /// follow the hierarchy. Usually 0; overlays that outlive scenes use more.
+    int sortingOrder = 0;
 
     /// Centre in canvas units: the object's world x, y.
     glm::vec2 canvasCenter() const;

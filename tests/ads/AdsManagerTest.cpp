@@ -125,8 +125,9 @@ TEST_F(Ads, DueAdvertComesTwoGameSecondsLaterUnderACoverThatLeavesByRealTime) {
     AdsManager& m = manager();
     auto& cover = GameObject::create("AdCanvas");
     GameObject::dontDestroyOnLoad(cover);
-    cover.setActive(false);
     m.AdCanvas = cover;
+    h.step();  // the manager's set-up hides the cover
+    ASSERT_FALSE(cover.activeSelf());
     m.isPreloading = true;
 
     m.VerifyShowIntersticialAds();

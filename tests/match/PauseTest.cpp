@@ -21,6 +21,7 @@ using G = GlobalGameManager;
 
 struct FakeBanner : BannerView {
     int shows = 0, hides = 0;
+    void load() override {}
     void show() override { ++shows; }
     void hide() override { ++hides; }
     void destroy() override {}
