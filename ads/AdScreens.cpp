@@ -163,17 +163,17 @@ void AdScreens::buildBanner() {
     const int z = kBannerOrder;
     auto& root = child("BannerStrip", nullptr);
     // A banner takes the presses that land on it, as a real one does.
-    image(root, {0, 314}, {728, 90}, Color::rgb8(12, 18, 28), nullptr, z, true);
-    image(child("BannerEdge", &root), {0, 314}, {720, 82}, Color::rgb8(30, 72, 44), nullptr, z);
-    image(child("BannerPicture", &root), {-318, 314}, {70, 70}, bannerPicture ? Color::white() : kGold, draw(bannerPicture), z);
-    Label& head = text(child("BannerTitle", &root), {-40, 328}, {460, 34}, "FLICKBALL CUP", 28, kGold, z);
+    image(root, {0, 322}, {660, 74}, Color::rgb8(12, 18, 28), nullptr, z, true);
+    image(child("BannerEdge", &root), {0, 322}, {652, 66}, Color::rgb8(30, 72, 44), nullptr, z);
+    image(child("BannerPicture", &root), {-290, 322}, {58, 58}, bannerPicture ? Color::white() : kGold, draw(bannerPicture), z);
+    Label& head = text(child("BannerTitle", &root), {-30, 334}, {440, 30}, "FLICKBALL CUP", 24, kGold, z);
     head.alignment = TextAlign::Left;
-    Label& line = text(child("BannerLine", &root), {-40, 298}, {460, 26}, "Win the trophy in three matches", 20,
+    Label& line = text(child("BannerLine", &root), {-30, 308}, {440, 24}, "Win the trophy in three matches", 18,
                        Color::white(), z);
     line.alignment = TextAlign::Left;
-    image(child("BannerPlay", &root), {290, 314}, {120, 50}, greenPlate ? Color::white() : kGreen, draw(greenPlate), z);
-    text(child("BannerPlayText", &root), {290, 316}, {120, 50}, "PLAY", 26, Color::white(), z);
-    text(child("BannerAdTag", &root), {343, 345}, {36, 18}, "Ad", 14, Color(1, 1, 1, 0.75f), z);
+    image(child("BannerPlay", &root), {262, 322}, {110, 44}, greenPlate ? Color::white() : kGreen, draw(greenPlate), z);
+    text(child("BannerPlayText", &root), {262, 324}, {110, 44}, "PLAY", 24, Color::white(), z);
+    text(child("BannerAdTag", &root), {313, 348}, {30, 16}, "Ad", 13, Color(1, 1, 1, 0.75f), z);
     banner_ = root;
 }
 

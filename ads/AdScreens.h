@@ -37,6 +37,8 @@ public:
 
     /// The close (or skip) button: ends the advert if it may close now.
     void closeFullScreen();
+    /// The advert on screen, or the last one.
+    const FullScreenAd& currentAd() const { return ad_; }
     /// Seconds of the advert's countdown left (0 when none is up).
     double secondsLeft() const { return showing_ ? remaining_ : 0.0; }
     bool bannerVisible() const;

@@ -279,7 +279,7 @@ void buildMenuScene() {
     // Offered only once a rewarded video is ready: it starts hidden.
     auto& offer = GameObject::create("SeeAdsOffer").addComponent<BtnSeeAds>();
     Ref<BtnSeeAds> seeAds = &offer;
-    auto& video = button("BtnSeeAds", {500, -222}, {240, 62}, art.modePlate, "+20 COINS: WATCH A VIDEO", 18, [seeAds] {
+    auto& video = button("BtnSeeAds", {500, -222}, {250, 70}, art.modePlate, "WATCH A VIDEO\n+20 COINS", 22, [seeAds] {
         if (seeAds) seeAds->RewardAd();
     });
     video.setActive(false);
