@@ -14,6 +14,7 @@
 #include "platform/services/Format.h"
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
+#include "services/AppStoreConfigSelector.h"
 
 namespace fb {
 namespace {
@@ -31,7 +32,7 @@ std::string trimmed(const std::string& s) {
 AdsManager::AdsManager() = default;
 AdsManager::~AdsManager() = default;
 
-std::string AdsManager::storeName() { return BuildConfig::current().getString("store.name"); }
+bool AdsManager::onHuaweiStore() { return AppStoreConfigSelector::currentStore() == StoreToAppPub::Huawei; }
 
 void AdsManager::awake() {
     if (!instance) {
@@ -50,7 +51,7 @@ void AdsManager::start() {
     if (instance != this || started_) return;
     started_ = true;
     DisableAdCanvas();
-    isVendorFirst = storeName() == "Huawei";
+    isVendorFirst = onHuaweiStore();
     vendorRewardedFirst = isVendorFirst ? 1 : 0;
 
     const BuildConfig& config = BuildConfig::current();
@@ -122,7 +123,7 @@ void AdsManager::RequestBanner() {
     const std::string unit = c.getString(IsTestADS ? "ads.banner.test_banner_unit_id" : "ads.banner.banner_unit_id");
     bannerView = services->banner->createBanner(unit, BannerSize::Standard, BannerPosition::Top);
     bannerView->load();
-    if (storeName() == "Huawei") bannerView->hide();
+    if (onHuaweiStore()) bannerView->hide();
 }
 
 void AdsManager::ShowBanner() {

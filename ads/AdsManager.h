@@ -121,8 +121,8 @@ public:
 
     /// How many interstitials were asked for (whether or not a network had one).
     int interstitialRequests() const { return interstitialRequests_; }
-    /// The store this build is published to.
-    static std::string storeName();
+    /// The store selector says this build is published to the Huawei store.
+    static bool onHuaweiStore();
 
     // Vendor network listener.
     void OnInitializationComplete() override;

@@ -75,8 +75,7 @@ void ConfigController::awake() {
     setText(gameTimeLabel, availableTimes, timeCounter);
     setText(levelLabel, availableLevels, levelCounter);
 
-    // No store selector yet: every build is treated as a store that shows banners.
-    AdsManager::showBannerIfAny();
+    if (!AdsManager::onHuaweiStore()) AdsManager::showBannerIfAny();
 }
 
 void ConfigController::update() {

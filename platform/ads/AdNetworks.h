@@ -17,7 +17,8 @@ namespace fb {
 class BannerView {
 public:
     virtual ~BannerView() = default;
-    virtual void load() = 0;
+    /// Starts loading (a banner made ready needs nothing).
+    virtual void load() {}
     virtual void show() = 0;
     virtual void hide() = 0;
     virtual void destroy() = 0;
