@@ -144,6 +144,9 @@ int runGame(const Options& o) {
             return 2;
         }
     }
+    // The bot plays matches through the pointer, where a consent form or an advert would stop it;
+    // and a recording replays the same run only if adverts were off in both.
+    if (o.autoplay || !o.record.empty() || !o.replay.empty()) buildConfig->set("ads.enabled", false);
 
     const std::filesystem::path dataDir = o.dataDir.empty() ? defaultDataDir() : std::filesystem::path(o.dataDir);
     if (auto err = prepareDataDir(dataDir)) {

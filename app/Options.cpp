@@ -27,6 +27,7 @@ std::string usageText() {
            "                     whole numbers are stored as integers, anything else as text\n"
            "  --screenshot FILE  save the last frame as a PNG\n"
            "  --autoplay         a bot plays the human sides; the run ends with the match\n"
+           "                     (runs that are played by the bot, recorded or replayed have no adverts)\n"
            "  --autoplay-level LEVEL\n"
            "                     the bot plays as the computer does at LEVEL (EASY, NORMAL\n"
            "                     or HARD) instead of its own way; implies --autoplay\n"

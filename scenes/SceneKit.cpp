@@ -148,7 +148,7 @@ void singleInstances() {
     screens.greyPlate = adGreyPlate;
     auto& manager = ads.addComponent<AdsManager>();
     manager.coinsCheckout = GameSounds::coins();
-    manager.services = AdServices::house(BuildConfig::current(), screens);
+    if (BuildConfig::current().getBool("ads.enabled")) manager.services = AdServices::house(BuildConfig::current(), screens);
 
     // The overlay while an interstitial is coming: it belongs to the manager and outlives scenes.
     auto& canvas = place("AdCanvas", {0, 0, 0}, &ads.transform());

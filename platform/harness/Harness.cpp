@@ -41,6 +41,12 @@ Harness::Harness(HarnessOptions options) : clock_(options.startUtc, options.loca
 
 Harness::~Harness() = default;
 
+BuildConfig HarnessOptions::withoutAdverts() {
+    BuildConfig c;
+    c.set("ads.enabled", false);
+    return c;
+}
+
 void Harness::step(int frames) {
     for (int i = 0; i < frames; ++i) {
         clock_.advance(frameSeconds_);

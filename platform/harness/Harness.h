@@ -28,8 +28,12 @@ struct HarnessOptions {
     glm::ivec2 screen{1280, 720};
     /// Null: a fresh in-memory store.
     std::unique_ptr<SettingsStore> settings;
-    /// The per-build settings the run sees (the built-in values unless changed).
-    BuildConfig buildConfig;
+    /// The per-build settings the run sees: the built-in values, except that the advert networks
+    /// are off (ads.enabled false) so their consent form and adverts never cover a scene under
+    /// test; tests of adverts turn them on.
+    BuildConfig buildConfig = withoutAdverts();
+
+    static BuildConfig withoutAdverts();
     /// Null: a recording mail client (see Harness::mail).
     std::unique_ptr<MailClient> mail;
     /// Given the scripted source, returns the source the engine polls (e.g. a bot wrapping it).

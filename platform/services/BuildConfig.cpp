@@ -21,6 +21,7 @@ const std::vector<BuildConfig::Key> kKeys = {
     {"store.name", std::string("GooglePlay"),
      "store this build is published to: GooglePlay, Amazon, Samsung, Huawei, Xiaomi, Oppo or Uptodown"},
 
+    {"ads.enabled", true, "the game's own advert networks run (false: no adverts, no consent form)"},
     {"ads.test_mode", false, "adverts in test mode (sample unit ids, vendor network in test mode)"},
     {"ads.banner.banner_unit_id", std::string("fb-app-pub-4719305826419073/3816402957"), "banner network: banner unit"},
     {"ads.banner.interstitial_unit_id", std::string("fb-app-pub-4719305826419073/7265019348"),

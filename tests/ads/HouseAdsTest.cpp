@@ -33,6 +33,7 @@ protected:
 
     void launch(const Configure& configure = {}, const std::string& scene = "ads-home") {
         HarnessOptions o;
+        o.buildConfig.set("ads.enabled", true);
         if (configure) configure(o.buildConfig);
         h = std::make_unique<Harness>(std::move(o));
         h->loadScene(scene);
@@ -116,12 +117,14 @@ TEST_F(HouseAds, AnsweredConsentIsNotAskedAgain) {
     auto store = std::make_unique<SettingsStore>(SettingsStore::kInMemory);
     store->setInt(kAdsConsentKey, 1);
     HarnessOptions o;
+    o.buildConfig.set("ads.enabled", true);
     o.settings = std::move(store);
     h = std::make_unique<Harness>(std::move(o));
     h->loadScene("ads-home");
     h->stepSeconds(8.0);
     EXPECT_FALSE(screens().consentFormShowing());
     EXPECT_TRUE(screens().bannerVisible());
+    EXPECT_EQ(get("TimesPlayedCount"), 100);  // the first launch counted
 }
 
 TEST_F(HouseAds, InterstitialsAreSpacedAndTheGameStandsStillWhileOneIsUp) {
