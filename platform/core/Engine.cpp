@@ -72,7 +72,15 @@ Engine::Engine(EngineConfig config) : previous_(g_current) {
     shareSheet_ = config.shareSheet ? std::move(config.shareSheet) : std::make_unique<RecordingShareSheet>();
     analytics_ = config.analytics ? std::move(config.analytics) : std::make_unique<RecordingAnalyticsSink>();
     mail_ = config.mail ? std::move(config.mail) : std::make_unique<RecordingMailClient>();
-    buildConfig_ = config.buildConfig ? std::move(config.buildConfig) : std::make_shared<const BuildConfig>();
+    if (config.buildConfig) {
+        buildConfig_ = std::move(config.buildConfig);
+    } else {
+        // Engines made without a configuration (tests, benchmarks) run without adverts, so no
+        // consent form or advert covers the scene they look at.
+        auto builtIn = std::make_shared<BuildConfig>();
+        builtIn->set("ads.enabled", false);
+        buildConfig_ = std::move(builtIn);
+    }
     Clock::install(clock_);
     physics_ = std::make_unique<PhysicsWorld>();
     input_ = std::make_unique<InputSystem>(config.input ? std::move(config.input)

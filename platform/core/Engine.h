@@ -81,7 +81,7 @@ struct EngineConfig {
     std::unique_ptr<ShareSheet> shareSheet; // null: a recording one
     std::unique_ptr<AnalyticsSink> analytics;  // null: a recording one
     std::unique_ptr<MailClient> mail;       // null: a recording one (nothing is sent)
-    std::shared_ptr<const BuildConfig> buildConfig;  // null: the built-in values
+    std::shared_ptr<const BuildConfig> buildConfig;  // null: the built-in values, adverts off
     uint32_t seed = 1;
 };
 
