@@ -69,11 +69,9 @@ void AdsManager::start() {
             if (services) services->vendor->initialize(gameId, IsTestADS, this);
         }));
         startSequence(afterRealSeconds(1.7, [this] { InitMediation(); }));
-        // A desktop screen does not sleep while a window is open (SDL keeps the screen saver off).
-        // The launch counter goes with the rest of the set-up: a build or run without adverts
-        // (ads.enabled false: tests, bots, recordings) leaves it alone.
-        VerifyTimesKey();
     }
+    // A desktop screen does not sleep while a window is open (SDL keeps the screen saver off).
+    VerifyTimesKey();
 }
 
 void AdsManager::update() {
