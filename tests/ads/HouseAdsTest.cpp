@@ -94,7 +94,9 @@ TEST_F(HouseAds, ConsentDecidesTheBannerNetworkOnly) {
         EXPECT_EQ(screens().bannerVisible(), c.bannerNetwork);
         EXPECT_EQ(ads().bannerView != nullptr, c.bannerNetwork);
         EXPECT_EQ(ads().isRewardedLoaded(), c.bannerNetwork);
-        if (c.answer >= 0) EXPECT_EQ(get(kAdsConsentKey), c.answer);
+        if (c.answer >= 0) {
+            EXPECT_EQ(get(kAdsConsentKey), c.answer);
+        }
         // The banner shows and hides on request, and only if there is one.
         ads().HideBanner();
         EXPECT_FALSE(screens().bannerVisible());

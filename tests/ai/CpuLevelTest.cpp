@@ -182,7 +182,9 @@ TEST_F(LevelShot, ShootOutKicksByLevel) {
         EXPECT_TRUE(log.contains(" shot the ball with a power of "));
         h.stepUntil([&] { return ball.transform().position().x > 11.0f; }, 90);
         const float y = ball.transform().position().y;
-        if (c.level == 2) EXPECT_GT(ball.transform().position().x, 11.0f);
+        if (c.level == 2) {
+            EXPECT_GT(ball.transform().position().x, 11.0f);
+        }
         EXPECT_GE(y, c.minY);
         EXPECT_LE(y, c.maxY);
     }

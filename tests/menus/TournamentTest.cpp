@@ -177,7 +177,9 @@ TEST_F(Bracket, ALossAtAnyLevelEndsTheTournamentWithoutCoins) {
         EXPECT_FALSE(shown("BtnExit"));
         EXPECT_NE(teamIn(c.loser), 5);
         EXPECT_GE(teamIn(c.loser), 0);
-        if (c.level == 1) EXPECT_EQ(teamIn("LevelB-0"), a[1]);  // the quarter-final opponent goes through
+        if (c.level == 1) {
+            EXPECT_EQ(teamIn("LevelB-0"), a[1]);  // the quarter-final opponent goes through
+        }
         press("BtnStart");
         h.step();
         EXPECT_EQ(scene(), "Menu-c#");

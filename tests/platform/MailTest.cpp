@@ -122,7 +122,7 @@ TEST_F(MailServers, LineBreaksInTheSubjectAddNoHeaderAndNoRecipient) {
     ServerProcess smtp = startSmtp(c.localhost, c.localhostKey);
     const int port = smtp.waitReady();
     ASSERT_GT(port, 0);
-    for (const std::string subject : {std::string("Feedback Mail (a@b.c\r\nBcc: evil@example.net)"),
+    for (const std::string& subject : {std::string("Feedback Mail (a@b.c\r\nBcc: evil@example.net)"),
                                       std::string("Feedback Mail (a@b.c\nX-Injected: 1\n\nbody)")}) {
         MailSend result;
         CurlMailClient::sendNow(serverAt(port), plainMessage(subject), result);

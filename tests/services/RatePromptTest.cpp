@@ -98,7 +98,9 @@ TEST_F(Prompts, PopupShowsWhenTheLaunchCountReachesItsSettingAndEachAnswerSetsTh
         EXPECT_EQ(get("TimesPlayedCount"), c.counterAfter) << c.answer;
         EXPECT_EQ(h.analytics().count(c.event), 1u) << c.answer;
         EXPECT_EQ(h.links().opened.size(), links + (c.opensStore ? 1 : 0)) << c.answer;
-        if (c.opensStore) EXPECT_EQ(h.links().opened.back(), "https://play.google.com/store/apps/details?id=com.flickball.game");
+        if (c.opensStore) {
+            EXPECT_EQ(h.links().opened.back(), "https://play.google.com/store/apps/details?id=com.flickball.game");
+        }
         tapWidget(c.answer);  // a second tap before it closes changes nothing
         EXPECT_EQ(h.analytics().count(c.event), 1u) << c.answer;
 
@@ -135,8 +137,9 @@ TEST(SamsungRating, LaunchCounts101And107OpenTheRatingPageOncePerRunAndNeverTheP
             EXPECT_FALSE(shown("RateGamePopUp")) << count;
         }
         ASSERT_EQ(run.links().opened.size(), c.opened) << c.counts.front();
-        if (c.opened)
+        if (c.opened) {
             EXPECT_EQ(run.links().opened[0], "https://galaxystore.samsung.com/rating/?appId=com.flickball.game");
+        }
         EXPECT_EQ(AdsManager::instance->isRateShownThisTime, c.opened == 1);
     }
 }
