@@ -140,59 +140,40 @@ void AdsManager::DestroyBanner() {
 }
 
 void AdsManager::RequestInterstitial() {
-    if (!services) return;
-    if (interstitial) {
-        interstitial->destroy();
-        interstitial.reset();
-    }
-    Log::info("Loading the interstitial ad.");
-    const std::string unit = BuildConfig::current().getString(IsTestADS ? "ads.banner.test_interstitial_unit_id"
-                                                                         : "ads.banner.interstitial_unit_id");
-    services->banner->loadInterstitial(unit, AdRequest{}, [this](std::shared_ptr<InterstitialAd> ad,
-                                                                 const std::optional<std::string>& error) {
-        if (!ad || error) {
-            Log::error("interstitial ad failed to load an ad with error : " + error.value_or("no advert"));
-            return;
-        }
-        Log::info("Interstitial ad loaded.");
-        interstitial = ad;
-        ad->onAdFullScreenContentClosed = [this] {
-            SetLastAdViewedDateTime();
-            RequestInterstitial();
-            Log::info("Interstitial ad full screen content closed.");
-        };
-        ad->onAdFullScreenContentFailed = [this](const std::string& e) {
-            SetLastAdViewedDateTime();
-            RequestInterstitial();
-            Log::error("Interstitial ad failed to open full screen content with error : " + e);
-        };
-    });
+    loadBannerInterstitial(interstitial, "ads.banner.interstitial_unit_id", true);
 }
 
+// The first-launch interstitial is shown at most once per run: no new load after it.
 void AdsManager::RequestFirstInterstitial() {
+    loadBannerInterstitial(firstInterstitial, "ads.banner.first_interstitial_unit_id", false);
+}
+
+void AdsManager::loadBannerInterstitial(std::shared_ptr<InterstitialAd>& slot, const char* unitKey, bool reloadAfter) {
     if (!services) return;
-    if (firstInterstitial) {
-        firstInterstitial->destroy();
-        firstInterstitial.reset();
+    if (slot) {
+        slot->destroy();
+        slot.reset();
     }
     Log::info("Loading the interstitial ad.");
-    const std::string unit = BuildConfig::current().getString(IsTestADS ? "ads.banner.test_interstitial_unit_id"
-                                                                         : "ads.banner.first_interstitial_unit_id");
-    services->banner->loadInterstitial(unit, AdRequest{}, [this](std::shared_ptr<InterstitialAd> ad,
-                                                                 const std::optional<std::string>& error) {
+    const std::string unit =
+        BuildConfig::current().getString(IsTestADS ? "ads.banner.test_interstitial_unit_id" : unitKey);
+    services->banner->loadInterstitial(unit, AdRequest{}, [this, &slot, reloadAfter](
+                                                              std::shared_ptr<InterstitialAd> ad,
+                                                              const std::optional<std::string>& error) {
         if (!ad || error) {
             Log::error("interstitial ad failed to load an ad with error : " + error.value_or("no advert"));
             return;
         }
         Log::info("Interstitial ad loaded.");
-        firstInterstitial = ad;
-        // Shown at most once per run: no new load after it.
-        ad->onAdFullScreenContentClosed = [this] {
+        slot = ad;
+        ad->onAdFullScreenContentClosed = [this, reloadAfter] {
             SetLastAdViewedDateTime();
+            if (reloadAfter) RequestInterstitial();
             Log::info("Interstitial ad full screen content closed.");
         };
-        ad->onAdFullScreenContentFailed = [this](const std::string& e) {
+        ad->onAdFullScreenContentFailed = [this, reloadAfter](const std::string& e) {
             SetLastAdViewedDateTime();
+            if (reloadAfter) RequestInterstitial();
             Log::error("Interstitial ad failed to open full screen content with error : " + e);
         };
     });

@@ -144,6 +144,8 @@ protected:
     void onDestroy() override;
 
 private:
+    /// Loads one of the banner network's interstitials into `slot`; `reloadAfter` loads the regular one again once shown.
+    void loadBannerInterstitial(std::shared_ptr<InterstitialAd>& slot, const char* unitKey, bool reloadAfter);
     void VerifyTimesKey();
     void onBannerNetworkInitialized();
     void onMediationInitialized();

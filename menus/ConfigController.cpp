@@ -5,6 +5,7 @@
 #include "ads/AdsManager.h"
 #include "menus/SoundController.h"
 #include "pieces/FormationManager.h"
+#include "pieces/PressPulse.h"
 #include "pieces/TeamsManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -34,11 +35,6 @@ void wrap(int& counter, size_t length) {
     const int last = static_cast<int>(length) - 1;
     if (counter > last) counter = 0;
     if (counter < 0) counter = std::max(last, 0);
-}
-
-float smooth(float t) {
-    const float s = std::clamp(t, 0.0f, 1.0f);
-    return 3.0f * s * s - 2.0f * s * s * s;
 }
 
 }  // namespace
@@ -241,34 +237,7 @@ void ConfigController::fixCounterLengths() {
 }
 
 Sequence ConfigController::animateButton(ObjectRef widget) {
-    GameObject* o = widget.get();
-    if (!o) co_return;
-    canTap = false;
-    const glm::vec3 start = o->transform().localScale();
-    const glm::vec3 dest = start * 1.1f;
-    float t = 0.0f;
-    while (t <= 1.0f) {
-        t += Time::deltaTime() * buttonAnimationSpeed;
-        const float s = smooth(t);
-        if (!(o = widget.get())) co_return;
-        o->transform().setLocalScale(
-            {start.x + (dest.x - start.x) * s, start.y + (dest.y - start.y) * s, o->transform().localScale().z});
-        co_await nextFrame();
-    }
-
-    float r = 0.0f;
-    if (!(o = widget.get())) co_return;
-    if (o->transform().localScale().x >= dest.x) {
-        while (r <= 1.0f) {
-            r += Time::deltaTime() * buttonAnimationSpeed;
-            const float s = smooth(r);
-            if (!(o = widget.get())) co_return;
-            o->transform().setLocalScale(
-                {dest.x + (start.x - dest.x) * s, dest.y + (start.y - dest.y) * s, o->transform().localScale().z});
-            co_await nextFrame();
-        }
-    }
-    if (r >= 1.0f) canTap = true;
+    return pressPulse(widget, buttonAnimationSpeed, canTap);
 }
 
 }  // namespace fb

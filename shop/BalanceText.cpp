@@ -8,9 +8,8 @@
 #include "platform/ui/Label.h"
 
 namespace fb {
-namespace {
 
-bool setText(GameObject& o, const std::string& text) {
+bool setTextOn(GameObject& o, const std::string& text) {
     if (auto* mesh = o.getComponent<TextMesh>()) {
         mesh->text = text;
         return true;
@@ -20,14 +19,12 @@ bool setText(GameObject& o, const std::string& text) {
         return true;
     }
     for (Transform* child : o.transform().children())
-        if (setText(child->gameObject(), text)) return true;
+        if (setTextOn(child->gameObject(), text)) return true;
     return false;
 }
 
-}  // namespace
-
 void showBalance(GameObject* display, int coins) {
-    if (display) setText(*display, std::to_string(coins));
+    if (display) setTextOn(*display, std::to_string(coins));
 }
 
 }  // namespace fb

@@ -13,34 +13,17 @@
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Label.h"
+#include "shop/BalanceText.h"
 #include "shop/TapRay.h"
 #include "shop/Wallet.h"
 
 namespace fb {
-namespace {
-
-// The offer is a 3D text or a label, on the gift or one of its children.
-bool setOfferText(GameObject& o, const std::string& text) {
-    if (auto* mesh = o.getComponent<TextMesh>()) {
-        mesh->text = text;
-        return true;
-    }
-    if (auto* label = o.getComponent<Label>()) {
-        label->text = text;
-        return true;
-    }
-    for (Transform* child : o.transform().children())
-        if (setOfferText(child->gameObject(), text)) return true;
-    return false;
-}
-
-}  // namespace
 
 void FreeCoinController::awake() {
     setCollider(false);  // no tap in the first second
     tapFlag = false;
-    setOfferText(gameObject(), std::to_string(prizeAmount) + " free coin every " + std::to_string(prizeTimeInterval) +
-                                   " hours!");
+    setTextOn(gameObject(),
+              std::to_string(prizeAmount) + " free coin every " + std::to_string(prizeTimeInterval) + " hours!");
     enableFreeCoins();
 }
 

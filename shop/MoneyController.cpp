@@ -9,7 +9,7 @@
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "shop/BalanceText.h"
-#include "shop/PressPulse.h"
+#include "pieces/PressPulse.h"
 #include "shop/TapRay.h"
 #include "shop/Wallet.h"
 

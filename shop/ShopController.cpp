@@ -11,7 +11,7 @@
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Label.h"
-#include "shop/PressPulse.h"
+#include "pieces/PressPulse.h"
 #include "shop/ShopItemProperties.h"
 #include "shop/TapRay.h"
 #include "shop/Wallet.h"

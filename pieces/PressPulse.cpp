@@ -1,4 +1,4 @@
-#include "shop/PressPulse.h"
+#include "pieces/PressPulse.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The press pulse of the coin-pack screen and the item shops: the tapped object swells to 1.1
+// The press pulse of the set-up screen, the coin-pack screen and the item shops: the tapped object swells to 1.1
 // times its scale and back once, and its owner takes no taps meanwhile.
 #include "platform/core/Ref.h"
 #include "platform/core/Sequence.h"
