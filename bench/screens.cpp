@@ -38,7 +38,11 @@ extern char** environ;
 namespace {
 namespace fs = std::filesystem;
 
-const char* const kScenes[] = {"Loading", "Menu-c#", "Config-c#", "Game-c#", "Sandbox"};
+// The first five are the ones the launch and memory figures cover.
+const char* const kScenes[] = {"Loading",        "Menu-c#",          "Config-c#",      "Game-c#",
+                               "Sandbox",        "Shop-c#",          "ShopTeam-c#",    "ShopFormation-c#",
+                               "BuyCoinPack-c#", "Tournament-c#",    "Penalty-c#"};
+constexpr int kSceneCount = static_cast<int>(std::size(kScenes));
 const char* const kSizes[] = {"1280x720", "1920x1080"};
 
 std::string program() { return (fs::read_symlink("/proc/self/exe").parent_path() / "flickball").string(); }
@@ -106,9 +110,22 @@ Finished runGame(const std::vector<std::string>& args) {
     return waitGame(c, t0);
 }
 
+bool isMatch(int scene) {
+    const std::string name = kScenes[scene];
+    return name == "Game-c#" || name == "Penalty-c#";
+}
+
 std::vector<std::string> sceneArgs(int scene) {
     std::vector<std::string> a = {"--scene", kScenes[scene], "--seed", "1"};
-    if (std::string(kScenes[scene]) == "Game-c#") a.push_back("--autoplay");  // a match in play
+    if (isMatch(scene)) a.push_back("--autoplay");  // a match in play
+    return a;
+}
+
+// As a returning player sees the screen: the advert consent answered, else its form covers
+// every screen of a fresh data folder.
+std::vector<std::string> screenArgs(int scene) {
+    std::vector<std::string> a = sceneArgs(scene);
+    a.insert(a.end(), {"--set", "AdsConsent=1"});
     return a;
 }
 
@@ -148,7 +165,7 @@ void BM_ScreenFrameCpu(benchmark::State& state) {
     for (auto _ : state) {
         for (int rep = 0; rep < 3; ++rep) {
             for (int frames : {kWarm, kWarm + kMeasured}) {
-                std::vector<std::string> a = sceneArgs(scene);
+                std::vector<std::string> a = screenArgs(scene);
                 a.insert(a.end(), {"--window", size, "--frames", std::to_string(frames)});
                 const Finished f = runGame(a);
                 if (!f.ok) {
@@ -164,7 +181,7 @@ void BM_ScreenFrameCpu(benchmark::State& state) {
     state.counters["frame_cpu_ms"] = std::max(0.0, longRun - shortRun) / kMeasured;
 }
 BENCHMARK(BM_ScreenFrameCpu)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kSceneCount - 1, 1), {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -178,7 +195,7 @@ void BM_IdleCpu(benchmark::State& state) {
     int threads = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        Child c = spawnGame({"--scene", kScenes[scene], "--seed", "1"});
+        Child c = spawnGame(screenArgs(scene));
         if (c.pid <= 0) {
             state.SkipWithError("cannot start the program");
             return;
@@ -198,7 +215,12 @@ void BM_IdleCpu(benchmark::State& state) {
     state.counters["core_percent"] = share * 100.0;
     state.counters["threads"] = threads;
 }
-BENCHMARK(BM_IdleCpu)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Every screen but the two where a match is played.
+void idleScreens(benchmark::internal::Benchmark* b) {
+    for (int i = 0; i < kSceneCount; ++i)
+        if (!isMatch(i) && std::string(kScenes[i]) != "Sandbox") b->Arg(i);
+}
+BENCHMARK(BM_IdleCpu)->Apply(idleScreens)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- launch ------------------------------------------------------------------------------
 
