@@ -87,8 +87,20 @@ void TournamentManager::showSlot(const std::vector<ObjectRef>& level, int slot, 
     Image* image = o ? o->getComponent<Image>() : nullptr;
     if (!image) return;
     image->setEnabled(true);
+    image->color = Color::white();
     // Only the configuration screen's teams can be stored; anything else shows as an empty slot.
     image->texture = team >= 0 && static_cast<size_t>(team) < availableFlags.size() ? availableFlags[team] : nullptr;
+}
+
+void TournamentManager::dimLosers(const std::vector<ObjectRef>& level, const char* results, int pairs) {
+    // Only pairs whose result is stored: a pair not yet decided has no loser to grey.
+    const SettingsStore& s = store();
+    for (int j = 0; j < pairs; ++j) {
+        if (!s.hasKey(key(results, j))) continue;
+        const size_t loser = static_cast<size_t>(s.getInt(key(results, j), 0) == 1 ? 2 * j + 1 : 2 * j);
+        GameObject* o = loser < level.size() ? level[loser].get() : nullptr;
+        if (Image* image = o ? o->getComponent<Image>() : nullptr) image->color = outTint;
+    }
 }
 
 void TournamentManager::setButtons(const std::string& caption, bool exitShown) {
@@ -149,6 +161,7 @@ void TournamentManager::setLevelBSettings() {
             showSlot(LevelBTeams, j, winner);
         }
     });
+    dimLosers(LevelATeams, "MatchResultsLevelA", 4);
     setButtons(result == 1 ? "Continue" : "Exit", result == 1);
 }
 
@@ -166,6 +179,8 @@ void TournamentManager::setLevelCSettings() {
             showSlot(LevelCTeams, j, winner);
         }
     });
+    dimLosers(LevelATeams, "MatchResultsLevelA", 4);
+    dimLosers(LevelBTeams, "MatchResultsLevelB", 2);
     setButtons(result == 1 ? "Continue" : "Exit", result == 1);
 }
 
@@ -176,6 +191,11 @@ void TournamentManager::setLevelDSettings() {
     showLevelC();
     const bool won = s.getInt("TorunamentMatchResult", 0) == 1;
     showSlot(LevelDTeams, 0, s.getInt(won ? "WinnersLevelB0" : "WinnersLevelB1", 0));
+    dimLosers(LevelATeams, "MatchResultsLevelA", 4);
+    dimLosers(LevelBTeams, "MatchResultsLevelB", 2);
+    // The final's result is not stored; the player's last result is the final's.
+    if (GameObject* o = LevelCTeams.size() == 2 ? LevelCTeams[won ? 1 : 0].get() : nullptr)
+        if (Image* image = o->getComponent<Image>()) image->color = outTint;
     setButtons(won ? "Finish" : "Oh No!!", false);
 }
 

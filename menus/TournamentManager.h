@@ -9,6 +9,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/render/Color.h"
 #include "platform/render/Texture.h"
 
 namespace fb {
@@ -56,6 +57,9 @@ public:
     /// Plays `clip` on the screen's own audio source unless it is already playing.
     void playSfx(const std::shared_ptr<AudioClip>& clip);
 
+    /// How a team that is out shows in the bracket: its flag greyed and faded.
+    static inline const Color outTint = Color(0.42f, 0.42f, 0.46f, 0.7f);
+
     /// Coins for winning the final.
     static constexpr int prize = 100;
     /// The tournament on the screen is over: lost, the final played, or at a level the bracket does
@@ -76,6 +80,7 @@ private:
     void showLevelA();
     void showLevelB();
     void showLevelC();
+    void dimLosers(const std::vector<ObjectRef>& level, const char* results, int pairs);
     void setButtons(const std::string& caption, bool exitShown);
     void decidePairs(const char* results, int pairs, int playerResult);
     void startMatch(const char* playerKey, const char* opponentKey);

@@ -1,6 +1,7 @@
 // "Tournament-c#": the eight-team bracket. Quarter-finals at both sides, semi-finals and the
 // final towards the middle, the champion on top; the player's team is always the top-left slot.
-// The bracket's lines are always drawn; a slot shows its flag once it is filled.
+// The bracket's lines and the empty sockets of later levels are always drawn; a slot shows its
+// flag once it is filled, greyed once its team is out.
 #include <string>
 #include <vector>
 
@@ -47,6 +48,22 @@ TexturePtr slotFlag(int team) {
     return tex;
 }
 
+// Where a later slot's flag goes: a faint ring (gold for the champion), so the lines lead
+// somewhere before it is filled. Painted once.
+TexturePtr socket(bool champion) {
+    static TexturePtr made[2];
+    TexturePtr& tex = made[champion ? 1 : 0];
+    if (tex) return tex;
+    constexpr int n = 128;
+    const Color edge = champion ? Color(kGold.r, kGold.g, kGold.b, 0.45f) : Color(1, 1, 1, 0.3f);
+    tex = Texture::create(n, n, "bracket socket");
+    paint::Canvas c(*tex);
+    const vec2 mid = c.centre();
+    c.shape([&](vec2 p) { return paint::circle(p, mid, n * 0.5f - 3.0f); }, Color(1, 1, 1, 0.05f));
+    c.shape([&](vec2 p) { return paint::ring(p, mid, n * 0.5f - 4.0f, 2.5f); }, edge);
+    return tex;
+}
+
 void rule(const std::string& name, vec2 from, vec2 to, GameObject* parent) {
     const vec2 lo = glm::min(from, to), hi = glm::max(from, to);
     image(name, (lo + hi) * 0.5f, glm::max(hi - lo, vec2(3.0f)), nullptr, parent, kLine);
@@ -63,8 +80,11 @@ void joinPair(float side, float fromX, float fromSize, float y0, float y1, float
     rule("bracket line", {mid, toY}, {inner, toY}, parent);
 }
 
-// A slot: its flag image starts switched off unless `shown`; the manager fills and shows it.
-ObjectRef slot(const std::string& name, vec2 at, float size, bool shown, GameObject* parent) {
+// A slot: its flag image starts switched off unless `shown`; the manager fills and shows it. A
+// hidden one sits on a socket.
+ObjectRef slot(const std::string& name, vec2 at, float size, bool shown, GameObject* parent,
+               const TexturePtr& empty = nullptr) {
+    if (empty) image(name + " socket", at, {size, size}, empty, parent);
     Image& img = image(name, at, {size, size}, nullptr, parent);
     img.setEnabled(shown);
     return img.gameObject();
@@ -108,13 +128,16 @@ void buildTournamentScene() {
         const float side = i < 4 ? -1.0f : 1.0f;
         tm.LevelATeams.push_back(slot("LevelA-" + std::to_string(i), {side * kAX, kARows[i % 4]}, kASize, true, &root));
     }
+    const TexturePtr empty = socket(false);
     for (int j = 0; j < 4; ++j) {
         const float side = j < 2 ? -1.0f : 1.0f;
-        tm.LevelBTeams.push_back(slot("LevelB-" + std::to_string(j), {side * kBX, kBRows[j % 2]}, kBSize, false, &root));
+        tm.LevelBTeams.push_back(
+            slot("LevelB-" + std::to_string(j), {side * kBX, kBRows[j % 2]}, kBSize, false, &root, empty));
     }
     for (int j = 0; j < 2; ++j)
-        tm.LevelCTeams.push_back(slot("LevelC-" + std::to_string(j), {(j == 0 ? -1.0f : 1.0f) * kCX, kCY}, kCSize, false, &root));
-    tm.LevelDTeams.push_back(slot("LevelD-0", kD, kDSize, false, &root));
+        tm.LevelCTeams.push_back(
+            slot("LevelC-" + std::to_string(j), {(j == 0 ? -1.0f : 1.0f) * kCX, kCY}, kCSize, false, &root, empty));
+    tm.LevelDTeams.push_back(slot("LevelD-0", kD, kDSize, false, &root, socket(true)));
 
     // Not clickable until the bracket is built for a level it knows.
     const Ref<TournamentManager> self = &tm;

@@ -49,6 +49,7 @@ protected:
         return it == flags.end() ? -2 : static_cast<int>(it - flags.begin());
     }
     std::string caption() { return manager().btnStartText->text; }
+    bool greyed(const std::string& slot) { return slotImage(slot)->color == TM::outTint; }
     Button& mainButton() { return *named("BtnStart")->getComponent<Button>(); }
     void press(const std::string& widget) {
         h.tap(h.screenOfCanvas(named(widget)->getComponent<Button>()->canvasCenter()));
@@ -228,6 +229,55 @@ TEST_F(Bracket, WThreeTimesMakesThePlayerChampionAndFinishPaysOnce) {
     press("BtnStart");
     h.step();
     EXPECT_EQ(get("PlayerMoney"), INT_MAX);
+}
+
+TEST_F(Bracket, TeamsThatAreOutAreGreyedOnceTheirMatchIsDecided) {
+    for (int finalKey : {Key::W, Key::L}) {
+        SCOPED_TRACE(finalKey == Key::W ? "final won" : "final lost");
+        set("PlayerFlag", 2);
+        set("TorunamentLevel", 0);
+        openBracket();
+        for (int i = 0; i < 8; ++i) EXPECT_FALSE(greyed("LevelA-" + std::to_string(i))) << i;
+        h.pressKey(Key::W);
+        h.step();
+        h.pressKey(Key::W);
+        h.step();
+        h.pressKey(finalKey);
+        h.step();
+        ASSERT_EQ(get("TorunamentLevel"), 3);
+        // In every pair the team that did not go through is greyed, the other not.
+        for (int j = 0; j < 4; ++j) {
+            const int winner = get("WinnersLevelA" + std::to_string(j));
+            for (int i : {2 * j, 2 * j + 1})
+                EXPECT_EQ(greyed("LevelA-" + std::to_string(i)), teamIn("LevelA-" + std::to_string(i)) != winner) << i;
+        }
+        for (int j = 0; j < 2; ++j) {
+            const int winner = get("WinnersLevelB" + std::to_string(j));
+            for (int i : {2 * j, 2 * j + 1})
+                EXPECT_EQ(greyed("LevelB-" + std::to_string(i)), teamIn("LevelB-" + std::to_string(i)) != winner) << i;
+        }
+        EXPECT_EQ(greyed("LevelC-0"), finalKey == Key::L);
+        EXPECT_EQ(greyed("LevelC-1"), finalKey == Key::W);
+        EXPECT_FALSE(greyed("LevelD-0"));
+        EXPECT_EQ(teamIn("LevelD-0"), finalKey == Key::W ? 2 : get("WinnersLevelB1"));
+    }
+}
+
+TEST_F(Bracket, LaterSlotsWaitOnEmptySocketsAndOnlyPlayedPairsAreGreyed) {
+    set("PlayerFlag", 5);
+    openBracket();
+    h.pressKey(Key::W);
+    h.step();
+    // At the semi-finals: quarter-final losers greyed, the semi-finalists not, the final still empty.
+    for (const char* later : {"LevelC-0", "LevelC-1", "LevelD-0"}) {
+        EXPECT_FALSE(slotImage(later)->enabled()) << later;
+        EXPECT_TRUE(shown(std::string(later) + " socket")) << later;
+    }
+    int out = 0;
+    for (int i = 0; i < 8; ++i) out += greyed("LevelA-" + std::to_string(i));
+    EXPECT_EQ(out, 4);
+    for (int j = 0; j < 4; ++j) EXPECT_FALSE(greyed("LevelB-" + std::to_string(j))) << j;
+    EXPECT_EQ(teamIn("LevelB-0"), 5);
 }
 
 TEST_F(Bracket, MainButtonStartsTheMatchAgainstTheNextSlot) {
