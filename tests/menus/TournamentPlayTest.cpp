@@ -1,6 +1,6 @@
 // Whole tournaments as a player meets them: TOURNAMENT on the main menu, the set-up screen, the
-// bracket, the matches in between (played by the bot, or by nobody), and back to the menu with
-// or without the prize.
+// bracket, the matches in between (played by the bot, or skipped with the development keys), and
+// back to the menu with or without the prize.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "match/AutoPlayer.h"
-#include "match/GlobalGameManager.h"
 #include "menus/TournamentManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/harness/Harness.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Widget.h"
@@ -22,7 +20,6 @@
 namespace fb::test {
 namespace {
 
-using G = GlobalGameManager;
 using TM = TournamentManager;
 
 // The bot plays the matches and leads on between them; the test's own taps reach the game only
