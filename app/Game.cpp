@@ -26,6 +26,7 @@
 #include "platform/input/Recording.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/Texture.h"
 #include "platform/render/backends/NullRenderBackend.h"
 #include "platform/render/backends/SdlRenderBackend.h"
 #include "platform/services/Analytics.h"
@@ -176,6 +177,10 @@ int runGame(const Options& o) {
         fail("there is no scene named '" + scene + "' (scenes: " + names + ")");
         return 2;
     }
+
+    // Where pictures are drawn, the first scene's are painted on workers while the window opens.
+    Texture::setMakeAhead(!o.headless || !o.screenshot.empty());
+    prepareScene(scene);
 
     EngineConfig cfg;
     cfg.settings = std::move(store);

@@ -112,14 +112,28 @@ TexturePtr drawFill() {
     return t;
 }
 
-
-
+struct Pictures {
+    TexturePtr sky, ball, track, bar;
+};
+const Pictures& pictures() {
+    static const Pictures p{Texture::deferred(drawSky), Texture::deferred(drawBall), Texture::deferred(drawTrack),
+                            Texture::deferred(drawFill)};
+    return p;
+}
 
 }  // namespace
 
+void prepareLoadingScene() {
+    const Pictures& art = pictures();
+    for (const TexturePtr* t : {&art.sky, &art.ball, &art.track, &art.bar}) (*t)->makeAhead();
+    circleTexture()->makeAhead();
+}
+
 void buildLoadingScene() {
-    static const TexturePtr sky = Texture::deferred(drawSky), ballPicture = Texture::deferred(drawBall),
-                            track = Texture::deferred(drawTrack), bar = Texture::deferred(drawFill);
+    const Pictures& art = pictures();
+    const TexturePtr &sky = art.sky, &ballPicture = art.ball, &track = art.track, &bar = art.bar;
+    // The menu comes next: its pictures are painted behind the splash.
+    prepareMenuScene();
     kit::camera({0, 0, -10}, 5.0f, kNight);
 
     kit::image("background", {0, 0}, {1280, 720}, sky);

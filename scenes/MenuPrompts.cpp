@@ -58,20 +58,31 @@ struct Pictures {
 };
 
 const Pictures& pictures() {
+    // Painted when first drawn: most menus never open a prompt.
     static const Pictures p = [] {
         Pictures q;
-        q.sidePlate = drawPlate("prompt-side-plate", 200, 62, Color::rgb8(74, 100, 140), Color::rgb8(36, 52, 82),
-                                Color::rgb8(170, 194, 226));
-        q.panel = drawPlate("prompt-panel", 660, 420, Color::rgb8(34, 48, 70), Color::rgb8(18, 26, 40),
-                            kGold.withAlpha(0.8f));
-        q.wide = drawPlate("prompt-wide-panel", 760, 520, Color::rgb8(34, 48, 70), Color::rgb8(18, 26, 40),
-                           kGold.withAlpha(0.8f));
-        q.green = drawPlate("prompt-green", 250, 64, Color::rgb8(84, 186, 88), Color::rgb8(30, 122, 52),
-                            Color::rgb8(214, 246, 190));
-        q.grey = drawPlate("prompt-grey", 250, 64, Color::rgb8(110, 120, 136), Color::rgb8(62, 70, 84),
-                           Color::rgb8(200, 206, 216));
-        q.starOff = drawStar("prompt-star-off", Color::rgb8(44, 58, 80), Color::rgb8(150, 160, 176));
-        q.starOn = drawStar("prompt-star-on", kGold, Color::rgb8(150, 96, 14));
+        q.sidePlate = Texture::deferred([] {
+            return drawPlate("prompt-side-plate", 200, 62, Color::rgb8(74, 100, 140), Color::rgb8(36, 52, 82),
+                             Color::rgb8(170, 194, 226));
+        });
+        q.panel = Texture::deferred([] {
+            return drawPlate("prompt-panel", 660, 420, Color::rgb8(34, 48, 70), Color::rgb8(18, 26, 40),
+                             kGold.withAlpha(0.8f));
+        });
+        q.wide = Texture::deferred([] {
+            return drawPlate("prompt-wide-panel", 760, 520, Color::rgb8(34, 48, 70), Color::rgb8(18, 26, 40),
+                             kGold.withAlpha(0.8f));
+        });
+        q.green = Texture::deferred([] {
+            return drawPlate("prompt-green", 250, 64, Color::rgb8(84, 186, 88), Color::rgb8(30, 122, 52),
+                             Color::rgb8(214, 246, 190));
+        });
+        q.grey = Texture::deferred([] {
+            return drawPlate("prompt-grey", 250, 64, Color::rgb8(110, 120, 136), Color::rgb8(62, 70, 84),
+                             Color::rgb8(200, 206, 216));
+        });
+        q.starOff = Texture::deferred([] { return drawStar("prompt-star-off", Color::rgb8(44, 58, 80), Color::rgb8(150, 160, 176)); });
+        q.starOn = Texture::deferred([] { return drawStar("prompt-star-on", kGold, Color::rgb8(150, 96, 14)); });
         return q;
     }();
     return p;
@@ -129,6 +140,8 @@ Button* menuButton(const char* name) {
 }
 
 }  // namespace
+
+void prepareMenuPrompts() { pictures().sidePlate->makeAhead(); }
 
 void buildMenuPrompts() {
     const Pictures& art = pictures();

@@ -211,6 +211,14 @@ Label& counter(const std::string& name, vec2 at, const TexturePtr& icon, bool pu
 
 }  // namespace
 
+void prepareMenuScene() {
+    const Pictures& art = pictures();
+    for (const TexturePtr* t : {&art.pitch, &art.ring, &art.trophy, &art.coin, &art.modePlate, &art.sidePlate,
+                                &art.quitPlate, &art.panel, &art.pill})
+        (*t)->makeAhead();
+    prepareMenuPrompts();
+}
+
 void buildMenuScene() {
     // One world unit per canvas unit, so the free gift's collider lies under its widgets.
     kit::camera({0, 0, -10}, 360.0f, kNight);

@@ -1,6 +1,7 @@
 #include "scenes/SceneList.h"
 
 #include "platform/core/Engine.h"
+#include "platform/render/Texture.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScenes.h"
 #include "scenes/PenaltyScene.h"
@@ -37,5 +38,11 @@ void registerGameScenes() {
 }
 
 const char* firstSceneName() { return "Loading"; }
+
+void prepareScene(std::string_view name) {
+    if (!Texture::makeAheadEnabled()) return;
+    if (name == "Loading") prepareLoadingScene();
+    if (name == "Menu-c#") prepareMenuScene();
+}
 
 }  // namespace fb

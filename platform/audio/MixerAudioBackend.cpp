@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/services/LateLibraries.h"
 #include "platform/services/Log.h"
 
 namespace fb {
@@ -65,11 +66,16 @@ std::unique_ptr<AudioBackend> MixerAudioBackend::open() {
         Log::warning("audio: no sound device (no sound card or sound server), running silent");
         return nullptr;
     }
+    const late::Mixer* mix = late::mixer();
+    if (!mix) {
+        Log::warning("audio: SDL2_mixer cannot be loaded, running silent");
+        return nullptr;
+    }
     int status = 0;
     {
         QuietStderr quiet;
         status = SDL_InitSubSystem(SDL_INIT_AUDIO);
-        if (status == 0 && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) status = 1;
+        if (status == 0 && mix->OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) status = 1;
     }
     if (status < 0) {
         Log::warning(std::string("audio: no sound device (") + SDL_GetError() + "), running silent");
@@ -82,20 +88,20 @@ std::unique_ptr<AudioBackend> MixerAudioBackend::open() {
     }
     int frequency = 0, channels = 0;
     uint16_t format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
-    Mix_AllocateChannels(kChannels);
+    mix->QuerySpec(&frequency, &format, &channels);
+    mix->AllocateChannels(kChannels);
     AudioClip::setMakeAhead(true);  // sounds are made on workers from now on, not when first played
-    return std::unique_ptr<AudioBackend>(new MixerAudioBackend(frequency, format, channels));
+    return std::unique_ptr<AudioBackend>(new MixerAudioBackend(*mix, frequency, format, channels));
 }
 
-MixerAudioBackend::MixerAudioBackend(int frequency, uint16_t format, int channels)
-    : frequency_(frequency), format_(format), deviceChannels_(channels) {}
+MixerAudioBackend::MixerAudioBackend(const late::Mixer& mix, int frequency, uint16_t format, int channels)
+    : mix_(mix), frequency_(frequency), format_(format), deviceChannels_(channels) {}
 
 MixerAudioBackend::~MixerAudioBackend() {
-    Mix_HaltChannel(-1);
-    for (auto& [id, c] : cache_) Mix_FreeChunk(c.chunk);
+    mix_.HaltChannel(-1);
+    for (auto& [id, c] : cache_) mix_.FreeChunk(c.chunk);
     cache_.clear();
-    Mix_CloseAudio();
+    mix_.CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -129,7 +135,7 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
         entry.pcm.resize(static_cast<size_t>(cvt.len_cvt));
         entry.pcm.shrink_to_fit();  // the conversion needed room to grow; the result is smaller
     }
-    entry.chunk = Mix_QuickLoad_RAW(entry.pcm.data(), static_cast<Uint32>(entry.pcm.size()));
+    entry.chunk = mix_.QuickLoad_RAW(entry.pcm.data(), static_cast<Uint32>(entry.pcm.size()));
     if (!entry.chunk) {
         Log::warning(std::string("audio: cannot load clip '") + clip.name() + "' (" + Mix_GetError() + ")");
         return nullptr;
@@ -139,7 +145,7 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
 }
 
 void MixerAudioBackend::applyVolume(int channel, float volume) const {
-    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume * master_, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    mix_.Volume(channel, static_cast<int>(std::lround(std::clamp(volume * master_, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
 }
 
 bool MixerAudioBackend::owns(int voice, const VoiceState& v) const {
@@ -166,12 +172,12 @@ int MixerAudioBackend::start(const AudioClip& clip, float volume, bool loop, int
     if (!c) return 0;
     int channel = -1;
     for (int i = 0; i < kChannels && channel < 0; ++i)
-        if (!Mix_Playing(i)) channel = i;
+        if (!mix_.Playing(i)) channel = i;
     if (channel < 0) return 0;  // every channel busy: drop the sound rather than cut another
     volume = std::clamp(volume, 0.0f, 1.0f);
     // Volume first, so the first samples are not heard at the previous voice's level.
     applyVolume(channel, volume);
-    if (Mix_PlayChannel(channel, c->chunk, loop ? -1 : 0) < 0) return 0;
+    if (mix_.PlayChannel(channel, c->chunk, loop ? -1 : 0) < 0) return 0;
     const int id = voice ? voice : newVoiceId();
     if (int old = channelVoice_[channel]) voices_.erase(old);
     channelVoice_[channel] = id;
@@ -184,7 +190,7 @@ void MixerAudioBackend::stop(int voice) {
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
     if (owns(voice, it->second)) {
-        Mix_HaltChannel(it->second.channel);
+        mix_.HaltChannel(it->second.channel);
         channelVoice_[it->second.channel] = 0;
     }
     voices_.erase(it);
@@ -192,7 +198,7 @@ void MixerAudioBackend::stop(int voice) {
 
 void MixerAudioBackend::stopAll() {
     waiting_.clear();
-    Mix_HaltChannel(-1);
+    mix_.HaltChannel(-1);
     voices_.clear();
     std::fill(std::begin(channelVoice_), std::end(channelVoice_), 0);
 }
@@ -200,7 +206,7 @@ void MixerAudioBackend::stopAll() {
 bool MixerAudioBackend::isPlaying(int voice) const {
     if (std::any_of(waiting_.begin(), waiting_.end(), [voice](const Waiting& w) { return w.voice == voice; })) return true;
     auto it = voices_.find(voice);
-    return it != voices_.end() && owns(voice, it->second) && Mix_Playing(it->second.channel);
+    return it != voices_.end() && owns(voice, it->second) && mix_.Playing(it->second.channel);
 }
 
 void MixerAudioBackend::setVoiceVolume(int voice, float volume) {
@@ -221,7 +227,7 @@ void MixerAudioBackend::setMasterVolume(float volume) {
 void MixerAudioBackend::releaseFinished() {
     for (auto it = voices_.begin(); it != voices_.end();) {
         const VoiceState& v = it->second;
-        if (owns(it->first, v) && Mix_Playing(v.channel)) {
+        if (owns(it->first, v) && mix_.Playing(v.channel)) {
             ++it;
             continue;
         }
@@ -238,7 +244,7 @@ void MixerAudioBackend::freeUnusedChunks() {
             ++it;
             continue;
         }
-        Mix_FreeChunk(it->second.chunk);
+        mix_.FreeChunk(it->second.chunk);
         it = cache_.erase(it);
     }
 }
@@ -259,7 +265,7 @@ void MixerAudioBackend::update(double) {
 int MixerAudioBackend::activeVoiceCount() const {
     int n = static_cast<int>(waiting_.size());
     for (const auto& [id, v] : voices_)
-        if (owns(id, v) && Mix_Playing(v.channel)) ++n;
+        if (owns(id, v) && mix_.Playing(v.channel)) ++n;
     return n;
 }
 

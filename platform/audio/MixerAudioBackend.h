@@ -10,6 +10,10 @@
 
 struct Mix_Chunk;
 
+namespace fb::late {
+struct Mixer;
+}
+
 namespace fb {
 
 class MixerAudioBackend : public AudioBackend {
@@ -53,7 +57,7 @@ private:
         uint64_t clipId = 0;
     };
 
-    MixerAudioBackend(int frequency, uint16_t format, int channels);
+    MixerAudioBackend(const late::Mixer& mix, int frequency, uint16_t format, int channels);
     Cached* chunkFor(const AudioClip& clip);
     void applyVolume(int channel, float volume) const;
     bool owns(int voice, const VoiceState& v) const;
@@ -61,6 +65,7 @@ private:
     void freeUnusedChunks();
     int start(const AudioClip& clip, float volume, bool loop, int voice);
 
+    const late::Mixer& mix_;  // SDL2_mixer, loaded when the device was opened
     int frequency_;
     uint16_t format_;
     int deviceChannels_;

@@ -10,6 +10,7 @@
 namespace fb {
 namespace {
 std::atomic<uint64_t> nextTextureId{1};
+std::atomic<bool> makeAheadOn{false};
 
 struct LiveIds {
     std::mutex mutex;
@@ -52,20 +53,36 @@ std::shared_ptr<Texture> Texture::create(int width, int height, std::string name
 
 std::shared_ptr<Texture> Texture::deferred(std::function<std::shared_ptr<Texture>()> make) {
     std::shared_ptr<Texture> t = create(0, 0);
-    t->make_ = std::move(make);
+    t->maker_ = std::make_unique<Maker>();
+    t->maker_->make = std::move(make);
+    t->pending_.store(true, std::memory_order_release);
     return t;
 }
 
+void Texture::setMakeAhead(bool on) { makeAheadOn = on; }
+bool Texture::makeAheadEnabled() { return makeAheadOn; }
+
+void Texture::makeAhead() const {
+    if (!makeAheadOn || made()) return;
+    std::lock_guard lock(maker_->mutex);
+    if (!pending_.load(std::memory_order_relaxed) || maker_->ahead.valid() || !maker_->make) return;
+    maker_->ahead = std::async(std::launch::async, std::move(maker_->make));
+    maker_->make = nullptr;
+}
+
 void Texture::makeNow() const {
-    auto make = std::move(make_);
-    make_ = nullptr;
-    std::shared_ptr<Texture> made = make ? make() : nullptr;
-    if (!made) return;
-    width_ = made->width();
-    height_ = made->height();
-    pixels_ = std::move(made->pixels_);
-    if (name_.empty()) name_ = made->name_;
-    ++version_;
+    std::lock_guard lock(maker_->mutex);
+    if (!pending_.load(std::memory_order_relaxed)) return;  // made meanwhile by another thread
+    std::shared_ptr<Texture> made = maker_->ahead.valid() ? maker_->ahead.get() : maker_->make ? maker_->make() : nullptr;
+    maker_->make = nullptr;
+    if (made) {
+        width_ = made->width();
+        height_ = made->height();
+        pixels_ = std::move(made->pixels_);
+        if (name_.empty()) name_ = made->name_;
+        ++version_;
+    }
+    pending_.store(false, std::memory_order_release);
 }
 
 void Texture::setPixel(int x, int y, const Color& c) {

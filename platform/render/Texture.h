@@ -1,9 +1,12 @@
 #pragma once
 // An RGBA picture made by code (flags, markings, arrows). Backends upload it lazily
 // and re-upload when its version changes.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,11 +21,20 @@ public:
     /// A texture made by `make` the first time its size or pixels are asked for (by a backend
     /// drawing it), so a picture that is never shown, or a run that shows nothing, never paints it.
     static std::shared_ptr<Texture> deferred(std::function<std::shared_ptr<Texture>()> make);
+    /// Whether makeAhead() starts anything: on while pictures are drawn (a window or a
+    /// screenshot), off by default, so a run that shows nothing never paints.
+    static void setMakeAhead(bool on);
+    static bool makeAheadEnabled();
+
+    /// A deferred texture not made yet starts being made on a worker thread now, so that it is
+    /// ready (or nearly) when first drawn; reads wait for the worker. `make` must then touch
+    /// nothing but its own new texture and thread-safe helpers.
+    void makeAhead() const;
 
     int width() const { realize(); return width_; }
     int height() const { realize(); return height_; }
-    /// False while a deferred texture has not been made yet.
-    bool made() const { return !make_; }
+    /// False while a deferred texture has not been made yet (also while a worker makes it).
+    bool made() const { return !pending_.load(std::memory_order_acquire); }
     const std::string& name() const { return name_; }
     /// Unique per texture for the life of the process.
     uint64_t id() const { return id_; }
@@ -39,16 +51,22 @@ public:
 private:
     Texture(int w, int h, std::string name);
     void realize() const {
-        if (make_) makeNow();
+        if (pending_.load(std::memory_order_acquire)) makeNow();
     }
     void makeNow() const;
+    struct Maker {
+        std::mutex mutex;
+        std::function<std::shared_ptr<Texture>()> make;
+        std::future<std::shared_ptr<Texture>> ahead;
+    };
     // Mutable: a deferred texture is made behind const reads.
     mutable int width_, height_;
     mutable std::string name_;
     uint64_t id_;
     mutable uint32_t version_ = 1;
     mutable std::vector<uint32_t> pixels_;
-    mutable std::function<std::shared_ptr<Texture>()> make_;
+    mutable std::atomic<bool> pending_{false};  // deferred and not made yet
+    std::unique_ptr<Maker> maker_;              // deferred textures only
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

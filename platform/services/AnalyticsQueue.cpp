@@ -1,6 +1,5 @@
 #include "platform/services/AnalyticsQueue.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "platform/services/LateLibraries.h"
 
 namespace fb {
 namespace {
@@ -116,8 +117,6 @@ QueuedAnalyticsSink::QueuedAnalyticsSink(Options options)
     // A cursor past the end belongs to a file that is gone: start over.
     confirmed_ = !ec && cursor <= size ? cursor : 0;
     if (!options_.collectorUrl.empty() && !checkCollectorUrl(options_.collectorUrl)) {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         worker_ = std::thread(&QueuedAnalyticsSink::run, this);
     }
 }
@@ -180,28 +179,29 @@ void QueuedAnalyticsSink::run() {
 }
 
 bool QueuedAnalyticsSink::post(const std::string& body) {
-    CURL* curl = curl_easy_init();
+    const late::Curl* lib = late::curl();
+    CURL* curl = lib ? lib->easy_init() : nullptr;
     if (!curl) return false;
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, options_.collectorUrl.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options_.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options_.caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(std::max(1, options_.timeoutSeconds)));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortCheck);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &abort_);
-    const CURLcode rc = curl_easy_perform(curl);
+    curl_slist* headers = lib->slist_append(nullptr, "Content-Type: application/json");
+    lib->easy_setopt(curl, CURLOPT_URL, options_.collectorUrl.c_str());
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.caFile.empty()) lib->easy_setopt(curl, CURLOPT_CAINFO, options_.caFile.c_str());
+    lib->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib->easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(std::max(1, options_.timeoutSeconds)));
+    lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortCheck);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &abort_);
+    const CURLcode rc = lib->easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib->slist_free_all(headers);
+    lib->easy_cleanup(curl);
     return rc == CURLE_OK && status >= 200 && status < 300;
 }
 

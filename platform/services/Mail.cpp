@@ -1,6 +1,5 @@
 #include "platform/services/Mail.h"
 
-#include <curl/curl.h>
 
 #include <cctype>
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "platform/core/Engine.h"
+#include "platform/services/LateLibraries.h"
 
 namespace fb {
 namespace {
@@ -118,11 +118,6 @@ int abortCheck(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return flag && static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
-void curlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 bool MailSend::finished() const {
@@ -178,42 +173,43 @@ void CurlMailClient::sendNow(const MailServer& server, const MailMessage& messag
     if (!plainHostName(server.host)) return into.finish(false, "the mail server's name is not a host name");
     if (!isPlainMailAddress(message.from) || !isPlainMailAddress(message.to))
         return into.finish(false, "the sender or recipient is not a plain mail address");
-    curlOnce();
-    CURL* curl = curl_easy_init();
+    const late::Curl* lib = late::curl();
+    if (!lib) return into.finish(false, "libcurl is not installed");
+    CURL* curl = lib->easy_init();
     if (!curl) return into.finish(false, "libcurl could not start");
     char errors[CURL_ERROR_SIZE] = {0};
     Upload upload{composeMail(message, rfc5322Date(), messageId(message.from))};
     const std::string url = "smtp://" + server.host + ":" + std::to_string(server.port);
     const std::string from = "<" + message.from + ">", to = "<" + message.to + ">";
-    curl_slist* rcpt = curl_slist_append(nullptr, to.c_str());
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_slist* rcpt = lib->slist_append(nullptr, to.c_str());
+    lib->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
+    lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // STARTTLS or nothing: the login and the message never travel in the clear.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!server.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, server.caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERNAME, server.username.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, server.password.c_str());
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUpload);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
+    lib->easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    lib->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!server.caFile.empty()) lib->easy_setopt(curl, CURLOPT_CAINFO, server.caFile.c_str());
+    lib->easy_setopt(curl, CURLOPT_USERNAME, server.username.c_str());
+    lib->easy_setopt(curl, CURLOPT_PASSWORD, server.password.c_str());
+    lib->easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
+    lib->easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+    lib->easy_setopt(curl, CURLOPT_READFUNCTION, readUpload);
+    lib->easy_setopt(curl, CURLOPT_READDATA, &upload);
+    lib->easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    lib->easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
     const long timeout = std::max(1, server.timeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(timeout, 10L));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortCheck);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_slist_free_all(rcpt);
-    curl_easy_cleanup(curl);
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
+    lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(timeout, 10L));
+    lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortCheck);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
+    const CURLcode rc = lib->easy_perform(curl);
+    lib->slist_free_all(rcpt);
+    lib->easy_cleanup(curl);
     if (rc == CURLE_OK) return into.finish(true, "");
-    into.finish(false, std::string(curl_easy_strerror(rc)) + (errors[0] ? std::string(": ") + errors : ""));
+    into.finish(false, std::string(lib->easy_strerror(rc)) + (errors[0] ? std::string(": ") + errors : ""));
 }
 
 CurlMailClient::CurlMailClient() = default;

@@ -74,27 +74,33 @@ TexturePtr drawPlate(const std::string& name, int w, int h, const Color& top, co
 
 }  // namespace
 
+// Painted when first drawn: most screens show no advert.
 TexturePtr houseAdPicture() {
-    static TexturePtr t = drawScene();
+    static const TexturePtr t = Texture::deferred(drawScene);
     return t;
 }
 TexturePtr bannerPicture() {
-    static TexturePtr t = drawBannerBall();
+    static const TexturePtr t = Texture::deferred(drawBannerBall);
     return t;
 }
 TexturePtr adCardPlate() {
-    static TexturePtr t = drawPlate("ad-card", 960, 600, Color::rgb8(30, 44, 66), Color::rgb8(16, 24, 36),
-                                    Color(1, 1, 1, 0.25f), 28);
+    static const TexturePtr t = Texture::deferred([] {
+        return drawPlate("ad-card", 960, 600, Color::rgb8(30, 44, 66), Color::rgb8(16, 24, 36), Color(1, 1, 1, 0.25f), 28);
+    });
     return t;
 }
 TexturePtr adGreenPlate() {
-    static TexturePtr t = drawPlate("ad-green", 300, 70, Color::rgb8(84, 186, 88), Color::rgb8(30, 122, 52),
-                                    Color::rgb8(214, 246, 190), 18);
+    static const TexturePtr t = Texture::deferred([] {
+        return drawPlate("ad-green", 300, 70, Color::rgb8(84, 186, 88), Color::rgb8(30, 122, 52),
+                         Color::rgb8(214, 246, 190), 18);
+    });
     return t;
 }
 TexturePtr adGreyPlate() {
-    static TexturePtr t = drawPlate("ad-grey", 300, 70, Color::rgb8(96, 110, 134), Color::rgb8(52, 62, 82),
-                                    Color::rgb8(190, 200, 220), 18);
+    static const TexturePtr t = Texture::deferred([] {
+        return drawPlate("ad-grey", 300, 70, Color::rgb8(96, 110, 134), Color::rgb8(52, 62, 82),
+                         Color::rgb8(190, 200, 220), 18);
+    });
     return t;
 }
 

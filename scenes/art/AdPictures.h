@@ -1,6 +1,6 @@
 #pragma once
 // Pictures of the game's own adverts: the house advert's match scene, the banner's ball, the
-// card behind the advert and the consent form, and the two button plates. Drawn on first use.
+// card behind the advert and the consent form, and the two button plates. Painted when first drawn.
 #include "platform/render/Texture.h"
 
 namespace fb {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -305,6 +307,43 @@ TEST_P(RenderTest, DeferredPictureIsPaintedWhenFirstDrawn) {
     EXPECT_EQ(painted, 1);
     EXPECT_EQ(at({0, 0}), kRed);
     EXPECT_EQ(tex->width(), 4);
+}
+
+// Made ahead on a worker, a picture is painted once, before it is drawn, and shows the same;
+// with making ahead off (a run that draws nothing) asking for it starts nothing.
+TEST_P(RenderTest, PictureMadeAheadIsPaintedOnceOnAWorker) {
+    std::atomic<int> painted{0};
+    std::atomic<bool> onWorker{false};
+    const std::thread::id mainThread = std::this_thread::get_id();
+    auto make = [&] {
+        ++painted;
+        onWorker = std::this_thread::get_id() != mainThread;
+        TexturePtr t = Texture::create(4, 4, "ahead");
+        t->fill(Color(1, 0, 0));
+        return t;
+    };
+    const TexturePtr off = Texture::deferred(make);
+    off->makeAhead();
+    EXPECT_EQ(painted, 0);
+    EXPECT_FALSE(off->made());
+
+    Texture::setMakeAhead(true);
+    const TexturePtr tex = Texture::deferred(make);
+    tex->makeAhead();
+    tex->makeAhead();
+    Texture::setMakeAhead(false);
+    QuadRenderer* q = nullptr;
+    scene([&] {
+        q = &quad("q", {0, 0, 0}, {4, 4}, Color::white());
+        q->material.mainTexture = tex;
+    });
+    step(2);
+    EXPECT_EQ(painted, 1);
+    EXPECT_TRUE(onWorker);
+    EXPECT_TRUE(tex->made());
+    EXPECT_EQ(at({0, 0}), kRed);
+    EXPECT_EQ(tex->width(), 4);
+    EXPECT_EQ(tex->name(), "ahead");
 }
 
 TEST_P(RenderTest, TexturesUploadOnceAndAgainOnlyWhenChanged) {

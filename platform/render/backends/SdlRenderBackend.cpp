@@ -1,6 +1,5 @@
 #include "platform/render/backends/SdlRenderBackend.h"
 
-#include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
 #include <fcntl.h>
@@ -20,6 +19,7 @@
 #include "platform/render/TextRaster.h"
 #include "platform/render/TextureLiveness.h"
 #include "platform/render/backends/SoftwareRaster.h"
+#include "platform/services/LateLibraries.h"
 #include "platform/services/Log.h"
 
 namespace fb {
@@ -703,9 +703,11 @@ bool SdlRenderBackend::writePng(SDL_Surface* s, const std::string& path) {
     };
     // Encoded in memory first, so a failure leaves no file behind. Room for an uncompressed image.
     std::vector<unsigned char> png(static_cast<size_t>(s->w) * s->h * 4 + static_cast<size_t>(s->h) + (1 << 20));
+    const late::Image* img = late::image();
+    if (!img) return failed("SDL2_image cannot be loaded");
     SDL_RWops* mem = SDL_RWFromMem(png.data(), static_cast<int>(png.size()));
     if (!mem) return failed(SDL_GetError());
-    const int rc = IMG_SavePNG_RW(s, mem, 0);
+    const int rc = img->SavePNG_RW(s, mem, 0);
     const Sint64 size = SDL_RWtell(mem);
     SDL_RWclose(mem);
     if (rc != 0 || size <= 0) return failed(IMG_GetError());

@@ -1,0 +1,46 @@
+#pragma once
+// Libraries only some runs use, opened the first time they are needed rather than at start:
+// libcurl (feedback mail, analytics upload), SDL2_mixer (a sound device) and SDL2_image (PNG
+// screenshots) bring about 60 more shared libraries between them, which a start-up would
+// otherwise spend ~20 ms mapping and binding. Each getter returns null when its library (or a
+// function of it) cannot be loaded; the caller then says so and goes on without it.
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_mixer.h>
+#include <curl/curl.h>
+
+namespace fb::late {
+
+struct Curl {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_perform) easy_perform;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_strerror) easy_strerror;
+    decltype(&::curl_slist_append) slist_append;
+    decltype(&::curl_slist_free_all) slist_free_all;
+};
+/// libcurl, with curl_global_init done once.
+const Curl* curl();
+
+struct Mixer {
+    decltype(&::Mix_OpenAudio) OpenAudio;
+    decltype(&::Mix_CloseAudio) CloseAudio;
+    decltype(&::Mix_QuerySpec) QuerySpec;
+    decltype(&::Mix_AllocateChannels) AllocateChannels;
+    decltype(&::Mix_QuickLoad_RAW) QuickLoad_RAW;
+    decltype(&::Mix_FreeChunk) FreeChunk;
+    decltype(&::Mix_PlayChannel) PlayChannel;
+    decltype(&::Mix_HaltChannel) HaltChannel;
+    decltype(&::Mix_Playing) Playing;
+    decltype(&::Mix_Volume) Volume;
+};
+const Mixer* mixer();
+
+struct Image {
+    decltype(&::IMG_SavePNG_RW) SavePNG_RW;
+};
+const Image* image();
+
+}  // namespace fb::late
