@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <charconv>
@@ -65,14 +66,17 @@ void catchStopSignals() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-// Sleeps in short slices so that a stop signal is seen at once.
+// Sleeps in short slices so that a stop signal is seen at once. Whole milliseconds (SDL_Delay)
+// would leave the last fraction of one to spin through, every frame.
 void pause(double seconds) {
     const Uint64 end = SDL_GetPerformanceCounter() + static_cast<Uint64>(seconds * SDL_GetPerformanceFrequency());
     while (!stopSignal) {
         const Uint64 now = SDL_GetPerformanceCounter();
         if (now >= end) return;
-        const double left = static_cast<double>(end - now) / SDL_GetPerformanceFrequency();
-        SDL_Delay(static_cast<Uint32>(std::min(left, 0.05) * 1000.0));
+        const double left = std::min(static_cast<double>(end - now) / SDL_GetPerformanceFrequency(), 0.05);
+        const long ns = std::max(1000L, static_cast<long>(left * 1e9));
+        const timespec slice{ns / 1000000000L, ns % 1000000000L};
+        nanosleep(&slice, nullptr);  // a signal ends it early; the loop then sees stopSignal
     }
 }
 

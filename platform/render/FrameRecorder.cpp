@@ -38,6 +38,8 @@ FrameRecorder::Command& FrameRecorder::next(Kind kind) {
     c.kind = kind;
     c.boxKnown = false;
     c.texture = nullptr;
+    c.textureKey = 0;
+    c.settles = settling_;
     return c;
 }
 
@@ -69,7 +71,10 @@ void FrameRecorder::drawTriangles(const Vertex* vertices, int vertexCount, const
     uint64_t h = hashBytes(vertices, sizeof(Vertex) * static_cast<size_t>(vertexCount), 2);
     if (c.indexCount) h = hashBytes(indices, sizeof(int) * static_cast<size_t>(c.indexCount), h);
     // An unmade picture is left for the backend to make when it draws it.
-    if (texture) h = hashValue(texture->made() ? texture->version() : 0u, hashValue(texture->id(), h));
+    if (texture) {
+        c.textureKey = hashValue(texture->made() ? texture->version() : 0u, hashValue(texture->id(), 4));
+        h = hashValue(c.textureKey, h);
+    }
     c.hash = h;
     glm::vec2 lo = vertices[0].position, hi = lo;
     for (int i = 1; i < vertexCount; ++i) {
@@ -138,6 +143,54 @@ glm::ivec4 FrameRecorder::boxOf(Command& c) {
     return c.box;
 }
 
+bool FrameRecorder::withinAPixel(Command& now, const Command& before) {
+    if (!now.settles || !before.settles || now.kind != before.kind) return false;
+    // Less than this of movement anywhere on the shape leaves it as shown.
+    constexpr float kPixel = 1.0f;
+    if (now.kind == Kind::Triangles) {
+        if (now.vertexCount != before.vertexCount || now.indexCount != before.indexCount ||
+            now.textureKey != before.textureKey)
+            return false;
+        const Vertex* a = &frame_.vertices[now.firstVertex];
+        const Vertex* b = &shown_.vertices[before.firstVertex];
+        for (int i = 0; i < now.vertexCount; ++i) {
+            const glm::vec2 d = glm::abs(a[i].position - b[i].position);
+            if (d.x >= kPixel || d.y >= kPixel || !(a[i].color == b[i].color) || a[i].uv != b[i].uv) return false;
+        }
+        const size_t n = static_cast<size_t>(now.indexCount);
+        return n == 0 || std::equal(&frame_.indices[now.firstIndex], &frame_.indices[now.firstIndex] + n,
+                                    &shown_.indices[before.firstIndex]);
+    }
+    if (now.kind != Kind::Text && now.kind != Kind::StyledText) return false;
+    if (now.text != before.text || !(now.color == before.color) || now.align != before.align || !(now.style == before.style))
+        return false;
+    // The farthest point of the line moves by the shift, plus its half diagonal times the growth and the turn.
+    const glm::ivec4 box = boxOf(now);
+    const float reach = 0.5f * glm::length(glm::vec2(box.z - box.x, box.w - box.y));
+    const float grow = before.pixelHeight > 0.0f ? std::abs(now.pixelHeight / before.pixelHeight - 1.0f) : 1.0f;
+    const float turn = glm::radians(std::abs(now.rotation - before.rotation));
+    return glm::length(now.anchor - before.anchor) + reach * (grow + turn) < kPixel;
+}
+
+void FrameRecorder::settle() {
+    for (size_t i = 0; i < count_; ++i) {
+        Command& now = frame_.commands[i];
+        const Command& before = shown_.commands[i];
+        if (now.hash == before.hash || !withinAPixel(now, before)) continue;
+        // Recorded as shown, so what is on screen stays the reference for the next frame.
+        if (now.kind == Kind::Triangles) {
+            std::copy_n(&shown_.vertices[before.firstVertex], now.vertexCount, &frame_.vertices[now.firstVertex]);
+        } else {
+            now.pixelHeight = before.pixelHeight;
+            now.anchor = before.anchor;
+            now.rotation = before.rotation;
+        }
+        now.box = before.box;
+        now.boxKnown = before.boxKnown;
+        now.hash = before.hash;
+    }
+}
+
 namespace {
 int64_t areaOf(const glm::ivec4& r) { return empty(r) ? 0 : int64_t(r.z - r.x) * (r.w - r.y); }
 
@@ -171,6 +224,7 @@ const std::vector<glm::ivec4>& FrameRecorder::changedAreas() {
     const glm::ivec2 size = frame_.size;
     const glm::ivec4 whole{0, 0, size.x, size.y};
     const bool comparable = shownValid_ && shown_.size == size && shown_.clear == frame_.clear && shownCount_ == count_;
+    if (comparable) settle();
     if (!comparable || !target_->keepsPresentedFrame()) {
         // Unless nothing at all changed, the frame is drawn whole.
         bool same = comparable;

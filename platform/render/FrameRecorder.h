@@ -40,6 +40,9 @@ public:
     void forgetShown() { shownValid_ = false; }
     /// Areas repainted by the last finish() (x, y, w, h); empty when nothing was drawn.
     const std::vector<glm::ivec4>& lastRepaint() const { return lastRepaint_; }
+    /// While on, a command that differs from the one shown only by having moved, turned or grown
+    /// less than a pixel is kept as shown, so a slow animation repaints once per pixel it moves.
+    void setSettling(bool on) { settling_ = on; }
 
 private:
     enum class Kind { Clip, Triangles, Text, StyledText };
@@ -59,6 +62,8 @@ private:
         TextAlign align = TextAlign::Center;
         float rotation = 0;
         TextStyle style;
+        bool settles = false;  // recorded while settling was on
+        uint64_t textureKey = 0;  // id and version of the picture drawn, 0 for none
     };
     struct Frame {
         std::vector<Command> commands;
@@ -70,11 +75,14 @@ private:
     Command& next(Kind kind);
     void replay(const glm::ivec4& repaint);
     glm::ivec4 boxOf(Command& c);
+    bool withinAPixel(Command& now, const Command& before);
+    void settle();
 
     RenderBackend* target_;
     Frame frame_, shown_;
     size_t count_ = 0, shownCount_ = 0;
     bool shownValid_ = false;
+    bool settling_ = false;
     std::vector<glm::ivec4> areas_, scratch_, lastRepaint_;
 };
 

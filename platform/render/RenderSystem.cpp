@@ -94,7 +94,10 @@ void RenderSystem::draw() {
         b.drawTriangles(quad, 4, idx, 6, nullptr);
         drawWorld(*cam, clip);
     }
+    // Widgets may lag what they show by under a pixel; the world (a match) is drawn exactly.
+    recorder_.setSettling(true);
     Engine::current().ui().draw(b, view);
+    recorder_.setSettling(false);
     if (recorder_.finish()) ++framesPresented_;
 }
 

@@ -117,7 +117,10 @@ inline uint32_t bilinear(const RasterTexture& t, int64_t u, int64_t v) {
     const int xa = std::clamp(x, 0, wMax), xb = std::clamp(x + 1, 0, wMax);
     const uint32_t* r0 = t.pixels + static_cast<ptrdiff_t>(std::clamp(y, 0, hMax)) * t.width;
     const uint32_t* r1 = t.pixels + static_cast<ptrdiff_t>(std::clamp(y + 1, 0, hMax)) * t.width;
-    return mixPixels(mixPixels(r0[xa], r0[xb], fx), mixPixels(r1[xa], r1[xb], fx), fy);
+    const uint32_t p00 = r0[xa], p01 = r0[xb], p10 = r1[xa], p11 = r1[xb];
+    // Turned pictures are mostly clear round their subject (a ring's middle, a ball's corners).
+    if (((p00 | p01 | p10 | p11) >> 24) == 0) return 0;
+    return mixPixels(mixPixels(p00, p01, fx), mixPixels(p10, p11, fx), fy);
 }
 
 // A textured span with any colour: `fetch(u, v)` gives the texel, which is tinted and blended.
@@ -202,6 +205,17 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
             for (int i = 0, n = xEnd - x; i < n; ++i, u += du) out[i] = texRow[u >> 16] | 0xFF000000u;
         }
         for (x = xEnd; x < x1; ++x, u += du) row[x] = texRow[std::clamp(static_cast<int>(u >> 16), 0, wMax)] | 0xFF000000u;
+        return;
+    }
+    if (dv == 0 && white && s.ca == 255) {
+        // Upright picture with clear parts (plates, icons): opaque texels are copied, clear ones skipped.
+        const uint32_t* texRow = t.pixels + static_cast<ptrdiff_t>(std::clamp(static_cast<int>(v >> 16), 0, hMax)) * t.width;
+        for (int x = x0; x < x1; ++x, u += du) {
+            const uint32_t p = texRow[std::clamp(static_cast<int>(u >> 16), 0, wMax)];
+            const uint32_t a = p >> 24;
+            if (a == 255) row[x] = p;
+            else if (a) row[x] = blendOver(row[x], (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, a);
+        }
         return;
     }
     texturedSpan(row, x0, x1, xc, yc, s, u, du, v, dv, white, [&](int64_t uu, int64_t vv) {
