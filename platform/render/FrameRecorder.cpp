@@ -26,7 +26,7 @@ glm::ivec4 unite(const glm::ivec4& a, const glm::ivec4& b) {
 // Past this share of the output, one whole repaint costs no more than the pieces.
 constexpr float kWholeShare = 0.6f;
 // Separate areas repainted at most; more are joined.
-constexpr size_t kMostAreas = 4;
+constexpr size_t kMostAreas = 8;
 // Shapes may blend a pixel or two past their vertices (smoothed edges).
 constexpr int kShapeMargin = 2;
 
@@ -80,6 +80,25 @@ void FrameRecorder::drawTriangles(const Vertex* vertices, int vertexCount, const
     for (int i = 1; i < vertexCount; ++i) {
         lo = glm::min(lo, vertices[i].position);
         hi = glm::max(hi, vertices[i].position);
+    }
+    if (texture && texture->made() && vertexCount == 4) {
+        // A whole picture on a quad touches no more than the circle round its texels that are not
+        // clear: a turning ring's clear corners then reach over nothing.
+        const Vertex* corner[2][2] = {};
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec2 uv = vertices[i].uv;
+            if ((uv.x != 0.0f && uv.x != 1.0f) || (uv.y != 0.0f && uv.y != 1.0f)) break;
+            corner[uv.x == 1.0f][uv.y == 1.0f] = &vertices[i];
+        }
+        if (corner[0][0] && corner[1][0] && corner[0][1] && corner[1][1] && texture->width() > 0 && texture->height() > 0) {
+            const glm::vec2 o = corner[0][0]->position;
+            const float perTexel = std::max(glm::length(corner[1][0]->position - o) / static_cast<float>(texture->width()),
+                                            glm::length(corner[0][1]->position - o) / static_cast<float>(texture->height()));
+            const glm::vec2 mid = (o + corner[1][1]->position) * 0.5f;
+            const float r = texture->contentRadius() * perTexel;
+            lo = glm::max(lo, mid - glm::vec2(r));
+            hi = glm::min(hi, mid + glm::vec2(r));
+        }
     }
     c.box = {static_cast<int>(std::floor(lo.x)) - kShapeMargin, static_cast<int>(std::floor(lo.y)) - kShapeMargin,
              static_cast<int>(std::ceil(hi.x)) + kShapeMargin, static_cast<int>(std::ceil(hi.y)) + kShapeMargin};
@@ -234,10 +253,12 @@ const std::vector<glm::ivec4>& FrameRecorder::changedAreas() {
     }
     std::vector<glm::ivec4>& rects = scratch_;
     rects.clear();
+    changedAt_.resize(count_, 0);
     for (size_t i = 0; i < count_; ++i) {
         Command& now = frame_.commands[i];
         Command& before = shown_.commands[i];
         if (now.hash == before.hash && now.kind == before.kind) continue;
+        changedAt_[i] = frames_;
         if (now.kind == Kind::Clip || before.kind == Kind::Clip) {
             areas_.push_back(whole);
             return areas_;
@@ -258,11 +279,30 @@ const std::vector<glm::ivec4>& FrameRecorder::changedAreas() {
     return areas_;
 }
 
-void FrameRecorder::replay(const glm::ivec4& repaint) {
+void FrameRecorder::replay(const glm::ivec4& repaint, int slot, size_t from, size_t keepAt) {
     RenderBackend& t = *target_;
     t.setRepaintArea(repaint);
     t.beginFrame(frame_.clear);
-    for (size_t i = 0; i < count_; ++i) {
+    if (from > 0) {
+        if (t.drawUnderlay(slot, repaint)) {
+            ++underlaysDrawn_;
+            // The clip in force where the kept picture ends.
+            for (size_t i = from; i-- > 0;)
+                if (frame_.commands[i].kind == Kind::Clip) {
+                    t.setClip(frame_.commands[i].clip);
+                    break;
+                }
+        } else {
+            underlays_[slot].valid = false;
+            from = 0;
+            keepAt = 0;
+        }
+    }
+    for (size_t i = from; i < count_; ++i) {
+        if (keepAt > 0 && i == keepAt) {
+            underlays_[slot].valid = t.keepUnderlay(slot, repaint);
+            underlaysKept_ += underlays_[slot].valid;
+        }
         const Command& c = frame_.commands[i];
         switch (c.kind) {
             case Kind::Clip:
@@ -283,14 +323,130 @@ void FrameRecorder::replay(const glm::ivec4& repaint) {
     t.endFrame();
 }
 
+bool FrameRecorder::touches(Command& c, const glm::ivec4& r) {
+    const glm::ivec4 b = boxOf(c);
+    return !empty(b) && b.x < r.x + r.z && b.z > r.x && b.y < r.y + r.w && b.w > r.y;
+}
+
+size_t FrameRecorder::firstChanged(const glm::ivec4& area) {
+    for (size_t i = 0; i < count_; ++i) {
+        Command& now = frame_.commands[i];
+        Command& before = shown_.commands[i];
+        if (now.hash == before.hash && now.kind == before.kind) continue;
+        if (touches(now, area) || touches(before, area)) return i;
+    }
+    return count_;
+}
+
+uint64_t FrameRecorder::signature(const glm::ivec4& rect, size_t prefix) {
+    uint64_t h = hashValue(frame_.size, hashValue(frame_.clear, 5));
+    for (size_t i = 0; i < prefix && i < count_; ++i) {
+        Command& c = frame_.commands[i];
+        // Clips change how everything after them is drawn, wherever they are.
+        if (c.kind == Kind::Clip || touches(c, rect)) h = hashValue(c.hash, hashValue(i, h));
+    }
+    return h;
+}
+
+// Repaints `area` (x, y, w, h): over a kept picture of what lies under it when one is still
+// good, keeping one when the area's first changed command was also first a few frames ago (an
+// animation), else from the start. Returns the area repainted.
+glm::ivec4 FrameRecorder::repaintArea(const glm::ivec4& area) {
+    // Frames an area's first changed command is remembered for, and the most kept pixels (a
+    // share of the output), so one-off changes keep nothing and the pictures stay small.
+    constexpr uint64_t kRecentFrames = 30;
+    constexpr float kMostKeptShare = 0.5f;
+    auto inside = [](const glm::ivec4& in, const glm::ivec4& out) {
+        return in.x >= out.x && in.y >= out.y && in.x + in.z <= out.x + out.z && in.y + in.w <= out.y + out.w;
+    };
+    const size_t first = firstChanged(area);
+    // The good picture that lies under most of the area's commands.
+    int best = -1;
+    for (int s = 0; s < kUnderlaySlots; ++s) {
+        const UnderlayKey& u = underlays_[s];
+        if (!u.valid || u.prefix > first || !inside(area, u.rect) || (best >= 0 && u.prefix <= underlays_[best].prefix))
+            continue;
+        if (signature(u.rect, u.prefix) == u.signature) best = s;
+    }
+    if (best >= 0) {
+        underlays_[best].lastUsed = frames_;
+        replay(area, best, underlays_[best].prefix);
+        return area;
+    }
+    std::erase_if(recentFirsts_, [&](const auto& f) { return frames_ - f.second > kRecentFrames; });
+    const bool recent = std::any_of(recentFirsts_.begin(), recentFirsts_.end(), [&](const auto& f) { return f.first == first; });
+    if (!recent) recentFirsts_.emplace_back(first, frames_);
+    if (!recent || first == 0 || first >= count_ || !target_->keepsUnderlays()) {
+        replay(area);
+        return area;
+    }
+    // A little larger, so a pulse that grows on stays inside it.
+    constexpr int kMargin = 4;
+    glm::ivec4 box{std::max(0, area.x - kMargin), std::max(0, area.y - kMargin),
+                   std::min(frame_.size.x, area.x + area.z + kMargin), std::min(frame_.size.y, area.y + area.w + kMargin)};
+    // Begins under any other animation reaching into the box, which would spoil it every frame;
+    // joined to the picture kept for the same beginning (an animation soon has one covering all
+    // its frames), which may reach into another again.
+    size_t prefix = first;
+    int slot = -1;
+    for (int round = 0; round < 4; ++round) {
+        size_t p = prefix;
+        for (size_t i = 0; i < p; ++i)
+            if (frames_ - changedAt_[i] <= kRecentFrames &&
+                touches(frame_.commands[i], {box.x, box.y, box.z - box.x, box.w - box.y})) {
+                p = i;
+                break;
+            }
+        int same = -1;
+        for (int s = 0; s < kUnderlaySlots && same < 0; ++s)
+            if (underlays_[s].prefix == p && underlays_[s].rect.z > 0) same = s;
+        const bool settled = p == prefix && same == slot;
+        prefix = p;
+        slot = same;
+        if (slot >= 0) {
+            const glm::ivec4& r = underlays_[slot].rect;
+            box = unite(box, {r.x, r.y, r.x + r.z, r.y + r.w});
+        }
+        if (settled) break;
+    }
+    // Else a free one, else the oldest.
+    for (int s = 0; s < kUnderlaySlots && slot < 0; ++s)
+        if (!underlays_[s].valid) slot = s;
+    if (slot < 0) {
+        slot = 0;
+        for (int s = 1; s < kUnderlaySlots; ++s)
+            if (underlays_[s].lastUsed < underlays_[slot].lastUsed) slot = s;
+    }
+    UnderlayKey& u = underlays_[slot];
+    const glm::ivec4 grown{box.x, box.y, box.z - box.x, box.w - box.y};
+    int64_t kept = int64_t(grown.z) * grown.w;
+    for (int s = 0; s < kUnderlaySlots; ++s)
+        if (s != slot && underlays_[s].valid) kept += int64_t(underlays_[s].rect.z) * underlays_[s].rect.w;
+    if (static_cast<float>(kept) > kMostKeptShare * static_cast<float>(frame_.size.x) * static_cast<float>(frame_.size.y)) {
+        replay(area);
+        return area;
+    }
+    u.rect = grown;
+    u.prefix = prefix;
+    u.signature = signature(grown, prefix);
+    u.lastUsed = frames_;
+    replay(grown, slot, 0, prefix);
+    return grown;
+}
+
 bool FrameRecorder::finish() {
     if (target_->takeShownFrameLost()) shownValid_ = false;
+    ++frames_;
     const std::vector<glm::ivec4>& areas = changedAreas();
     lastRepaint_.clear();
     for (const glm::ivec4& a : areas) {
         const bool whole = a.x == 0 && a.y == 0 && a.z == frame_.size.x && a.w == frame_.size.y;
-        replay(whole ? glm::ivec4(0) : a);
-        lastRepaint_.push_back(a);
+        if (whole) {
+            replay(glm::ivec4(0));
+            lastRepaint_.push_back(a);
+        } else {
+            lastRepaint_.push_back(repaintArea(a));
+        }
     }
     if (areas.empty()) target_->idleFrame();
     // This frame is what is shown now; the one before keeps its storage for the next frame.

@@ -40,6 +40,10 @@ public:
     void forgetShown() { shownValid_ = false; }
     /// Areas repainted by the last finish() (x, y, w, h); empty when nothing was drawn.
     const std::vector<glm::ivec4>& lastRepaint() const { return lastRepaint_; }
+    /// Areas repainted over a kept picture of what lies under their first changed command.
+    uint64_t underlaysDrawn() const { return underlaysDrawn_; }
+    /// Pictures of what lies under an area kept since creation (a steady animation keeps one).
+    uint64_t underlaysKept() const { return underlaysKept_; }
     /// While on, a command that differs from the one shown only by having moved, turned or grown
     /// less than a pixel is kept as shown, so a slow animation repaints once per pixel it moves.
     void setSettling(bool on) { settling_ = on; }
@@ -72,8 +76,23 @@ private:
         Color clear;
         glm::ivec2 size{0};
     };
+    // What lies under an area that keeps changing: the pixels of the commands before `prefix`
+    // that touch `rect`, valid while their signature stays the same.
+    struct UnderlayKey {
+        glm::ivec4 rect{0};  // x, y, w, h
+        size_t prefix = 0;
+        uint64_t signature = 0;
+        bool valid = false;
+        uint64_t lastUsed = 0;
+    };
     Command& next(Kind kind);
-    void replay(const glm::ivec4& repaint);
+    /// Draws the frame into `repaint` (w <= 0: all): from command `from` over underlay `slot`, or
+    /// from the start, keeping what lies under command `keepAt` as `slot` when keepAt is not 0.
+    void replay(const glm::ivec4& repaint, int slot = -1, size_t from = 0, size_t keepAt = 0);
+    bool touches(Command& c, const glm::ivec4& rect);
+    size_t firstChanged(const glm::ivec4& area);
+    uint64_t signature(const glm::ivec4& rect, size_t prefix);
+    glm::ivec4 repaintArea(const glm::ivec4& area);
     glm::ivec4 boxOf(Command& c);
     bool withinAPixel(Command& now, const Command& before);
     void settle();
@@ -84,6 +103,10 @@ private:
     bool shownValid_ = false;
     bool settling_ = false;
     std::vector<glm::ivec4> areas_, scratch_, lastRepaint_;
+    UnderlayKey underlays_[kUnderlaySlots];
+    std::vector<std::pair<size_t, uint64_t>> recentFirsts_;
+    std::vector<uint64_t> changedAt_;  // by command: the frame it last changed in  // first changed command of an area, frame seen
+    uint64_t frames_ = 0, underlaysDrawn_ = 0, underlaysKept_ = 0;
 };
 
 }  // namespace fb

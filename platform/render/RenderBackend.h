@@ -61,6 +61,15 @@ public:
     /// The next frame (set before beginFrame) changes only this area, x, y, w, h in pixels; w <= 0 is all.
     /// A backend keeping its pixels clears, clips to and presents only the area.
     virtual void setRepaintArea(const glm::ivec4& /*area*/) {}
+    /// True when keepUnderlay and drawUnderlay work here.
+    virtual bool keepsUnderlays() const { return false; }
+    /// Inside a frame: keeps a copy of the pixels now in `rect` (x, y, w, h) as picture `slot`
+    /// (0..kUnderlaySlots-1), or forgets the slot when w <= 0; false when this backend cannot.
+    virtual bool keepUnderlay(int /*slot*/, const glm::ivec4& /*rect*/) { return false; }
+    /// Inside a frame: puts back the part `rect` of picture `slot`, which must lie inside the kept
+    /// rectangle; false when there is no such picture.
+    virtual bool drawUnderlay(int /*slot*/, const glm::ivec4& /*rect*/) { return false; }
+    static constexpr int kUnderlaySlots = 16;
     /// Called instead of a frame when nothing changed (caches age by drawn frames only).
     virtual void idleFrame() {}
     /// False when nothing would ever be seen (a headless run): the render system then skips the frame.

@@ -38,6 +38,10 @@ public:
     uint64_t framesPresented() const { return framesPresented_; }
     /// The areas the last draw() repainted, x, y, w, h in pixels; none when it drew nothing.
     const std::vector<glm::ivec4>& lastRepaint() const { return recorder_.lastRepaint(); }
+    /// Areas repainted over a kept picture of what lies under an animation, and such pictures
+    /// kept, since creation (a steady animation keeps one and draws over it every frame).
+    uint64_t underlaysDrawn() const { return recorder_.underlaysDrawn(); }
+    uint64_t underlaysKept() const { return recorder_.underlaysKept(); }
     /// Draws the next frame whole, e.g. after the window was uncovered.
     void redrawAll() { recorder_.forgetShown(); }
     /// Saves the last drawn frame as PNG (or, where it cannot be read back, the next one, which is

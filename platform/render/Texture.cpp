@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <unordered_set>
 
@@ -83,6 +84,26 @@ void Texture::makeNow() const {
         ++version_;
     }
     pending_.store(false, std::memory_order_release);
+}
+
+float Texture::contentRadius() const {
+    realize();
+    if (radiusVersion_ == version_) return radius_;
+    const float cx = static_cast<float>(width_) * 0.5f, cy = static_cast<float>(height_) * 0.5f;
+    float most = 0.0f;
+    for (int y = 0; y < height_; ++y) {
+        const uint32_t* row = &pixels_[static_cast<size_t>(y) * width_];
+        // The texel's far corner from the centre.
+        const float dy = std::max(std::abs(static_cast<float>(y) - cy), std::abs(static_cast<float>(y + 1) - cy));
+        for (int x = 0; x < width_; ++x) {
+            if ((row[x] >> 24) == 0) continue;
+            const float dx = std::max(std::abs(static_cast<float>(x) - cx), std::abs(static_cast<float>(x + 1) - cx));
+            most = std::max(most, dx * dx + dy * dy);
+        }
+    }
+    radius_ = std::sqrt(most);
+    radiusVersion_ = version_;
+    return radius_;
 }
 
 void Texture::setPixel(int x, int y, const Color& c) {

@@ -44,6 +44,9 @@ public:
     /// Pixels as 0xAARRGGBB, row 0 at the top.
     const std::vector<uint32_t>& pixels() const { realize(); return pixels_; }
     std::vector<uint32_t>& editPixels() { realize(); ++version_; return pixels_; }
+    /// The farthest a texel that is not clear lies from the picture's centre, in texels (0 when
+    /// all are clear); worked out once per version.
+    float contentRadius() const;
     void setPixel(int x, int y, const Color& c);
     Color pixel(int x, int y) const;
     void fill(const Color& c);
@@ -67,6 +70,8 @@ private:
     mutable std::vector<uint32_t> pixels_;
     mutable std::atomic<bool> pending_{false};  // deferred and not made yet
     std::unique_ptr<Maker> maker_;              // deferred textures only
+    mutable uint32_t radiusVersion_ = 0;
+    mutable float radius_ = 0.0f;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

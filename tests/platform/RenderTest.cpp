@@ -28,6 +28,7 @@
 #include "platform/render/backends/NullRenderBackend.h"
 #include "platform/render/backends/SdlRenderBackend.h"
 #include "platform/services/Log.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "tests/support/EngineFixture.h"
 
@@ -434,6 +435,117 @@ TEST_P(RenderTest, AtRestNothingIsDrawnAndAMoveRepaintsOnlyItsArea) {
     ASSERT_TRUE(backend->readPixels(whole, size));
     EXPECT_EQ(engine->render().lastRepaint().at(0), glm::ivec4(0, 0, kSize.x, kSize.y));
     EXPECT_TRUE(partial == whole);
+}
+
+// Canvas units are a quarter pixel here (1280 x 720 onto 320 x 180).
+TEST_P(RenderTest, WidgetsRepaintOncePerPixelTheyMoveAndTheWorldEveryMove) {
+    GameObject* mover = nullptr;
+    QuadRenderer* ball = nullptr;
+    scene([&] {
+        mover = &object("mover", {200, 0, 0});
+        Image& img = mover->addComponent<Image>();
+        img.size = {100, 100};
+        img.color = Color(0, 1, 0);
+        ball = &quad("ball", {-6, 0, 0}, {2, 2}, Color(1, 0, 0));
+    });
+    step(3);
+    const uint64_t shown = engine->render().framesPresented();
+    struct Move {
+        float dx;              // canvas units
+        uint64_t presented;    // frames presented since the start
+    };
+    // Half a pixel stays as shown; the next half makes a whole one from what is shown.
+    for (const Move m : {Move{2, 0}, Move{2, 1}, Move{1, 1}, Move{-2, 1}, Move{5, 2}, Move{-0.5f, 2}}) {
+        mover->transform().setPosition(mover->transform().position() + glm::vec3(m.dx, 0, 0));
+        step();
+        EXPECT_EQ(engine->render().framesPresented(), shown + m.presented) << "after a move of " << m.dx;
+    }
+    // Drawn last at x = 208, its left edge at pixel 160 + (208 - 50) / 4 = 199.5.
+    EXPECT_EQ(pixel(201, 120), kGreen);
+    EXPECT_EQ(pixel(197, 120), kBackground);
+    // A redraw of the whole shows where it really is, a fraction further.
+    engine->render().redrawAll();
+    step();
+    EXPECT_EQ(engine->render().framesPresented(), shown + 3);
+
+    // The world is drawn as it is: half a pixel is repainted.
+    const uint64_t before = engine->render().framesPresented();
+    ball->transform().setPosition({-6.0f + 0.5f / 9.0f, 0, 0});
+    step();
+    EXPECT_EQ(engine->render().framesPresented(), before + 1);
+}
+
+// A picture turning in front of a half-clear panel: after the first frames the area under it is a
+// kept picture copied back, the repaint covers only the circle its picture fills, and the frame
+// equals the same frame drawn whole (but for a step of rounding where a turned picture's rows
+// start at the area's edge; SDL's own filter differs more under a clip, so only our rasterizer,
+// which partial frames use, is held to it).
+TEST_P(RenderTest, AnimationRepaintsOverOneKeptPictureOfWhatLiesUnderIt) {
+    TexturePtr backdrop = Texture::create(64, 36, "backdrop");
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x) backdrop->setPixel(x, y, Color(x / 64.0f, y / 36.0f, 0.5f));
+    // A disc, red on its left half, blue on its right, in a square with clear corners.
+    TexturePtr disc = Texture::create(64, 64, "disc");
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (glm::length(glm::vec2(x + 0.5f, y + 0.5f) - glm::vec2(32)) < 30.0f)
+                disc->setPixel(x, y, x < 32 ? Color(1, 0, 0) : Color(0, 0, 1));
+    GameObject* turner = nullptr;
+    Image* panel = nullptr;
+    scene([&] {
+        Image& back = object("backdrop", {0, 0, 0}).addComponent<Image>();
+        back.size = {1280, 720};
+        back.texture = backdrop;
+        panel = &object("panel", {0, 0, 0}).addComponent<Image>();
+        panel->size = {600, 400};
+        panel->color = Color(0, 0, 0, 0.6f);
+        turner = &object("turner", {0, 0, 0});
+        Image& pic = turner->addComponent<Image>();
+        pic.size = {160, 160};  // 40 pixels
+        pic.texture = disc;
+    });
+    step(3);
+    const uint64_t kept = engine->render().underlaysKept();
+    for (int i = 1; i <= 30; ++i) {
+        turner->transform().setEulerAngles({0, 0, 12.0f * i});
+        step();
+        ASSERT_EQ(engine->render().lastRepaint().size(), 1u);
+        const glm::ivec4 r = engine->render().lastRepaint()[0];
+        // The circle of 38 pixels and a few round it (more when a picture is kept); the turned
+        // square's corners would reach 57.
+        EXPECT_LE(std::max(r.z, r.w), 54) << "frame " << i;
+    }
+    if (GetParam()) {
+        EXPECT_LE(engine->render().underlaysKept() - kept, 2u);
+        EXPECT_GE(engine->render().underlaysDrawn(), 25u);
+    }
+    auto sameFrame = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!closeTo(a[i], b[i], 1)) return false;
+        return true;
+    };
+    std::vector<uint32_t> partial, whole;
+    glm::ivec2 size;
+    ASSERT_TRUE(backend->readPixels(partial, size));
+    EXPECT_TRUE(closeTo(pixel(160 - 12, 120), kRed, 8));  // a whole turn: red on the left again
+    EXPECT_TRUE(closeTo(pixel(160 + 12, 120), kBlue, 8));
+    engine->render().redrawAll();
+    step();
+    ASSERT_TRUE(backend->readPixels(whole, size));
+    EXPECT_TRUE(!GetParam() || sameFrame(partial, whole));
+
+    // A change under it (the panel's tint) makes the kept picture stale: the next frames show the new one.
+    panel->color = Color(0, 0, 0, 0.2f);
+    for (int i = 31; i <= 34; ++i) {
+        turner->transform().setEulerAngles({0, 0, 12.0f * i});
+        step();
+    }
+    ASSERT_TRUE(backend->readPixels(partial, size));
+    engine->render().redrawAll();
+    step();
+    ASSERT_TRUE(backend->readPixels(whole, size));
+    EXPECT_TRUE(!GetParam() || sameFrame(partial, whole));
 }
 
 TEST_P(RenderTest, DressedLabelIsOnePictureMadeOnceAndCopiedOnce) {

@@ -244,6 +244,47 @@ void SdlRenderBackend::flushSdl() {
     sdlPending_ = false;
 }
 
+bool SdlRenderBackend::underlayTarget() {
+    if (!renderer_ || !inFrame_ || !direct_) return false;
+    flushSdl();
+    return true;
+}
+
+bool SdlRenderBackend::keepUnderlay(int slot, const glm::ivec4& rect) {
+    if (slot < 0 || slot >= kUnderlaySlots) return false;
+    Underlay& u = underlays_[slot];
+    const glm::ivec4 r{std::max(rect.x, 0), std::max(rect.y, 0), std::min(rect.x + rect.z, target_ ? target_->w : 0),
+                       std::min(rect.y + rect.w, target_ ? target_->h : 0)};
+    if (rect.z <= 0 || rect.w <= 0 || !underlayTarget() || r.z <= r.x || r.w <= r.y) {
+        u.rect = {0, 0, 0, 0};
+        std::vector<uint32_t>().swap(u.pixels);
+        return rect.z <= 0;
+    }
+    u.rect = {r.x, r.y, r.z - r.x, r.w - r.y};
+    u.pixels.resize(static_cast<size_t>(u.rect.z) * u.rect.w);
+    const auto* src = static_cast<const uint8_t*>(target_->pixels);
+    for (int y = 0; y < u.rect.w; ++y)
+        std::memcpy(&u.pixels[static_cast<size_t>(y) * u.rect.z], src + (y + u.rect.y) * target_->pitch + u.rect.x * 4,
+                    static_cast<size_t>(u.rect.z) * 4);
+    return true;
+}
+
+bool SdlRenderBackend::drawUnderlay(int slot, const glm::ivec4& rect) {
+    if (slot < 0 || slot >= kUnderlaySlots) return false;
+    const Underlay& u = underlays_[slot];
+    if (u.pixels.empty() || rect.z <= 0 || rect.w <= 0 || rect.x < u.rect.x || rect.y < u.rect.y ||
+        rect.x + rect.z > u.rect.x + u.rect.z || rect.y + rect.w > u.rect.y + u.rect.w || !underlayTarget() ||
+        rect.x + rect.z > target_->w || rect.y + rect.w > target_->h)
+        return false;
+    auto* dst = static_cast<uint8_t*>(target_->pixels);
+    for (int y = 0; y < rect.w; ++y)
+        std::memcpy(dst + (y + rect.y) * target_->pitch + rect.x * 4,
+                    &u.pixels[static_cast<size_t>(y + rect.y - u.rect.y) * u.rect.z + (rect.x - u.rect.x)],
+                    static_cast<size_t>(rect.z) * 4);
+    ++drawCalls_;
+    return true;
+}
+
 void SdlRenderBackend::setDrawBlend(SDL_BlendMode mode) {
     if (mode == drawBlend_) return;
     SDL_SetRenderDrawBlendMode(renderer_, mode);

@@ -77,6 +77,10 @@ public:
     /// Frees the uploads of textures that no longer exist now and then.
     void idleFrame() override;
     void setRepaintArea(const glm::ivec4& area) override { repaint_ = area; }
+    /// Kept in memory as plain pixels where the rasterizer draws (the software renderer, offscreen).
+    bool keepsUnderlays() const override { return renderer_ && software_ && options_.directRaster; }
+    bool keepUnderlay(int slot, const glm::ivec4& rect) override;
+    bool drawUnderlay(int slot, const glm::ivec4& rect) override;
     /// Offscreen: writes the last finished frame now. Window: writes the frame kept by
     /// setKeepLastFrame(true), else writes the next frame just before it is presented
     /// (true means queued; a failure then is only logged).
@@ -179,6 +183,7 @@ private:
     void copyText(SDL_Texture* texture, glm::vec2 topLeft, glm::vec2 size, glm::vec2 pivot, float rotationDegrees,
                   bool unscaled);
     void sweepCaches();
+    bool underlayTarget();
     bool captureFrame(SDL_Surface*& into);
     bool writePng(SDL_Surface* s, const std::string& path);
 
@@ -197,6 +202,11 @@ private:
     std::unordered_map<std::string, StyledEntry> styledCache_;  // by text, size and style packed
     std::string styledKey_;  // reused lookup key
     std::vector<SDL_Vertex> vertices_;  // reused conversion buffer
+    struct Underlay {
+        glm::ivec4 rect{0};  // x, y, w, h
+        std::vector<uint32_t> pixels;
+    };
+    Underlay underlays_[kUnderlaySlots];
 
     uint64_t frame_ = 0;  // drawn frames
     uint64_t idleFrames_ = 0;
