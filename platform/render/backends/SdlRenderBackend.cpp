@@ -663,10 +663,17 @@ glm::vec2 SdlRenderBackend::measureTextStyled(const std::string& text, float pix
         const float s = textScale(pixelHeight, it->second.height);
         return {static_cast<float>(it->second.width) * s, static_cast<float>(it->second.height) * s};
     }
+    auto known = measured_.find(TextKeyView{text, bucket, bold});
+    if (known != measured_.end()) {
+        known->second.lastUsed = frame_;
+        const float s = textScale(pixelHeight, known->second.height);
+        return {static_cast<float>(known->second.width) * s, static_cast<float>(known->second.height) * s};
+    }
     TTF_Font* f = font(bucket, bold);
     int w = 0, h = 0;
     if (!f || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return approximateText(text, pixelHeight);
     h = TTF_FontHeight(f);
+    measured_.emplace(TextKey{text, bucket, bold}, Measured{w, h, frame_});
     const float s = textScale(pixelHeight, h);
     return {static_cast<float>(w) * s, static_cast<float>(h) * s};
 }
@@ -680,6 +687,7 @@ void SdlRenderBackend::sweepCaches() {
             ++it;
         }
     }
+    std::erase_if(measured_, [&](const auto& m) { return frame_ - m.second.lastUsed > kTextIdleFrames; });
     for (auto it = styledCache_.begin(); it != styledCache_.end();) {
         if (frame_ - it->second.lastUsed > kTextIdleFrames) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);

@@ -200,6 +200,12 @@ private:
     std::unordered_map<uint64_t, TextureEntry> textures_;  // by Texture id
     std::unordered_map<TextKey, TextEntry, TextKeyHash, TextKeyEq> textCache_;
     std::unordered_map<std::string, StyledEntry> styledCache_;  // by text, size and style packed
+    struct Measured {
+        int width = 0, height = 0;
+        uint64_t lastUsed = 0;
+    };
+    // Sizes of lines not rendered plain (dressed labels), so a frame's areas measure no text again.
+    std::unordered_map<TextKey, Measured, TextKeyHash, TextKeyEq> measured_;
     std::string styledKey_;  // reused lookup key
     std::vector<SDL_Vertex> vertices_;  // reused conversion buffer
     struct Underlay {
