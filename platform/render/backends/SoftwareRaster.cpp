@@ -113,13 +113,22 @@ inline uint32_t bilinear(const RasterTexture& t, int64_t u, int64_t v) {
     const int64_t uu = u - 32768, vv = v - 32768;
     const int x = static_cast<int>(uu >> 16), y = static_cast<int>(vv >> 16);
     const uint32_t fx = static_cast<uint32_t>((uu >> 8) & 0xFF), fy = static_cast<uint32_t>((vv >> 8) & 0xFF);
-    const int wMax = t.width - 1, hMax = t.height - 1;
-    const int xa = std::clamp(x, 0, wMax), xb = std::clamp(x + 1, 0, wMax);
-    const uint32_t* r0 = t.pixels + static_cast<ptrdiff_t>(std::clamp(y, 0, hMax)) * t.width;
-    const uint32_t* r1 = t.pixels + static_cast<ptrdiff_t>(std::clamp(y + 1, 0, hMax)) * t.width;
-    const uint32_t p00 = r0[xa], p01 = r0[xb], p10 = r1[xa], p11 = r1[xb];
-    // Turned pictures are mostly clear round their subject (a ring's middle, a ball's corners).
-    if (((p00 | p01 | p10 | p11) >> 24) == 0) return 0;
+    uint32_t p00, p01, p10, p11;
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(t.width - 1) && static_cast<unsigned>(y) < static_cast<unsigned>(t.height - 1)) {
+        const uint32_t* r0 = t.pixels + static_cast<ptrdiff_t>(y) * t.width + x;
+        p00 = r0[0], p01 = r0[1], p10 = r0[t.width], p11 = r0[t.width + 1];
+    } else {
+        const int wMax = t.width - 1, hMax = t.height - 1;
+        const int xa = std::clamp(x, 0, wMax), xb = std::clamp(x + 1, 0, wMax);
+        const uint32_t* r0 = t.pixels + static_cast<ptrdiff_t>(std::clamp(y, 0, hMax)) * t.width;
+        const uint32_t* r1 = t.pixels + static_cast<ptrdiff_t>(std::clamp(y + 1, 0, hMax)) * t.width;
+        p00 = r0[xa], p01 = r0[xb], p10 = r1[xa], p11 = r1[xb];
+    }
+    // Turned pictures are mostly clear round their subject (a ring's middle, a ball's corners),
+    // and mostly solid inside it.
+    const uint32_t any = p00 | p01 | p10 | p11;
+    if ((any >> 24) == 0) return 0;
+    if (p00 == p01 && p00 == p10 && p00 == p11) return p00;
     return mixPixels(mixPixels(p00, p01, fx), mixPixels(p10, p11, fx), fy);
 }
 
