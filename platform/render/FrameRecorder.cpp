@@ -449,6 +449,7 @@ bool FrameRecorder::finish() {
         }
     }
     if (areas.empty()) target_->idleFrame();
+    else target_->presentAreas();
     // This frame is what is shown now; the one before keeps its storage for the next frame.
     std::swap(frame_, shown_);
     shownCount_ = count_;

@@ -70,6 +70,9 @@ public:
     /// rectangle; false when there is no such picture.
     virtual bool drawUnderlay(int /*slot*/, const glm::ivec4& /*rect*/) { return false; }
     static constexpr int kUnderlaySlots = 16;
+    /// Called after the last area of a frame drawn in parts (setRepaintArea), so a backend may
+    /// present the areas together.
+    virtual void presentAreas() {}
     /// Called instead of a frame when nothing changed (caches age by drawn frames only).
     virtual void idleFrame() {}
     /// False when nothing would ever be seen (a headless run): the render system then skips the frame.

@@ -812,11 +812,12 @@ void SdlRenderBackend::endFrame() {
                 writePng(lastFrame_, pendingScreenshot_);
         }
         if (partial_ && software_) {
-            // The software renderer's present copies the whole window surface; the area will do.
+            // The software renderer's present copies the whole window surface; the areas will do,
+            // shown together once the frame's last one is drawn.
             SDL_RenderFlush(renderer_);
-            const SDL_Rect r{repaint_.x, repaint_.y, repaint_.z, repaint_.w};
-            SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+            shownAreas_.push_back(SDL_Rect{repaint_.x, repaint_.y, repaint_.z, repaint_.w});
         } else {
+            shownAreas_.clear();  // the whole window is shown
             SDL_RenderPresent(renderer_);
         }
         if (software_) shownOn_ = SDL_GetWindowSurface(window_);
@@ -826,6 +827,12 @@ void SdlRenderBackend::endFrame() {
     repaint_ = {0, 0, 0, 0};
     pendingScreenshot_.clear();
     if (frame_ % kSweepEveryFrames == 0) sweepCaches();
+}
+
+void SdlRenderBackend::presentAreas() {
+    if (shownAreas_.empty() || !window_) return;
+    SDL_UpdateWindowSurfaceRects(window_, shownAreas_.data(), static_cast<int>(shownAreas_.size()));
+    shownAreas_.clear();
 }
 
 bool SdlRenderBackend::saveScreenshot(const std::string& path) {

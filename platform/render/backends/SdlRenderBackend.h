@@ -78,6 +78,8 @@ public:
     void idleFrame() override;
     void setRepaintArea(const glm::ivec4& area) override { repaint_ = area; }
     /// Kept in memory as plain pixels where the rasterizer draws (the software renderer, offscreen).
+    /// The software renderer shows a frame's areas in one go (one round trip to the X server).
+    void presentAreas() override;
     bool keepsUnderlays() const override { return renderer_ && software_ && options_.directRaster; }
     bool keepUnderlay(int slot, const glm::ivec4& rect) override;
     bool drawUnderlay(int slot, const glm::ivec4& rect) override;
@@ -225,6 +227,7 @@ private:
     SDL_Surface* target_ = nullptr;  // what the software renderer draws into
     SDL_Surface* shownOn_ = nullptr; // the window surface the last frame went to
     glm::ivec4 repaint_{0, 0, 0, 0}; // this frame's area (x, y, w, h); w <= 0 is all
+    std::vector<SDL_Rect> shownAreas_;  // drawn areas not yet presented
     bool partial_ = false;           // this frame repaints repaint_ only
     bool shownLost_ = true;          // the window was uncovered or resized since the last frame
     SDL_BlendMode drawBlend_ = SDL_BLENDMODE_BLEND;
