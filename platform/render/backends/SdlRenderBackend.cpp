@@ -216,13 +216,10 @@ void SdlRenderBackend::beginFrame(const Color& clear) {
     clip_ = {0, 0, 0, 0};
     SDL_SetRenderDrawColor(renderer_, channel8(clear.r), channel8(clear.g), channel8(clear.b), channel8(clear.a));
     if (partial_) {
-        // Only the area is cleared and drawn; the rest of the last frame stays.
+        // Only the area is cleared and drawn; the rest of the last frame stays. Cleared before
+        // the first drawing, unless a kept picture covers it first.
         setClip({0, 0, 0, 0});
-        const SDL_Rect r{repaint_.x, repaint_.y, repaint_.z, repaint_.w};
-        const SDL_BlendMode was = drawBlend_;
-        setDrawBlend(SDL_BLENDMODE_NONE);
-        SDL_RenderFillRect(renderer_, &r);
-        setDrawBlend(was);
+        clearPending_ = true;
     } else {
         SDL_RenderClear(renderer_);
     }
@@ -238,6 +235,17 @@ bool SdlRenderBackend::prepareDirectTarget() {
     return f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888;
 }
 
+void SdlRenderBackend::clearArea() {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    const SDL_Rect r{repaint_.x, repaint_.y, repaint_.z, repaint_.w};
+    const SDL_BlendMode was = drawBlend_;
+    setDrawBlend(SDL_BLENDMODE_NONE);
+    SDL_RenderFillRect(renderer_, &r);
+    setDrawBlend(was);
+    sdlPending_ = true;
+}
+
 void SdlRenderBackend::flushSdl() {
     if (!sdlPending_) return;
     SDL_RenderFlush(renderer_);
@@ -246,6 +254,7 @@ void SdlRenderBackend::flushSdl() {
 
 bool SdlRenderBackend::underlayTarget() {
     if (!renderer_ || !inFrame_ || !direct_) return false;
+    clearArea();
     flushSdl();
     return true;
 }
@@ -272,6 +281,11 @@ bool SdlRenderBackend::keepUnderlay(int slot, const glm::ivec4& rect) {
 bool SdlRenderBackend::drawUnderlay(int slot, const glm::ivec4& rect) {
     if (slot < 0 || slot >= kUnderlaySlots) return false;
     const Underlay& u = underlays_[slot];
+    // A picture covering the whole area being repainted makes clearing it first needless.
+    if (clearPending_ && rect.x <= repaint_.x && rect.y <= repaint_.y && rect.x + rect.z >= repaint_.x + repaint_.z &&
+        rect.y + rect.w >= repaint_.y + repaint_.w && !u.pixels.empty() && rect.x >= u.rect.x && rect.y >= u.rect.y &&
+        rect.x + rect.z <= u.rect.x + u.rect.z && rect.y + rect.w <= u.rect.y + u.rect.w && direct_)
+        clearPending_ = false;
     if (u.pixels.empty() || rect.z <= 0 || rect.w <= 0 || rect.x < u.rect.x || rect.y < u.rect.y ||
         rect.x + rect.z > u.rect.x + u.rect.z || rect.y + rect.w > u.rect.y + u.rect.w || !underlayTarget() ||
         rect.x + rect.z > target_->w || rect.y + rect.w > target_->h)
@@ -293,6 +307,7 @@ void SdlRenderBackend::setDrawBlend(SDL_BlendMode mode) {
 
 void SdlRenderBackend::setClip(const glm::ivec4& rect) {
     if (!renderer_) return;
+    clearArea();  // under the clip it was meant for
     glm::ivec4 r = rect;
     if (partial_) {
         // Inside a partial frame every clip is cut to the area being repainted.
@@ -395,6 +410,7 @@ SDL_Texture* SdlRenderBackend::sdlTexture(const Texture& t, TextureEntry& e) {
 void SdlRenderBackend::drawTriangles(const Vertex* vertices, int vertexCount, const int* indices, int indexCount,
                                      const Texture* texture) {
     if (!renderer_ || !inFrame_ || !vertices || vertexCount <= 0) return;
+    clearArea();
     TextureEntry* entry = texture ? textureEntry(*texture) : nullptr;
     ++drawCalls_;
     if (direct_) {
@@ -507,6 +523,7 @@ void SdlRenderBackend::drawTextStyled(const std::string& text, float pixelHeight
 
 void SdlRenderBackend::copyText(SDL_Texture* texture, glm::vec2 topLeft, glm::vec2 size, glm::vec2 pivot,
                                 float rotationDegrees, bool unscaled) {
+    clearArea();
     SDL_FRect dst{topLeft.x, topLeft.y, size.x, size.y};
     if (std::abs(rotationDegrees) < 0.01f) {
         if (unscaled) {  // whole pixels keep unscaled glyphs sharp
@@ -798,6 +815,7 @@ bool SdlRenderBackend::writePng(SDL_Surface* s, const std::string& path) {
 
 void SdlRenderBackend::endFrame() {
     if (!renderer_ || !inFrame_) return;
+    clearArea();
     inFrame_ = false;
     lastDrawCalls_ = drawCalls_;
     if (surface_) {

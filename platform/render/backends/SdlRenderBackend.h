@@ -178,6 +178,7 @@ private:
     void setDrawBlend(SDL_BlendMode mode);
     bool prepareDirectTarget();
     void flushSdl();
+    void clearArea();
     TTF_Font* font(int bucket, bool bold);
     TextEntry* textEntry(const std::string& text, int bucket, bool bold);
     StyledEntry* styledEntry(const std::string& text, int bucket, const Color& color, const TextStyle& style,
@@ -229,6 +230,7 @@ private:
     glm::ivec4 repaint_{0, 0, 0, 0}; // this frame's area (x, y, w, h); w <= 0 is all
     std::vector<SDL_Rect> shownAreas_;  // drawn areas not yet presented
     bool partial_ = false;           // this frame repaints repaint_ only
+    bool clearPending_ = false;      // repaint_ is still to be cleared
     bool shownLost_ = true;          // the window was uncovered or resized since the last frame
     SDL_BlendMode drawBlend_ = SDL_BLENDMODE_BLEND;
     bool keepLastFrame_ = false;
