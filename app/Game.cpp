@@ -4,9 +4,11 @@
 
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
@@ -122,6 +124,25 @@ bool matchFinished(Engine& engine) {
     if ((scene != "Game-c#" && scene != "Penalty-c#") || !GlobalGameManager::gameIsFinished) return false;
     const GameObject* next = GameObject::find("ContinueTournamentBtn");
     return !next;
+}
+
+// The start-up benchmark names a descriptor in FLICKBALL_PRESENT_FD; once the first frame is
+// presented the run writes the moment to it (steady clock, nanoseconds) and closes it.
+int presentStampFd() {
+    const char* v = std::getenv("FLICKBALL_PRESENT_FD");
+    int fd = -1;
+    if (!v || std::from_chars(v, v + std::strlen(v), fd).ec != std::errc() || fd < 3) return -1;
+    return fd;
+}
+
+void writePresentStamp(int& fd) {
+    const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    const std::string line = "presented " + std::to_string(ns) + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());  // a short write: no figure
+    ::close(fd);
+    fd = -1;
 }
 
 }  // namespace
@@ -314,6 +335,7 @@ int runGame(const Options& o) {
 
     Engine engine(std::move(cfg));
     engine.loadSceneNow(scene);
+    int presentFd = presentStampFd();
 
     const bool fixedStep = o.headless || o.frames.has_value();
     long framesRun = 0;
@@ -337,6 +359,7 @@ int runGame(const Options& o) {
         if (steppedClock) runClock.advance(dt);
         engine.frame(dt);
         ++framesRun;
+        if (presentFd >= 0 && engine.render().framesPresented() > 0) writePresentStamp(presentFd);
         if (o.autoplay && matchFinished(engine)) {
             // Headless the run is over; a window shows the result for a moment first.
             sinceFinish = sinceFinish < 0 ? 0.0 : sinceFinish + dt;

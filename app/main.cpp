@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -6,6 +8,11 @@
 #include "app/Options.h"
 
 int main(int argc, char** argv) {
+#ifdef M_MMAP_THRESHOLD
+    // Big buffers (pictures, sounds, their temporaries) get pages of their own that go back when
+    // freed; glibc would otherwise raise this bar after the first such free and keep the memory.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     std::vector<std::string> args(argv + 1, argv + argc);
     fb::ParseResult parsed = fb::parseOptions(args);
     if (!parsed.error.empty()) {

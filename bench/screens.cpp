@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/input/SdlInputSource.h"
+#include "platform/render/Texture.h"
 #include "platform/render/backends/SdlRenderBackend.h"
 #include "platform/services/Log.h"
 #include "scenes/SceneList.h"
@@ -50,11 +52,13 @@ std::string program() { return (fs::read_symlink("/proc/self/exe").parent_path()
 struct Child {
     pid_t pid = 0;
     fs::path data;
+    int presentPipe = -1;  // read end: the program writes when it presented its first frame
 };
 
 // Starts the program with a fresh data folder; no sound device, the display of this process
-// (the dummy driver when there is none).
-Child spawnGame(std::vector<std::string> args) {
+// (the dummy driver when there is none). With `stampFirstPresent` it reports its first present
+// through a pipe (FLICKBALL_PRESENT_FD).
+Child spawnGame(std::vector<std::string> args, bool stampFirstPresent = false) {
     static int runs = 0;
     Child c;
     c.data = fs::temp_directory_path() / ("flickball-screens-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
@@ -68,6 +72,8 @@ Child spawnGame(std::vector<std::string> args) {
         if (kv.rfind("SDL_AUDIODRIVER=", 0) != 0) env.push_back(kv);
     }
     env.push_back("SDL_AUDIODRIVER=dummy");
+    int fds[2] = {-1, -1};
+    if (stampFirstPresent && pipe(fds) == 0) env.push_back("FLICKBALL_PRESENT_FD=3");
     if (!getenv("DISPLAY") && !getenv("SDL_VIDEODRIVER")) env.push_back("SDL_VIDEODRIVER=dummy");
     auto pointers = [](std::vector<std::string>& v) {
         std::vector<char*> p;
@@ -80,8 +86,17 @@ Child spawnGame(std::vector<std::string> args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (fds[1] >= 0) {
+        posix_spawn_file_actions_addclose(&actions, fds[0]);  // first: it may be descriptor 3
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        if (fds[1] != 3) posix_spawn_file_actions_addclose(&actions, fds[1]);
+    }
     if (posix_spawn(&c.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) c.pid = 0;
     posix_spawn_file_actions_destroy(&actions);
+    if (fds[1] >= 0) {
+        close(fds[1]);
+        c.presentPipe = fds[0];
+    }
     return c;
 }
 
@@ -224,35 +239,51 @@ BENCHMARK(BM_IdleCpu)->Apply(idleScreens)->Iterations(1)->Unit(benchmark::kMilli
 
 // ---- launch ------------------------------------------------------------------------------
 
-// Wall time of a process that opens its window on a scene, presents one frame and exits: an
-// upper bound of launch to the first frame. Best of five.
+// From just before the process is started (a fresh data folder, as a first launch) to the
+// moment its window presented its first frame, as the program reports it; and to its exit
+// after that one frame. Best and median of seven.
 void BM_LaunchToFirstFrame(benchmark::State& state) {
     const int scene = static_cast<int>(state.range(0));
-    double best = 1e9, peak = 0;
+    std::vector<double> present, exited;
+    double peak = 0;
     for (auto _ : state) {
-        for (int rep = 0; rep < 5; ++rep) {
+        for (int rep = 0; rep < 7; ++rep) {
             std::vector<std::string> a = sceneArgs(scene);
             a.insert(a.end(), {"--frames", "1"});
-            const Finished f = runGame(a);
-            if (!f.ok) {
-                state.SkipWithError("the program failed");
+            const auto t0 = std::chrono::steady_clock::now();
+            Child c = spawnGame(a, true);
+            std::string line;
+            char buf[64];
+            for (ssize_t n; c.presentPipe >= 0 && (n = read(c.presentPipe, buf, sizeof buf)) > 0;) line.append(buf, n);
+            if (c.presentPipe >= 0) close(c.presentPipe);
+            const Finished f = waitGame(c, t0);
+            long long ns = 0;
+            if (!f.ok || std::sscanf(line.c_str(), "presented %lld", &ns) != 1) {
+                state.SkipWithError("the program failed or reported no presented frame");
                 return;
             }
-            best = std::min(best, f.wallMs);
+            const auto start = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
+            present.push_back(static_cast<double>(ns - start) / 1e6);
+            exited.push_back(f.wallMs);
             peak = std::max(peak, f.peakMiB);
         }
     }
+    std::sort(present.begin(), present.end());
+    std::sort(exited.begin(), exited.end());
     state.SetLabel(kScenes[scene]);
-    state.counters["launch_ms"] = best;
+    state.counters["first_present_ms"] = present.front();
+    state.counters["first_present_median_ms"] = present[present.size() / 2];
+    state.counters["exit_ms"] = exited.front();
     state.counters["peak_rss_MiB"] = peak;
 }
 BENCHMARK(BM_LaunchToFirstFrame)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- scene changes -------------------------------------------------------------------------
 
-// In this process, in a window as the game makes it (the renderer it picks, no vsync): the
-// splash, then menu, set-up, match, menu, set-up, match, each for 40 frames; the longest frame
-// of each visit (the one that builds the scene, or one soon after) and the longest of all.
+// In this process, in a window as the game makes it (the renderer it picks, pictures made ahead
+// as in a window): the splash, then menu, set-up, match, menu, set-up, match, each for 40
+// frames paced at 60 a second as on a display; the longest frame of each visit (the one that
+// builds the scene, or one soon after) and the longest of all.
 void BM_SceneChangeWorstFrame(benchmark::State& state) {
     if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -272,19 +303,25 @@ void BM_SceneChangeWorstFrame(benchmark::State& state) {
         cfg.input = std::make_unique<fb::SdlInputSource>(window, render->sdlRenderer());
         cfg.render = std::move(render);
         cfg.audio = std::make_unique<fb::NullAudioBackend>();
+        fb::Texture::setMakeAhead(true);
+        fb::prepareScene("Loading");
+        // Frames last at least 1/60 s, as with vsync; the time counted is the frame's own.
+        auto paced = [](fb::Engine& engine) {
+            const auto t0 = std::chrono::steady_clock::now();
+            engine.frame(1.0 / 60.0);
+            const double ms = bench::msSince(t0);
+            if (ms < 1000.0 / 60.0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(1000.0 / 60.0 - ms));
+            return ms;
+        };
         {
             fb::Engine engine(std::move(cfg));
             engine.loadSceneNow("Loading");
-            for (int i = 0; i < 40; ++i) engine.frame(1.0 / 60.0);
+            for (int i = 0; i < 40; ++i) paced(engine);
             int visit = 0;
             for (const char* next : {"Menu-c#", "Config-c#", "Game-c#", "Menu-c#", "Config-c#", "Game-c#"}) {
                 engine.loadScene(next);
                 double longest = 0;
-                for (int i = 0; i < 40; ++i) {
-                    const auto t0 = std::chrono::steady_clock::now();
-                    engine.frame(1.0 / 60.0);
-                    longest = std::max(longest, bench::msSince(t0));
-                }
+                for (int i = 0; i < 40; ++i) longest = std::max(longest, paced(engine));
                 if (visit == 0) firstMenu = longest;
                 if (visit == 2) firstStart = longest;
                 worst = std::max(worst, longest);

@@ -73,7 +73,7 @@ TexturePtr drawBall() {
         return best;
     };
     auto seamLine = [&](vec2 a, vec2 b) {
-        c.shape([&](vec2 p) { return intersect(segment(p, a, b, 1.4f), circle(p, mid, r)); }, seam);
+        c.shapeIn(around(std::vector<vec2>{a, b}, 1.4f), [&](vec2 p) { return intersect(segment(p, a, b, 1.4f), circle(p, mid, r)); }, seam);
     };
     for (int i = 0; i < 5; ++i) {
         const float a = i * tau / 5.0f;
@@ -86,9 +86,12 @@ TexturePtr drawBall() {
         seamLine(joint, nearestTip(outer[(i + 1) % 5], joint));
         seamLine(joint, mid + vec2(std::sin(b), -std::cos(b)) * 80.0f);
     }
-    for (const auto& o : outer) c.shape([&](vec2 p) { return intersect(polygon(p, o), circle(p, mid, r)); }, patch);
-    c.shape([&](vec2 p) { return polygon(p, centre); }, patch);
-    c.shape([&](vec2 p) { return intersect(circle(p, mid + vec2(-26, -30), 16), circle(p, mid, r)); }, Color(1, 1, 1, 0.35f), 10.0f);
+    for (const auto& o : outer)
+        c.shapeIn(around(o, 0.0f), [&](vec2 p) { return intersect(polygon(p, o), circle(p, mid, r)); }, patch);
+    c.shapeIn(around(centre, 0.0f), [&](vec2 p) { return polygon(p, centre); }, patch);
+    // A soft edge reaches half its softness past the shape.
+    c.shapeIn(around(mid + vec2(-26, -30), 16 + 5), [&](vec2 p) { return intersect(circle(p, mid + vec2(-26, -30), 16), circle(p, mid, r)); },
+              Color(1, 1, 1, 0.35f), 10.0f);
     return t;
 }
 

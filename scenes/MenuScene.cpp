@@ -54,12 +54,14 @@ TexturePtr drawPitchAtNight() {
             c.blend(x, y, {base.r * shade, base.g * shade, base.b * shade, 1.0f});
         }
     const Color line(1, 1, 1, 0.10f);
-    c.shape([&](vec2 p) { return rect(p, {mid.x - 1.5f, 0}, {mid.x + 1.5f, 360}); }, line);
-    c.shape([&](vec2 p) { return ring(p, mid, 92, 1.5f); }, line);
+    // Each line painted only round where it lies.
+    c.shapeIn(around(std::vector<vec2>{{mid.x, 0}, {mid.x, 360}}, 1.5f),
+              [&](vec2 p) { return rect(p, {mid.x - 1.5f, 0}, {mid.x + 1.5f, 360}); }, line);
+    c.shapeIn(around(mid, 93.5f), [&](vec2 p) { return ring(p, mid, 92, 1.5f); }, line);
     for (float side : {-1.0f, 1.0f}) {
         const float x = side < 0 ? 0.0f : 640.0f;
-        c.shape([&](vec2 p) { return std::fabs(rect(p, {std::min(x, x - side * 84), 84}, {std::max(x, x - side * 84), 276})) - 1.5f; },
-                line);
+        const vec2 lo(std::min(x, x - side * 84), 84), hi(std::max(x, x - side * 84), 276);
+        c.shapeIn(around(std::vector<vec2>{lo, hi}, 1.5f), [&](vec2 p) { return std::fabs(rect(p, lo, hi)) - 1.5f; }, line);
     }
     return t;
 }
@@ -79,8 +81,9 @@ TexturePtr drawPlate(const std::string& name, int w, int h, const Color& top, co
     c.shaded([&](vec2 p) { return roundBox(p, centre, half - vec2(3), radius - 3); },
              [&](vec2 p) { return lerp(top, bottom, std::clamp((p.y - (centre.y - half.y)) / (2 * half.y), 0.0f, 1.0f)); });
     if (shine)
-        c.shape([&](vec2 p) { return intersect(roundBox(p, centre, half - vec2(6), radius - 6), p.y - centre.y + 2); },
-                Color(1, 1, 1, 0.14f), 2.0f);
+        c.shapeIn({0, 0, w, static_cast<int>(std::ceil(centre.y)) + 2},  // the upper half only
+                  [&](vec2 p) { return intersect(roundBox(p, centre, half - vec2(6), radius - 6), p.y - centre.y + 2); },
+                  Color(1, 1, 1, 0.14f), 2.0f);
     return t;
 }
 

@@ -18,10 +18,8 @@ std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, size_t frames,
     auto clip = std::make_shared<AudioClip>(std::move(name), std::vector<float>{}, channels, sampleRate);
     clip->made_ = false;
     clip->frames_ = frames;
-    if (g_makeAhead)
-        clip->ahead_ = std::async(std::launch::async, std::move(make));
-    else
-        clip->maker_ = std::move(make);
+    clip->maker_ = std::move(make);
+    if (g_makeAhead) clip->ahead_ = std::async(std::launch::async, clip->maker_);
     return clip;
 }
 
@@ -38,9 +36,14 @@ bool AudioClip::ready() const {
 
 void AudioClip::make() const {
     samples_ = ahead_.valid() ? ahead_.get() : maker_ ? maker_() : std::vector<float>{};
-    maker_ = nullptr;
     made_ = true;
     samples_.resize(frames_ * static_cast<size_t>(channels_), 0.0f);
+}
+
+void AudioClip::releaseSamples() const {
+    if (!maker_ || !made_) return;
+    std::vector<float>().swap(samples_);
+    made_ = false;
 }
 
 AudioClip::AudioClip(std::string name, std::vector<float> samples, int channels, int sampleRate)

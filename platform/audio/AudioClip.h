@@ -47,6 +47,9 @@ public:
     bool ready() const;
     /// False until a deferred clip's samples have been made.
     bool made() const { return made_; }
+    /// A deferred clip gives its samples back (a backend that keeps its own converted copy
+    /// calls this); they are made again if asked for. Other clips keep theirs.
+    void releaseSamples() const;
     /// True while a worker is still making the samples (samples() would wait for it).
     bool onWorker() const { return !made_ && ahead_.valid() && !ready(); }
     /// Duration in seconds.
@@ -62,7 +65,7 @@ private:
     mutable std::vector<float> samples_;
     mutable bool made_ = true;
     size_t frames_ = 0;  // of a deferred clip
-    mutable std::function<std::vector<float>()> maker_;
+    std::function<std::vector<float>()> maker_;  // kept, so released samples can be made again
     mutable std::future<std::vector<float>> ahead_;
     int channels_;
     int sampleRate_;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -111,6 +112,24 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
 
     const std::vector<float>& samples = clip.samples();
     const int srcBytes = static_cast<int>(samples.size() * sizeof(float));
+    if (clip.sampleRate() == frequency_ && format_ == AUDIO_S16SYS && clip.channels() <= deviceChannels_ &&
+        deviceChannels_ <= 2) {
+        // The usual device: 16-bit at the clip's rate. Written straight into the chunk's buffer, as
+        // SDL's converter would (clamped, scaled by 32767, rounded, mono copied to both sides),
+        // without its float buffer of twice the result's size (11 MB for the music).
+        Cached entry;
+        entry.owner = clip.weak_from_this();
+        const size_t frames = clip.frameCount(), in = static_cast<size_t>(clip.channels());
+        const size_t out = static_cast<size_t>(deviceChannels_);
+        entry.pcm.resize(frames * out * sizeof(int16_t));
+        auto* pcm = reinterpret_cast<int16_t*>(entry.pcm.data());
+        for (size_t f = 0; f < frames; ++f)
+            for (size_t ch = 0; ch < out; ++ch) {
+                const float v = std::clamp(samples[f * in + std::min(ch, in - 1)], -1.0f, 1.0f);
+                pcm[f * out + ch] = static_cast<int16_t>(std::lrint(v * 32767.0f));
+            }
+        return keep(clip, std::move(entry));
+    }
 
     SDL_AudioCVT cvt;
     const int built = SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, static_cast<Uint8>(clip.channels()), clip.sampleRate(),
@@ -135,11 +154,18 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
         entry.pcm.resize(static_cast<size_t>(cvt.len_cvt));
         entry.pcm.shrink_to_fit();  // the conversion needed room to grow; the result is smaller
     }
+    return keep(clip, std::move(entry));
+}
+
+MixerAudioBackend::Cached* MixerAudioBackend::keep(const AudioClip& clip, Cached entry) {
     entry.chunk = mix_.QuickLoad_RAW(entry.pcm.data(), static_cast<Uint32>(entry.pcm.size()));
     if (!entry.chunk) {
         Log::warning(std::string("audio: cannot load clip '") + clip.name() + "' (" + Mix_GetError() + ")");
         return nullptr;
     }
+    // The device copy is all that is played: the clip's own samples (5.6 MB for the music) go
+    // until something asks for them again.
+    clip.releaseSamples();
     // The vector's buffer does not move when the entry is moved into the map.
     return &cache_.emplace(clip.id(), std::move(entry)).first->second;
 }

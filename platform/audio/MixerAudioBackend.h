@@ -59,6 +59,7 @@ private:
 
     MixerAudioBackend(const late::Mixer& mix, int frequency, uint16_t format, int channels);
     Cached* chunkFor(const AudioClip& clip);
+    Cached* keep(const AudioClip& clip, Cached entry);
     void applyVolume(int channel, float volume) const;
     bool owns(int voice, const VoiceState& v) const;
     void releaseFinished();

@@ -4,24 +4,6 @@
 
 namespace fb::paint {
 
-Color over(const Color& dst, const Color& src, float coverage) {
-    const float sa = std::clamp(src.a * coverage, 0.0f, 1.0f);
-    const float da = dst.a * (1.0f - sa);
-    const float a = sa + da;
-    // Onto a transparent pixel the source colour is kept whole, so filtered edges never darken.
-    if (a <= 0.0f) return {src.r, src.g, src.b, 0.0f};
-    return {(src.r * sa + dst.r * da) / a, (src.g * sa + dst.g * da) / a, (src.b * sa + dst.b * da) / a, a};
-}
-
-Color unpack(uint32_t p) {
-    return Color::rgb8(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p),
-                       static_cast<uint8_t>(p >> 24));
-}
-
-Color lerp(const Color& a, const Color& b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
 float segment(glm::vec2 p, glm::vec2 a, glm::vec2 b, float halfWidth) {
     const glm::vec2 pa = p - a, ba = b - a;
     const float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);

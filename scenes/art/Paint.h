@@ -12,12 +12,25 @@
 
 namespace fb::paint {
 
+// Inline: they run once per pixel of every painted picture.
 /// Straight-alpha "over": `src` with its alpha scaled by `coverage` 0..1 laid on `dst`.
-Color over(const Color& dst, const Color& src, float coverage = 1.0f);
+inline Color over(const Color& dst, const Color& src, float coverage = 1.0f) {
+    const float sa = std::clamp(src.a * coverage, 0.0f, 1.0f);
+    const float da = dst.a * (1.0f - sa);
+    const float a = sa + da;
+    // Onto a transparent pixel the source colour is kept whole, so filtered edges never darken.
+    if (a <= 0.0f) return {src.r, src.g, src.b, 0.0f};
+    return {(src.r * sa + dst.r * da) / a, (src.g * sa + dst.g * da) / a, (src.b * sa + dst.b * da) / a, a};
+}
 /// Packed 0xAARRGGBB back to a colour.
-Color unpack(uint32_t argb);
+inline Color unpack(uint32_t p) {
+    return Color::rgb8(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p),
+                       static_cast<uint8_t>(p >> 24));
+}
 /// Linear mix of two colours, `t` 0..1.
-Color lerp(const Color& a, const Color& b, float t);
+inline Color lerp(const Color& a, const Color& b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
 
 /// Pixel rectangle [x0, x1) x [y0, y1).
 struct Area {
@@ -27,6 +40,17 @@ struct Area {
 inline Area around(glm::vec2 c, float r) {
     return {static_cast<int>(std::floor(c.x - r)) - 2, static_cast<int>(std::floor(c.y - r)) - 2,
             static_cast<int>(std::ceil(c.x + r)) + 2, static_cast<int>(std::ceil(c.y + r)) + 2};
+}
+
+/// Area holding every point of `pts` grown by `pad` (a shape's reach), plus a pixel of edge.
+inline Area around(const std::vector<glm::vec2>& pts, float pad) {
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (glm::vec2 p : pts) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    return {static_cast<int>(std::floor(lo.x - pad)) - 2, static_cast<int>(std::floor(lo.y - pad)) - 2,
+            static_cast<int>(std::ceil(hi.x + pad)) + 2, static_cast<int>(std::ceil(hi.y + pad)) + 2};
 }
 
 /// Writes straight into a texture's pixels (one version bump for the whole drawing).
@@ -44,7 +68,8 @@ public:
     void blend(int x, int y, const Color& c, float coverage = 1.0f) {
         if (x < 0 || y < 0 || x >= w_ || y >= h_ || coverage <= 0.0f) return;
         uint32_t& p = px_[static_cast<size_t>(y) * w_ + x];
-        p = over(unpack(p), c, coverage).argb();
+        // Whole and opaque, "over" gives the source exactly: skip the unpacking and blending.
+        p = coverage >= 1.0f && c.a >= 1.0f ? c.argb() : over(unpack(p), c, coverage).argb();
     }
 
     /// Paints `c` where `sdf(pixel centre)` < 0; the edge fades over `softness` pixels (1 = crisp, anti-aliased).

@@ -26,7 +26,7 @@ ClipPtr finish(const std::string& name, Samples s, float peakLevel) {
 ClipPtr later(const std::string& name, float seconds, std::function<Samples()> make, float peakLevel) {
     return AudioClip::deferred(
         name, Synth::sampleCount(seconds),
-        [make = std::move(make), peakLevel] { return Synth::toClip("", Synth::normalize(make(), peakLevel))->samples(); },
+        [make = std::move(make), peakLevel] { return Synth::clip(Synth::normalize(make(), peakLevel)); },
         1, Synth::kSampleRate);
 }
 

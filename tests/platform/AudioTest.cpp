@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <SDL.h>
 
 #include <cmath>
@@ -431,6 +433,25 @@ TEST(MixerAudioBackend, DummyDevicePlaysClipsAndCachesThem) {
     clip.reset();
     mixer.update(0.0);
     EXPECT_EQ(mixer.cachedClipCount(), 0u);
+
+    // Once on the device, a deferred clip gives its own samples back, keeps its length and makes
+    // them again, the same, when asked.
+    std::atomic<int> made{0};
+    auto late = AudioClip::deferred("late", 4410, [&made] {
+        ++made;
+        return std::vector<float>(4410, 0.25f);
+    });
+    EXPECT_NE(mixer.play(*late, 1.0f, false), 0);
+    for (int i = 0; i < 400 && mixer.cachedClipCount() == 0; ++i) {  // made on a worker, then converted
+        SDL_Delay(5);
+        mixer.update(0.0);
+    }
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(late->made());
+    EXPECT_EQ(late->frameCount(), 4410u);
+    EXPECT_FLOAT_EQ(late->peak(), 0.25f);
+    EXPECT_EQ(made, 2);
+    EXPECT_NE(mixer.play(*late, 1.0f, false), 0) << "played again from the device copy";
 
     // A stereo clip at another rate converts too.
     auto stereo = AudioClip::fromSamples("st", std::vector<float>(22050 * 2, 0.1f), 2, 22050);
