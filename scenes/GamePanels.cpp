@@ -58,11 +58,9 @@ GameObject& title(const std::string& name, const glm::vec3& at, const std::strin
 
 // The mark over the chosen formation: a gold frame round the button with a tick badge at its
 // top-right corner, clear in the middle so the drawing shows through.
-TexturePtr selectionMark() {
-    static TexturePtr t;
-    if (t) return t;
+TexturePtr paintSelectionMark() {
     constexpr int W = 132, H = 176;
-    t = Texture::create(W, H, "formation selection");
+    TexturePtr t = Texture::create(W, H, "formation selection");
     Canvas c(*t);
     c.fill(Color(1, 1, 1, 0));
     const vec2 mid{W * 0.5f, H * 0.5f};
@@ -76,6 +74,11 @@ TexturePtr selectionMark() {
                      segment(p, badge + vec2(-2, 6), badge + vec2(8, -6), 2.6f));
     };
     c.shape(tick, Color::white());
+    return t;
+}
+
+TexturePtr selectionMark() {
+    static const TexturePtr t = Texture::deferred(paintSelectionMark);
     return t;
 }
 

@@ -167,6 +167,7 @@ void Engine::registerComponent(Component& c) {
     c.id_ = g_nextId++;
     liveComponents_[c.id_] = &c;
     components_.push_back(&c);
+    hookListsStale_ = true;
     unstarted_.push_back(c.id_);
     anyUnstarted_ = true;
     if (building_) {
@@ -277,6 +278,7 @@ void Engine::processDestroys() {
 
 void Engine::compactComponents() {
     std::erase(components_, static_cast<Component*>(nullptr));
+    hookListsStale_ = true;  // the lists hold places in components_
     std::erase_if(sequences_, [](const SequenceRecord& r) { return !r.seq.valid() || r.seq.done(); });
 }
 
@@ -445,11 +447,7 @@ void Engine::fixedSteps() {
     while (physicsAccumulator_ >= step - 1e-6) {
         physicsAccumulator_ -= step;
         time_.beginFixedStep();
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->hasFixedUpdate_ && c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
-        }
+        runHook(fixedUpdaters_, &Component::hasFixedUpdate_, &Component::fixedUpdate);
         physics_->step(step);
         time_.endFixedStep();
         physics_->dispatchEvents();
@@ -484,20 +482,39 @@ void Engine::routePointer(bool takenByWidgets) {
     }
 }
 
-void Engine::runUpdates() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->hasUpdate_ && c->started_ && c->isActiveAndEnabled()) c->update();
-    }
-}
+void Engine::runUpdates() { runHook(updaters_, &Component::hasUpdate_, &Component::update); }
 
-void Engine::runLateUpdates() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->hasLateUpdate_ && c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
+void Engine::runLateUpdates() { runHook(lateUpdaters_, &Component::hasLateUpdate_, &Component::lateUpdate); }
+
+void Engine::runHook(std::vector<size_t>& list, bool Component::*has, void (Component::*hook)()) {
+    if (hookListsStale_) {
+        // Places in components_, in creation order, of those that may still have each hook.
+        hookListsStale_ = false;
+        fixedUpdaters_.clear();
+        updaters_.clear();
+        lateUpdaters_.clear();
+        for (size_t i = 0; i < components_.size(); ++i) {
+            const Component* c = components_[i];
+            if (!c) continue;
+            if (c->hasFixedUpdate_) fixedUpdaters_.push_back(i);
+            if (c->hasUpdate_) updaters_.push_back(i);
+            if (c->hasLateUpdate_) lateUpdaters_.push_back(i);
+        }
     }
+    // Components made during the pass wait for the next one (they have not started); those
+    // found without the hook, or destroyed, leave the list. Places stay valid during a pass:
+    // components_ is only compacted between frames.
+    size_t kept = 0;
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t at = list[i];
+        Component* c = components_[at];
+        if (!c || !(c->*has)) continue;
+        list[kept++] = at;
+        if (c->started_ && c->isActiveAndEnabled()) (c->*hook)();
+    }
+    // A pass that made components marked the lists stale: they are rebuilt whole next time.
+    if (!hookListsStale_) list.resize(kept);
 }
 
 void Engine::frame(double realSeconds) {

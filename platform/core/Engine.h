@@ -173,6 +173,7 @@ private:
     void fixedSteps();
     void runUpdates();
     void runLateUpdates();
+    void runHook(std::vector<size_t>& list, bool Component::*has, void (Component::*hook)());
     void routePointer(bool takenByWidgets);
     void runSequences(Pass pass);
     bool resumeSequence(SequenceRecord& r);  // false when it has ended
@@ -202,6 +203,10 @@ private:
     std::unordered_map<uint64_t, Component*> liveComponents_;
     std::vector<Component*> awaitingAwake_;  // created while a scene was being built
     std::vector<uint64_t> unstarted_;  // ids of components whose start() has not run yet
+    // Places in components_ of those whose fixedUpdate, update or lateUpdate may do something,
+    // so a frame does not visit every component three times.
+    std::vector<size_t> fixedUpdaters_, updaters_, lateUpdaters_;
+    bool hookListsStale_ = true;
     bool anyUnstarted_ = false;        // something in unstarted_ may start this frame
 
     std::vector<SequenceRecord> sequences_;

@@ -15,12 +15,11 @@ const Color kGold = Color::rgb8(255, 214, 102);
 
 }  // namespace
 
-TexturePtr formationDiagram(int formation) {
-    static std::map<int, TexturePtr> cache;
-    TexturePtr& t = cache[formation];
-    if (t) return t;
+namespace {
+
+TexturePtr paintDiagram(int formation) {
     constexpr int W = 120, H = 138, pad = 6;
-    t = Texture::create(W, H, "formation " + FormationManager::getFormationString(formation));
+    TexturePtr t = Texture::create(W, H, "formation " + FormationManager::getFormationString(formation));
     Canvas c(*t);
     c.fill(Color(1, 1, 1, 0));
     const vec2 lo{pad, pad}, hi{W - pad, H - pad};
@@ -53,16 +52,29 @@ TexturePtr formationDiagram(int formation) {
     return t;
 }
 
+}  // namespace
+
+// Painted when first drawn: most matches never open the formation panel.
+TexturePtr formationDiagram(int formation) {
+    static std::map<int, TexturePtr> cache;
+    TexturePtr& t = cache[formation];
+    if (!t) t = Texture::deferred([formation] { return paintDiagram(formation); });
+    return t;
+}
+
 TexturePtr mirroredFormationDiagram(int formation) {
     static std::map<int, TexturePtr> cache;
     TexturePtr& t = cache[formation];
     if (t) return t;
-    const TexturePtr src = formationDiagram(formation);
-    t = Texture::create(src->width(), src->height(), src->name() + " mirrored");
-    std::vector<uint32_t>& px = t->editPixels();
-    const int w = src->width();
-    for (int y = 0; y < src->height(); ++y)
-        for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = src->pixels()[static_cast<size_t>(y) * w + (w - 1 - x)];
+    t = Texture::deferred([src = formationDiagram(formation)] {
+        TexturePtr m = Texture::create(src->width(), src->height(), src->name() + " mirrored");
+        std::vector<uint32_t>& px = m->editPixels();
+        const int w = src->width();
+        for (int y = 0; y < src->height(); ++y)
+            for (int x = 0; x < w; ++x)
+                px[static_cast<size_t>(y) * w + x] = src->pixels()[static_cast<size_t>(y) * w + (w - 1 - x)];
+        return m;
+    });
     return t;
 }
 

@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "pieces/FormationManager.h"
 #include "platform/harness/Harness.h"
 #include "scenes/SceneList.h"
+#include "scenes/art/FormationDiagram.h"
 #include "scenes/art/Pictures.h"
 #include "scenes/sound/GameSounds.h"
 
 namespace fb {
 namespace {
 
-// A match with sound off makes none of its sounds, though it plays them; its result pictures
-// are not painted while nothing draws them.
+// A match with sound off makes none of its sounds, though it plays them; with nothing drawn it
+// paints none of its pictures (result badges, goal banner, formation drawings).
 TEST(HeadlessCost, MatchMakesNoSoundItNeverHearsAndNoPictureBeforeItIsShown) {
     registerGameScenes();
     Harness h;
@@ -28,6 +30,11 @@ TEST(HeadlessCost, MatchMakesNoSoundItNeverHearsAndNoPictureBeforeItIsShown) {
         EXPECT_GT(c->length(), 0.0f) << c->name();  // still timed as it would sound
     }
     for (int i = 0; i < resultPictureCount; ++i) EXPECT_FALSE(resultPicture(i)->made()) << i;
+    EXPECT_FALSE(goalBanner()->made());
+    for (int i = 0; i < FormationManager::formations; ++i) {
+        EXPECT_FALSE(formationDiagram(i)->made()) << i;
+        EXPECT_FALSE(mirroredFormationDiagram(i)->made()) << i;
+    }
 }
 
 // Made when first needed, a sound is the same as made at once.
