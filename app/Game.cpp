@@ -261,6 +261,7 @@ int runGame(const Options& o) {
         }
         cfg.audio = std::make_unique<NullAudioBackend>();
     } else {
+        MixerAudioBackend::preload();  // while the window opens
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             fail("cannot open the game window: no display available (" + std::string(SDL_GetError()) +
                  "); use --headless to run without one");

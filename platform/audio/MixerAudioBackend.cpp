@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -62,7 +63,17 @@ static bool soundMayExist() {
 #endif
 }
 
+static std::future<void>& preloading() {
+    static std::future<void> f;
+    return f;
+}
+
+void MixerAudioBackend::preload() {
+    if (soundMayExist() && !preloading().valid()) preloading() = std::async(std::launch::async, [] { late::mixer(); });
+}
+
 std::unique_ptr<AudioBackend> MixerAudioBackend::open() {
+    if (preloading().valid()) preloading().get();
     if (!soundMayExist()) {
         Log::warning("audio: no sound device (no sound card or sound server), running silent");
         return nullptr;

@@ -20,6 +20,9 @@ class MixerAudioBackend : public AudioBackend {
 public:
     /// Opens the default audio device; nullptr (and one log line saying why) when there is none.
     static std::unique_ptr<AudioBackend> open();
+    /// Where a device may exist, starts loading SDL2_mixer on a worker now (it brings ~30
+    /// libraries), so that open() later finds it loaded; open() waits for it.
+    static void preload();
     ~MixerAudioBackend() override;
     MixerAudioBackend(const MixerAudioBackend&) = delete;
     MixerAudioBackend& operator=(const MixerAudioBackend&) = delete;
