@@ -170,12 +170,13 @@ int processThreads(pid_t pid) {
 
 // ---- frame CPU of each screen ------------------------------------------------------------
 
-// Whole-process CPU of --frames 60 against --frames 60+N: the difference is N frames of the
-// screen (fixed 1/60 s steps, no vsync), start-up and exit cancelled out. Best of three each.
+// Whole-process CPU of --frames 120 against --frames 120+N: the difference is N frames of the
+// screen (fixed 1/60 s steps, no vsync), start-up (pictures made ahead on workers included) and
+// exit cancelled out. Best of three each.
 void BM_ScreenFrameCpu(benchmark::State& state) {
     const int scene = static_cast<int>(state.range(0));
     const std::string size = kSizes[state.range(1)];
-    constexpr int kWarm = 60, kMeasured = 300;
+    constexpr int kWarm = 120, kMeasured = 600;
     double shortRun = 1e9, longRun = 1e9;
     for (auto _ : state) {
         for (int rep = 0; rep < 3; ++rep) {

@@ -392,7 +392,7 @@ glm::ivec4 FrameRecorder::repaintArea(const glm::ivec4& area) {
     for (int round = 0; round < 4; ++round) {
         size_t p = prefix;
         for (size_t i = 0; i < p; ++i)
-            if (frames_ - changedAt_[i] <= kRecentFrames &&
+            if (changedAt_[i] != 0 && frames_ - changedAt_[i] <= kRecentFrames &&
                 touches(frame_.commands[i], {box.x, box.y, box.z - box.x, box.w - box.y})) {
                 p = i;
                 break;
@@ -408,6 +408,10 @@ glm::ivec4 FrameRecorder::repaintArea(const glm::ivec4& area) {
             box = unite(box, {r.x, r.y, r.x + r.z, r.y + r.w});
         }
         if (settled) break;
+    }
+    if (prefix == 0) {  // nothing lies under it that stays
+        replay(area);
+        return area;
     }
     // Else a free one, else the oldest.
     for (int s = 0; s < kUnderlaySlots && slot < 0; ++s)
@@ -426,6 +430,7 @@ glm::ivec4 FrameRecorder::repaintArea(const glm::ivec4& area) {
         replay(area);
         return area;
     }
+    u.valid = false;  // until the new picture is kept
     u.rect = grown;
     u.prefix = prefix;
     u.signature = signature(grown, prefix);
