@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <random>
@@ -38,6 +39,7 @@
 #include "platform/services/BuildConfig.h"
 #include "platform/services/Clock.h"
 #include "platform/services/DataDir.h"
+#include "platform/services/LateLibraries.h"
 #include "platform/services/Log.h"
 #include "platform/services/Outside.h"
 #include "platform/services/RunReport.h"
@@ -261,7 +263,9 @@ int runGame(const Options& o) {
         }
         cfg.audio = std::make_unique<NullAudioBackend>();
     } else {
-        MixerAudioBackend::preload();  // while the window opens
+        // Loaded on workers while the window opens; the renderer and the mixer wait for them.
+        MixerAudioBackend::preload();
+        auto fontLibrary = std::async(std::launch::async, [] { return late::ttf() != nullptr; });
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             fail("cannot open the game window: no display available (" + std::string(SDL_GetError()) +
                  "); use --headless to run without one");

@@ -69,4 +69,16 @@ const Image* image() {
     return api;
 }
 
+const Ttf* ttf() {
+    static const Ttf* const api = [] () -> const Ttf* {
+        static Ttf t{};
+        if (!load(t, {"libSDL2_ttf-2.0.so.0", "libSDL2_ttf.so"},
+                  {"TTF_Init", "TTF_Quit", "TTF_OpenFont", "TTF_CloseFont", "TTF_FontHeight", "TTF_RenderUTF8_Blended",
+                   "TTF_SizeUTF8", "TTF_SetFontOutline"}))
+            return nullptr;
+        return &t;
+    }();
+    return api;
+}
+
 }  // namespace fb::late

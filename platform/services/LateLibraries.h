@@ -1,11 +1,12 @@
 #pragma once
 // Libraries only some runs use, opened the first time they are needed rather than at start:
-// libcurl (feedback mail, analytics upload), SDL2_mixer (a sound device) and SDL2_image (PNG
-// screenshots) bring about 60 more shared libraries between them, which a start-up would
-// otherwise spend ~20 ms mapping and binding. Each getter returns null when its library (or a
+// libcurl (feedback mail, analytics upload), SDL2_mixer (a sound device), SDL2_image (PNG
+// screenshots) and SDL2_ttf (text, so only runs that draw) bring about 70 more shared libraries
+// between them, which a start-up would otherwise spend ~25 ms mapping and binding. Each getter returns null when its library (or a
 // function of it) cannot be loaded; the caller then says so and goes on without it.
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_mixer.h>
+#include <SDL2/SDL_ttf.h>
 #include <curl/curl.h>
 
 namespace fb::late {
@@ -42,5 +43,17 @@ struct Image {
     decltype(&::IMG_SavePNG_RW) SavePNG_RW;
 };
 const Image* image();
+
+struct Ttf {
+    decltype(&::TTF_Init) Init;
+    decltype(&::TTF_Quit) Quit;
+    decltype(&::TTF_OpenFont) OpenFont;
+    decltype(&::TTF_CloseFont) CloseFont;
+    decltype(&::TTF_FontHeight) FontHeight;
+    decltype(&::TTF_RenderUTF8_Blended) RenderUTF8_Blended;
+    decltype(&::TTF_SizeUTF8) SizeUTF8;
+    decltype(&::TTF_SetFontOutline) SetFontOutline;
+};
+const Ttf* ttf();
 
 }  // namespace fb::late

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/Format.h"
 #include "platform/services/Clock.h"
 #include "platform/services/DataDir.h"
 #include "platform/services/Random.h"
@@ -21,6 +22,18 @@ namespace fs = std::filesystem;
 using fb::DateTime;
 
 // ---- Random ----
+
+// The clock's digits: zero-padded to the width, the sign before the padding.
+TEST(Format, PaddedNumbers) {
+    struct Case {
+        int v, width;
+        const char* text;
+    };
+    for (const Case& c : {Case{5, 2, "05"}, Case{0, 2, "00"}, Case{59, 2, "59"}, Case{123, 2, "123"}, Case{7, 0, "7"},
+                          Case{-5, 2, "-05"}, Case{-120, 2, "-120"}, Case{42, 5, "00042"},
+                          Case{-2147483647 - 1, 2, "-2147483648"}})
+        EXPECT_EQ(fb::padded(c.v, c.width), c.text) << c.v << " " << c.width;
+}
 
 TEST(RandomSource, IntRangeStaysInHalfOpenRangeAndReachesBothEnds) {
     struct Case {

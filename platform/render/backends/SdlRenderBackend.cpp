@@ -158,7 +158,13 @@ void SdlRenderBackend::initCommon() {
     drawBlend_ = SDL_BLENDMODE_BLEND;
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    if (TTF_Init() != 0) {
+    ttf_ = late::ttf();
+    if (!ttf_) {
+        Log::warning("text disabled: SDL2_ttf cannot be loaded");
+        textAvailable_ = false;
+        return;
+    }
+    if (ttf_->Init() != 0) {
         Log::warning(std::string("text disabled: font library failed to start: ") + TTF_GetError());
         textAvailable_ = false;
         return;
@@ -166,14 +172,14 @@ void SdlRenderBackend::initCommon() {
     ttfInit_ = true;
     // Learn the face's line height per point once, so sizes can be asked for in pixels.
     const std::string path = options_.fontDir + "/DejaVuSans.ttf";
-    TTF_Font* ref = TTF_OpenFont(path.c_str(), kReferencePoints);
+    TTF_Font* ref = ttf_->OpenFont(path.c_str(), kReferencePoints);
     if (!ref) {
         Log::warning("text disabled: cannot open font " + path + ": " + TTF_GetError());
         textAvailable_ = false;
         return;
     }
-    fontHeightPerPoint_ = static_cast<float>(TTF_FontHeight(ref)) / kReferencePoints;
-    TTF_CloseFont(ref);
+    fontHeightPerPoint_ = static_cast<float>(ttf_->FontHeight(ref)) / kReferencePoints;
+    ttf_->CloseFont(ref);
     if (fontHeightPerPoint_ <= 0.0f) fontHeightPerPoint_ = 1.0f;
 }
 
@@ -189,8 +195,8 @@ SdlRenderBackend::~SdlRenderBackend() {
     std::vector<TTF_Font*> open;
     for (auto& [key, f] : fonts_)
         if (f && std::find(open.begin(), open.end(), f) == open.end()) open.push_back(f);
-    for (TTF_Font* f : open) TTF_CloseFont(f);
-    if (ttfInit_) TTF_Quit();
+    for (TTF_Font* f : open) ttf_->CloseFont(f);
+    if (ttfInit_) ttf_->Quit();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (lastFrame_) SDL_FreeSurface(lastFrame_);
     if (surface_) SDL_FreeSurface(surface_);
@@ -464,7 +470,7 @@ TTF_Font* SdlRenderBackend::font(int bucket, bool bold) {
     if (it != fonts_.end()) return it->second;
     const int points = std::max(1, static_cast<int>(std::lround(static_cast<float>(bucket) / fontHeightPerPoint_)));
     const std::string path = options_.fontDir + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-    TTF_Font* f = TTF_OpenFont(path.c_str(), points);
+    TTF_Font* f = ttf_->OpenFont(path.c_str(), points);
     if (!f && bold) {
         Log::warning("bold text drawn regular: cannot open font " + path + ": " + TTF_GetError());
         f = font(bucket, false);
@@ -487,7 +493,7 @@ SdlRenderBackend::TextEntry* SdlRenderBackend::textEntry(const std::string& text
     if (!f) return nullptr;
     TextEntry e;
     e.lastUsed = frame_;
-    SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* s = ttf_->RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
     ++textRenders_;
     if (s) {
         e.texture = SDL_CreateTextureFromSurface(renderer_, s);
@@ -584,7 +590,7 @@ SdlRenderBackend::StyledEntry* SdlRenderBackend::styledEntry(const std::string& 
     if (!f) return nullptr;
     StyledEntry e;
     e.lastUsed = frame_;
-    SDL_Surface* rendered = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* rendered = ttf_->RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
     ++textRenders_;
     SDL_Surface* glyphs = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     if (rendered) SDL_FreeSurface(rendered);
@@ -688,8 +694,8 @@ glm::vec2 SdlRenderBackend::measureTextStyled(const std::string& text, float pix
     }
     TTF_Font* f = font(bucket, bold);
     int w = 0, h = 0;
-    if (!f || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return approximateText(text, pixelHeight);
-    h = TTF_FontHeight(f);
+    if (!f || ttf_->SizeUTF8(f, text.c_str(), &w, &h) != 0) return approximateText(text, pixelHeight);
+    h = ttf_->FontHeight(f);
     measured_.emplace(TextKey{text, bucket, bold}, Measured{w, h, frame_});
     const float s = textScale(pixelHeight, h);
     return {static_cast<float>(w) * s, static_cast<float>(h) * s};

@@ -16,6 +16,10 @@
 
 typedef struct _TTF_Font TTF_Font;
 
+namespace fb::late {
+struct Ttf;
+}
+
 namespace fb {
 
 struct SdlRenderOptions {
@@ -195,6 +199,7 @@ private:
     SDL_Surface* surface_ = nullptr;    // offscreen target, owned
     SDL_Surface* lastFrame_ = nullptr;  // window: copy of the last frame, owned
     SDL_Renderer* renderer_ = nullptr;
+    const late::Ttf* ttf_ = nullptr;  // SDL2_ttf, loaded with the first backend that draws text
     bool ttfInit_ = false;
     bool textAvailable_ = true;
     float fontHeightPerPoint_ = 0.0f;  // line height of the regular face per point
