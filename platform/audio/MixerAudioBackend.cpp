@@ -87,7 +87,9 @@ std::unique_ptr<AudioBackend> MixerAudioBackend::open() {
     {
         QuietStderr quiet;
         status = SDL_InitSubSystem(SDL_INIT_AUDIO);
-        if (status == 0 && mix->OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) status = 1;
+        // Mono: every sound is mono and none is panned, so the device (or the sound server) copies
+        // each sample to both speakers and the kept sounds take half the memory (2.8 MB of music).
+        if (status == 0 && mix->OpenAudio(44100, AUDIO_S16SYS, 1, 1024) != 0) status = 1;
     }
     if (status < 0) {
         Log::warning(std::string("audio: no sound device (") + SDL_GetError() + "), running silent");

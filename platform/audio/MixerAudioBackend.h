@@ -1,6 +1,6 @@
 #pragma once
-// Sound output through SDL2_mixer: 32 channels at 44100 Hz, 16-bit stereo where the
-// device allows. Clips are converted to the device format once and cached until the
+// Sound output through SDL2_mixer: 32 channels at 44100 Hz, 16-bit mono (every sound is
+// mono and unpanned; the device copies it to both speakers). Clips are converted to the device format once and cached until the
 // clip is freed.
 #include <memory>
 #include <unordered_map>
