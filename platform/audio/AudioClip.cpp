@@ -8,6 +8,9 @@ namespace fb {
 namespace {
 std::atomic<uint64_t> g_nextClipId{1};
 std::atomic<bool> g_makeAhead{false};
+
+// A 16-bit device's sample for `v`; 1/32767 back gives the same sample again.
+int16_t sample16(float v) { return static_cast<int16_t>(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
 }  // namespace
 
 void AudioClip::setMakeAhead(bool on) { g_makeAhead = on; }
@@ -19,7 +22,17 @@ std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, size_t frames,
     clip->made_ = false;
     clip->frames_ = frames;
     clip->maker_ = std::move(make);
-    if (g_makeAhead) clip->ahead_ = std::async(std::launch::async, clip->maker_);
+    if (g_makeAhead) {
+        // Kept as 16-bit while it waits to be played: sounds made ahead for a scene are not all
+        // played at once, and a float copy of each would double what they hold.
+        const size_t count = frames * static_cast<size_t>(clip->channels_);
+        clip->ahead_ = std::async(std::launch::async, [make = clip->maker_, count] {
+            const std::vector<float> f = make();
+            std::vector<int16_t> out(count, 0);
+            for (size_t i = 0; i < std::min(count, f.size()); ++i) out[i] = sample16(f[i]);
+            return out;
+        });
+    }
     return clip;
 }
 
@@ -29,13 +42,22 @@ AudioClip::~AudioClip() {
 
 bool AudioClip::ready() const {
     if (made_) return true;
-    if (!ahead_.valid() || ahead_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-    make();
-    return true;
+    return ahead_.valid() && ahead_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+std::vector<int16_t> AudioClip::takeSamples16() const {
+    if (made_ || !ready()) return {};
+    return ahead_.get();
 }
 
 void AudioClip::make() const {
-    samples_ = ahead_.valid() ? ahead_.get() : maker_ ? maker_() : std::vector<float>{};
+    if (ahead_.valid()) {
+        const std::vector<int16_t> ahead = ahead_.get();
+        samples_.resize(ahead.size());
+        for (size_t i = 0; i < ahead.size(); ++i) samples_[i] = static_cast<float>(ahead[i]) / 32767.0f;
+    } else {
+        samples_ = maker_ ? maker_() : std::vector<float>{};
+    }
     made_ = true;
     samples_.resize(frames_ * static_cast<size_t>(channels_), 0.0f);
 }

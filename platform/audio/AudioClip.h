@@ -50,6 +50,11 @@ public:
     /// A deferred clip gives its samples back (a backend that keeps its own converted copy
     /// calls this); they are made again if asked for. Other clips keep theirs.
     void releaseSamples() const;
+    /// A clip made ahead whose samples nothing has asked for yet hands them over as 16-bit
+    /// (clamped, times 32767, rounded: what a 16-bit device plays), half the size of the floats
+    /// it keeps them as meanwhile; the clip is then unmade and makes them again if asked. Empty
+    /// when there are none to hand over (not made ahead, made already, or its worker still busy).
+    std::vector<int16_t> takeSamples16() const;
     /// True while a worker is still making the samples (samples() would wait for it).
     bool onWorker() const { return !made_ && ahead_.valid() && !ready(); }
     /// Duration in seconds.
@@ -66,7 +71,7 @@ private:
     mutable bool made_ = true;
     size_t frames_ = 0;  // of a deferred clip
     std::function<std::vector<float>()> maker_;  // kept, so released samples can be made again
-    mutable std::future<std::vector<float>> ahead_;
+    mutable std::future<std::vector<int16_t>> ahead_;  // made ahead, as 16-bit until asked for
     int channels_;
     int sampleRate_;
     uint64_t id_;

@@ -123,8 +123,6 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
     if (auto it = cache_.find(clip.id()); it != cache_.end()) return &it->second;
     if (clip.frameCount() == 0) return nullptr;
 
-    const std::vector<float>& samples = clip.samples();
-    const int srcBytes = static_cast<int>(samples.size() * sizeof(float));
     if (clip.sampleRate() == frequency_ && format_ == AUDIO_S16SYS && clip.channels() <= deviceChannels_ &&
         deviceChannels_ <= 2) {
         // The usual device: 16-bit at the clip's rate. Written straight into the chunk's buffer, as
@@ -136,6 +134,14 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
         const size_t out = static_cast<size_t>(deviceChannels_);
         entry.pcm.resize(frames * out * sizeof(int16_t));
         auto* pcm = reinterpret_cast<int16_t*>(entry.pcm.data());
+        // Made ahead, it waited as these very samples.
+        const std::vector<int16_t> ahead = clip.takeSamples16();
+        if (!ahead.empty()) {
+            for (size_t f = 0; f < frames; ++f)
+                for (size_t ch = 0; ch < out; ++ch) pcm[f * out + ch] = ahead[f * in + std::min(ch, in - 1)];
+            return keep(clip, std::move(entry));
+        }
+        const std::vector<float>& samples = clip.samples();
         for (size_t f = 0; f < frames; ++f)
             for (size_t ch = 0; ch < out; ++ch) {
                 const float v = std::clamp(samples[f * in + std::min(ch, in - 1)], -1.0f, 1.0f);
@@ -144,6 +150,8 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
         return keep(clip, std::move(entry));
     }
 
+    const std::vector<float>& samples = clip.samples();
+    const int srcBytes = static_cast<int>(samples.size() * sizeof(float));
     SDL_AudioCVT cvt;
     const int built = SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, static_cast<Uint8>(clip.channels()), clip.sampleRate(),
                                         format_, static_cast<Uint8>(deviceChannels_), frequency_);

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
@@ -225,6 +226,27 @@ TEST(AudioClip, LengthAndConversion) {
     EXPECT_EQ(stereo->frameCount(), 44100u);
     EXPECT_FLOAT_EQ(stereo->length(), 2.0f);
     EXPECT_NE(mono->id(), stereo->id());
+}
+
+// Made ahead, a clip waits as the 16-bit samples a device plays (clamped, padded to its length);
+// handed over, it makes its floats again when asked; asked first, its floats come from them.
+TEST(AudioClip, MadeAheadWaitsAsDeviceSamples) {
+    AudioClip::setMakeAhead(true);
+    const std::vector<float> made = {0.5f, -0.25f, 1.5f, -2.0f, 0.0001f};
+    auto handed = AudioClip::deferred("h", 6, [&] { return made; });
+    auto asked = AudioClip::deferred("a", 6, [&] { return made; });
+    AudioClip::setMakeAhead(false);
+    while (!handed->ready() || !asked->ready()) std::this_thread::yield();
+    EXPECT_FALSE(handed->made());
+    EXPECT_EQ(handed->takeSamples16(), (std::vector<int16_t>{16384, -8192, 32767, -32767, 3, 0}));
+    EXPECT_FALSE(handed->made());
+    EXPECT_TRUE(handed->takeSamples16().empty()) << "handed over once";
+    EXPECT_FLOAT_EQ(handed->samples()[2], 1.5f) << "made again from its maker";
+    const std::vector<float>& floats = asked->samples();
+    ASSERT_EQ(floats.size(), 6u);
+    EXPECT_FLOAT_EQ(floats[0], 16384.0f / 32767.0f);
+    EXPECT_FLOAT_EQ(floats[3], -1.0f);
+    EXPECT_TRUE(asked->takeSamples16().empty());
 }
 
 // Mean frequency from the count of upward zero crossings.
