@@ -303,33 +303,31 @@ void AdsManager::OnInitializationFailed(VendorInitError error, const std::string
     Log::error(std::string("[MonetizationManager] OnInitializationFailed: ") + toString(error) + " | " + message);
 }
 
+bool AdsManager::markVendorLoaded(const std::string& placement, bool loaded) {
+    // Ids may be shared by two placements in a build's configuration: each that matches is marked.
+    const std::string p = trimmed(placement);
+    if (p == trimmed(placementIdInter)) isVendorInterstitialLoaded = loaded;
+    if (p == trimmed(placementIdFirstInter)) isVendorFirstInterLoaded = loaded;
+    const bool rewarded = p == trimmed(placementIdRewarded);
+    if (rewarded) isVendorRewardedLoaded = loaded;
+    return rewarded;
+}
+
 void AdsManager::OnVendorAdLoaded(const std::string& placement) {
     Log::info("[MonetizationManager] OnVendorAdLoaded: " + placement);
-    const std::string p = trimmed(placement);
-    if (p == trimmed(placementIdInter)) isVendorInterstitialLoaded = true;
-    if (p == trimmed(placementIdFirstInter)) isVendorFirstInterLoaded = true;
-    if (p == trimmed(placementIdRewarded)) isVendorRewardedLoaded = true;
+    markVendorLoaded(placement, true);
 }
 
 void AdsManager::OnVendorAdFailedToLoad(const std::string& placement, VendorLoadError error, const std::string& message) {
     Log::error("[MonetizationManager] OnVendorAdFailedToLoad | " + placement + " | " + toString(error) + " | " + message);
-    const std::string p = trimmed(placement);
-    if (p == trimmed(placementIdInter)) isVendorInterstitialLoaded = false;
-    if (p == trimmed(placementIdFirstInter)) isVendorFirstInterLoaded = false;
-    if (p == trimmed(placementIdRewarded)) isVendorRewardedLoaded = false;
+    markVendorLoaded(placement, false);
 }
 
 void AdsManager::OnVendorShowFailure(const std::string& placement, VendorShowError error, const std::string& message) {
     Log::error("[MonetizationManager] OnVendorShowFailure | " + placement + " | " + toString(error) + " | " + message);
     // The placement is not ready after a failed show: left marked, it would be chosen (and fail)
     // every time while the other networks were never asked. Load it again instead.
-    const std::string p = trimmed(placement);
-    if (p == trimmed(placementIdInter)) isVendorInterstitialLoaded = false;
-    if (p == trimmed(placementIdFirstInter)) isVendorFirstInterLoaded = false;
-    if (p == trimmed(placementIdRewarded)) {
-        isVendorRewardedLoaded = false;
-        rewardDue_ = false;
-    }
+    if (markVendorLoaded(placement, false)) rewardDue_ = false;
     if (services) services->vendor->load(placement, this);
 }
 

@@ -144,6 +144,8 @@ protected:
     void onDestroy() override;
 
 private:
+    /// Marks the vendor placements named `placement` loaded or not; true when it is the rewarded one.
+    bool markVendorLoaded(const std::string& placement, bool loaded);
     /// Loads one of the banner network's interstitials into `slot`; `reloadAfter` loads the regular one again once shown.
     void loadBannerInterstitial(std::shared_ptr<InterstitialAd>& slot, const char* unitKey, bool reloadAfter);
     void VerifyTimesKey();

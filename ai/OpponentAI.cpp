@@ -228,10 +228,14 @@ Sequence OpponentAI::shoot() {
     Log::info("straightAngleDifferential: " + formatNumber(plan.angle));
     Log::info("Y differential for shooter is: " + formatNumber(plan.yDifferential));
 
-    if (auto* rb = shooter.getComponent<RigidBody>()) rb->addForce(plan.impulse, ForceMode::Impulse);
-    const float strength = glm::length(plan.impulse);
-    Log::info(shooter.name() + " shot the ball with a power of " + formatNumber(strength));
     // The development build drew guide lines of the aim here; the game has no such display.
+    strike(shooter, plan.impulse);
+}
+
+void OpponentAI::strike(GameObject& shooter, const glm::vec3& impulse) {
+    if (auto* rb = shooter.getComponent<RigidBody>()) rb->addForce(impulse, ForceMode::Impulse);
+    const float strength = glm::length(impulse);
+    Log::info(shooter.name() + " shot the ball with a power of " + formatNumber(strength));
 
     if (strength > 24.0f)
         ++GlobalGameManager::opponentShoots;
@@ -295,17 +299,7 @@ Sequence OpponentAI::shootPlanned(std::unique_ptr<ShotSearchJob> job, std::vecto
     Log::info("planned shot: " + std::to_string(lastSearch_.candidates) + " shots and " +
               std::to_string(lastSearch_.replies) + " replies tried, score " + formatNumber(lastSearch_.score) +
               " in " + formatNumber(job->elapsedMs()) + " ms, waited for " + formatNumber(job->blockedMs()) + " ms");
-    if (auto* rb = shooter->getComponent<RigidBody>()) rb->addForce(impulse, ForceMode::Impulse);
-    const float strength = glm::length(impulse);
-    Log::info(shooter->name() + " shot the ball with a power of " + formatNumber(strength));
-
-    if (strength > 24.0f)
-        ++GlobalGameManager::opponentShoots;
-    else
-        ++GlobalGameManager::opponentPasses;
-
-    if (GameObject* gc = gameController.get())
-        if (auto* ggm = gc->getComponent<GlobalGameManager>()) startSequence(ggm->managePostShoot("Opponent"));
+    strike(*shooter, impulse);
 }
 
 }  // namespace fb

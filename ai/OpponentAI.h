@@ -97,6 +97,8 @@ private:
     /// HARD's search from the table as it stands; null when it cannot run (no ball, unit or goal in the world).
     std::unique_ptr<ShotSearchJob> startSearch(std::vector<ObjectRef>& shooters);
     Sequence shootPlanned(std::unique_ptr<ShotSearchJob> job, std::vector<ObjectRef> shooters);
+    /// Flicks `shooter`, counts it as a shot or a pass and starts the turn's end.
+    void strike(GameObject& shooter, const glm::vec3& impulse);
     int shotsStarted_ = 0;
     ShotChoice lastSearch_;
     double lastSearchBlockedMs_ = 0.0;

@@ -18,6 +18,7 @@
 #include "ai/CpuLevel.h"
 #include "ai/OpponentAI.h"
 #include "ai/ShotSearch.h"
+#include "bench/BotWindow.h"
 #include "match/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
 #include "platform/audio/NullAudioBackend.h"
@@ -163,29 +164,11 @@ BENCHMARK(BM_LevelStrength)
 // at 60 frames a second as the real loop paces it. Frames in which the computer waits before its
 // shot (HARD's search running beside them) are timed apart from the rest. Range: the level.
 void BM_WindowedFrameWhileThinking(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        state.SkipWithError(SDL_GetError());
-        return;
-    }
     const int level = static_cast<int>(state.range(0));
     state.SetLabel(fb::cpuLevelName(static_cast<fb::CpuLevel>(level)));
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1280, 720, 0);
-    fb::SdlRenderOptions ro;
-    ro.software = true;
-    ro.vsync = false;
-    auto render = std::make_unique<fb::SdlRenderBackend>(window, ro);
-    if (!render->ok()) {
-        state.SkipWithError("no software renderer");
-        return;
-    }
-    fb::registerGameScenes();
-    fb::Log::setEnabled(false);
+    fb::bench::BotWindow win;
     fb::EngineConfig cfg;
-    cfg.input = std::make_unique<fb::AutoPlayer>(1, std::make_unique<fb::SdlInputSource>(window, render->sdlRenderer()));
-    cfg.render = std::move(render);
-    cfg.audio = std::make_unique<fb::NullAudioBackend>();
-    cfg.seed = 1;
+    if (!win.open(state, 1280, 720, cfg)) return;
     std::vector<double> thinking, other;
     double blocked = 0;  // longest wait of the main thread for a search when its shot was due
     {
@@ -210,8 +193,6 @@ void BM_WindowedFrameWhileThinking(benchmark::State& state) {
             }
         }
     }
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     auto report = [&](std::vector<double>& v, const std::string& name) {
         if (v.empty()) return;
         std::sort(v.begin(), v.end());

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BotWindow.h"
 #include "match/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
 #include "platform/audio/NullAudioBackend.h"
@@ -109,28 +110,10 @@ double threadCpuMicros() {
 // SdlRenderBackend with SDL's software renderer (our span rasterizer fills the triangles), input
 // from the window's SDL queue wrapped by the bot: the program's windowed path without vsync.
 void BM_WindowedMatchFrame(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        state.SkipWithError(SDL_GetError());
-        return;
-    }
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0);
-    fb::SdlRenderOptions ro;
-    ro.software = true;
-    ro.vsync = false;
-    auto render = std::make_unique<fb::SdlRenderBackend>(window, ro);
-    if (!render->ok()) {
-        state.SkipWithError("no software renderer");
-        return;
-    }
-    fb::registerGameScenes();
-    fb::Log::setEnabled(false);
+    fb::bench::BotWindow win;
     fb::EngineConfig cfg;
-    cfg.input = std::make_unique<fb::AutoPlayer>(1, std::make_unique<fb::SdlInputSource>(window, render->sdlRenderer()));
-    fb::SdlRenderBackend* backend = render.get();
-    cfg.render = std::move(render);
-    cfg.audio = std::make_unique<fb::NullAudioBackend>();
-    cfg.seed = 1;
+    if (!win.open(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), cfg)) return;
+    fb::SdlRenderBackend* backend = win.backend;
     std::vector<double> perFrame;
     {
         fb::Engine engine(std::move(cfg));
@@ -149,8 +132,6 @@ void BM_WindowedMatchFrame(benchmark::State& state) {
         state.counters["draw_calls"] = backend->drawCallsLastFrame();
         state.counters["direct_raster"] = backend->directRaster() ? 1 : 0;
     }
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     std::sort(perFrame.begin(), perFrame.end());
     if (!perFrame.empty()) {
         state.counters["median_cpu_us"] = perFrame[perFrame.size() / 2];

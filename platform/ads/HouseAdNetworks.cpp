@@ -130,6 +130,14 @@ public:
         return a;
     }
 
+    /// A full-screen advert's failure is told on the next turn of the dispatcher, as a network would.
+    template <class Ad>
+    void failLater(std::shared_ptr<Ad> ad, std::string why) {
+        dispatcher.after(0, [ad, why = std::move(why)] {
+            if (auto failed = ad->onAdFullScreenContentFailed) failed(why);
+        });
+    }
+
     AdDispatcher& dispatcher;
     AdPresenter& presenter;
     HouseNetworkBehaviour behaviour;
@@ -202,12 +210,7 @@ public:
     void destroy() override { destroyed_ = true; }
 
 private:
-    void fail(std::string why) {
-        auto self = shared_from_this();
-        net_.dispatcher.after(0, [self, why] {
-            if (auto failed = self->onAdFullScreenContentFailed) failed(why);
-        });
-    }
+    void fail(std::string why) { net_.failLater(shared_from_this(), std::move(why)); }
     HouseNetwork& net_;
     bool sample_;
     bool used_ = false, destroyed_ = false;
@@ -240,12 +243,7 @@ public:
     std::string responseInfo() const override { return net_.name + " house advert, unit " + unit_; }
 
 private:
-    void fail(std::string why) {
-        auto self = shared_from_this();
-        net_.dispatcher.after(0, [self, why] {
-            if (auto failed = self->onAdFullScreenContentFailed) failed(why);
-        });
-    }
+    void fail(std::string why) { net_.failLater(shared_from_this(), std::move(why)); }
     HouseNetwork& net_;
     std::string unit_;
     bool sample_;
