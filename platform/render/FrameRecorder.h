@@ -104,8 +104,8 @@ private:
     bool settling_ = false;
     std::vector<glm::ivec4> areas_, scratch_, lastRepaint_;
     UnderlayKey underlays_[kUnderlaySlots];
-    std::vector<std::pair<size_t, uint64_t>> recentFirsts_;
-    std::vector<uint64_t> changedAt_;  // by command: the frame it last changed in, 0 for none yet  // first changed command of an area, frame seen
+    std::vector<std::pair<size_t, uint64_t>> recentFirsts_;  // first changed command of an area, frame seen
+    std::vector<uint64_t> changedAt_;  // by command: the frame it last changed in, 0 for none yet
     uint64_t frames_ = 0, underlaysDrawn_ = 0, underlaysKept_ = 0;
 };
 
