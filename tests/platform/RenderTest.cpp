@@ -27,6 +27,7 @@
 #include "platform/render/TextureLiveness.h"
 #include "platform/render/backends/NullRenderBackend.h"
 #include "platform/render/backends/SdlRenderBackend.h"
+#include "platform/render/backends/SoftwareRaster.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -1006,6 +1007,33 @@ TEST_F(NullRenderTest, MainCameraPrefersTheTaggedOne) {
 }
 
 // ---- pictures and colours ---------------------------------------------------------------
+
+// Every row of a scaled picture comes from the source rows under it: a ramp down the picture
+// (each row its own grey) stays a ramp, shrunk, grown and kept the same size, and a row across
+// it keeps its value.
+TEST(ResampleTest, RowsComeFromTheSourceRowsUnderThem) {
+    struct Case {
+        glm::ivec2 from, to;
+    };
+    for (const Case& c : {Case{{40, 240}, {17, 80}}, Case{{40, 240}, {30, 97}}, Case{{20, 60}, {50, 150}},
+                          Case{{64, 200}, {64, 200}}, Case{{3, 250}, {1, 1}}}) {
+        std::vector<uint32_t> src(static_cast<size_t>(c.from.x) * c.from.y), dst(static_cast<size_t>(c.to.x) * c.to.y);
+        for (int y = 0; y < c.from.y; ++y)
+            for (int x = 0; x < c.from.x; ++x)
+                src[static_cast<size_t>(y) * c.from.x + x] = 0xFF000000u | static_cast<uint32_t>(y) << 8;
+        resamplePicture(src.data(), c.from, dst.data(), c.to);
+        const float scale = static_cast<float>(c.from.y) / static_cast<float>(c.to.y);
+        for (int y = 0; y < c.to.y; ++y) {
+            // A tent over a ramp gives the value at its centre, but for the clamped ends.
+            const float centre = (static_cast<float>(y) + 0.5f) * scale - 0.5f;
+            const uint32_t first = dst[static_cast<size_t>(y) * c.to.x];
+            if (centre > scale + 1.0f && centre < static_cast<float>(c.from.y) - scale - 2.0f)
+                ASSERT_NEAR(static_cast<float>(first >> 8 & 0xFF), centre, 0.51f) << c.to.y << " row " << y;
+            for (int x = 0; x < c.to.x; ++x)  // rounding may differ by one across
+                ASSERT_TRUE(closeTo(dst[static_cast<size_t>(y) * c.to.x + x], first, 1)) << y;
+        }
+    }
+}
 
 TEST(ColorTest, PacksAsArgbWithRoundingAndClamping) {
     struct Case {

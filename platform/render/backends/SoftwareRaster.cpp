@@ -429,11 +429,17 @@ Taps tentTaps(int src, int dst) {
 void resamplePicture(const uint32_t* src, glm::ivec2 srcSize, uint32_t* dst, glm::ivec2 dstSize) {
     if (srcSize.x <= 0 || srcSize.y <= 0 || dstSize.x <= 0 || dstSize.y <= 0) return;
     const Taps tx = tentTaps(srcSize.x, dstSize.x), ty = tentTaps(srcSize.y, dstSize.y);
-    // Rows first into premultiplied floats, then columns.
-    std::vector<float> rows(static_cast<size_t>(srcSize.y) * dstSize.x * 4);
-    for (int y = 0; y < srcSize.y; ++y) {
+    // Rows first into premultiplied floats, then columns. Only the source rows under the current
+    // output row are kept, in a ring (a row's slot is its index modulo the widest tap), so a
+    // full-window picture needs a few rows of floats rather than all of them.
+    const int ring = std::max(1, *std::max_element(ty.count.begin(), ty.count.end()));
+    std::vector<float> rows(static_cast<size_t>(ring) * dstSize.x * 4);
+    std::vector<int> held(static_cast<size_t>(ring), -1);
+    auto row = [&](int y) -> const float* {
+        float* out = &rows[static_cast<size_t>(y % ring) * dstSize.x * 4];
+        if (held[static_cast<size_t>(y % ring)] == y) return out;
+        held[static_cast<size_t>(y % ring)] = y;
         const uint32_t* in = src + static_cast<ptrdiff_t>(y) * srcSize.x;
-        float* out = &rows[static_cast<size_t>(y) * dstSize.x * 4];
         size_t k = 0;
         for (int x = 0; x < dstSize.x; ++x) {
             float a = 0, r = 0, g = 0, b = 0;
@@ -447,15 +453,18 @@ void resamplePicture(const uint32_t* src, glm::ivec2 srcSize, uint32_t* dst, glm
             }
             out[4 * x] = a, out[4 * x + 1] = r, out[4 * x + 2] = g, out[4 * x + 3] = b;
         }
-    }
+        return out;
+    };
+    std::vector<const float*> under(static_cast<size_t>(ring));
     size_t k = 0;
     for (int y = 0; y < dstSize.y; ++y) {
         const size_t kRow = k;
+        for (int j = 0; j < ty.count[y]; ++j) under[static_cast<size_t>(j)] = row(std::clamp(ty.first[y] + j, 0, srcSize.y - 1));
         for (int x = 0; x < dstSize.x; ++x) {
             float a = 0, r = 0, g = 0, b = 0;
             k = kRow;
             for (int j = 0; j < ty.count[y]; ++j, ++k) {
-                const float* p = &rows[(static_cast<size_t>(std::clamp(ty.first[y] + j, 0, srcSize.y - 1)) * dstSize.x + x) * 4];
+                const float* p = under[static_cast<size_t>(j)] + static_cast<size_t>(x) * 4;
                 const float w = ty.weights[k];
                 a += w * p[0], r += w * p[1], g += w * p[2], b += w * p[3];
             }
