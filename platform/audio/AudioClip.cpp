@@ -3,11 +3,48 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace fb {
 namespace {
 std::atomic<uint64_t> g_nextClipId{1};
 std::atomic<bool> g_makeAhead{false};
+
+// Sounds made ahead take their turns, at most two at once, in the order they were asked for: a
+// scene asks for a dozen together, and each holds a few MB of floats while it is made.
+class MakerTurns {
+public:
+    static constexpr int kAtOnce = 2;
+    uint64_t ticket() {
+        std::lock_guard lock(mutex_);
+        return next_++;
+    }
+    void begin(uint64_t ticket) {
+        std::unique_lock lock(mutex_);
+        turn_.wait(lock, [&] { return ticket == serving_ && running_ < kAtOnce; });
+        ++serving_;
+        ++running_;
+        turn_.notify_all();  // the next ticket may start beside this one
+    }
+    void end() {
+        {
+            std::lock_guard lock(mutex_);
+            --running_;
+        }
+        turn_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    uint64_t next_ = 0, serving_ = 0;
+    int running_ = 0;
+};
+MakerTurns& makerTurns() {
+    static MakerTurns turns;
+    return turns;
+}
 
 // A 16-bit device's sample for `v`; 1/32767 back gives the same sample again.
 int16_t sample16(float v) { return static_cast<int16_t>(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
@@ -26,10 +63,18 @@ std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, size_t frames,
         // Kept as 16-bit while it waits to be played: sounds made ahead for a scene are not all
         // played at once, and a float copy of each would double what they hold.
         const size_t count = frames * static_cast<size_t>(clip->channels_);
-        clip->ahead_ = std::async(std::launch::async, [make = clip->maker_, count] {
-            const std::vector<float> f = make();
-            std::vector<int16_t> out(count, 0);
-            for (size_t i = 0; i < std::min(count, f.size()); ++i) out[i] = sample16(f[i]);
+        const uint64_t ticket = makerTurns().ticket();
+        clip->ahead_ = std::async(std::launch::async, [make = clip->maker_, count, ticket] {
+            makerTurns().begin(ticket);
+            struct Done {
+                ~Done() { makerTurns().end(); }
+            } done;
+            std::vector<int16_t> out;
+            {
+                const std::vector<float> f = make();
+                out.assign(count, 0);
+                for (size_t i = 0; i < std::min(count, f.size()); ++i) out[i] = sample16(f[i]);
+            }
             return out;
         });
     }

@@ -132,10 +132,14 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
         entry.owner = clip.weak_from_this();
         const size_t frames = clip.frameCount(), in = static_cast<size_t>(clip.channels());
         const size_t out = static_cast<size_t>(deviceChannels_);
-        entry.pcm.resize(frames * out * sizeof(int16_t));
-        auto* pcm = reinterpret_cast<int16_t*>(entry.pcm.data());
-        // Made ahead, it waited as these very samples.
-        const std::vector<int16_t> ahead = clip.takeSamples16();
+        // Made ahead, it waited as these very samples: a device of its channels takes them as they are.
+        std::vector<int16_t> ahead = clip.takeSamples16();
+        if (!ahead.empty() && out == in) {
+            entry.pcm = std::move(ahead);
+            return keep(clip, std::move(entry));
+        }
+        entry.pcm.resize(frames * out);
+        int16_t* pcm = entry.pcm.data();
         if (!ahead.empty()) {
             for (size_t f = 0; f < frames; ++f)
                 for (size_t ch = 0; ch < out; ++ch) pcm[f * out + ch] = ahead[f * in + std::min(ch, in - 1)];
@@ -162,24 +166,26 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
     Cached entry;
     entry.owner = clip.weak_from_this();
     // Clamped straight into the buffer the conversion works in.
-    entry.pcm.resize(static_cast<size_t>(srcBytes) * static_cast<size_t>(built == 0 ? 1 : cvt.len_mult));
+    entry.pcm.resize(static_cast<size_t>(srcBytes) * static_cast<size_t>(built == 0 ? 1 : cvt.len_mult) / 2);
     auto* f = reinterpret_cast<float*>(entry.pcm.data());
     for (size_t i = 0; i < samples.size(); ++i) f[i] = std::clamp(samples[i], -1.0f, 1.0f);
     if (built != 0) {
-        cvt.buf = entry.pcm.data();
+        cvt.buf = reinterpret_cast<Uint8*>(entry.pcm.data());
         cvt.len = srcBytes;
         if (SDL_ConvertAudio(&cvt) != 0) {
             Log::warning(std::string("audio: cannot convert clip '") + clip.name() + "' (" + SDL_GetError() + ")");
             return nullptr;
         }
-        entry.pcm.resize(static_cast<size_t>(cvt.len_cvt));
+        entry.bytes = static_cast<size_t>(cvt.len_cvt);
+        entry.pcm.resize((entry.bytes + 1) / 2);
         entry.pcm.shrink_to_fit();  // the conversion needed room to grow; the result is smaller
     }
     return keep(clip, std::move(entry));
 }
 
 MixerAudioBackend::Cached* MixerAudioBackend::keep(const AudioClip& clip, Cached entry) {
-    entry.chunk = mix_.QuickLoad_RAW(entry.pcm.data(), static_cast<Uint32>(entry.pcm.size()));
+    if (entry.bytes == 0) entry.bytes = entry.pcm.size() * sizeof(int16_t);
+    entry.chunk = mix_.QuickLoad_RAW(reinterpret_cast<Uint8*>(entry.pcm.data()), static_cast<Uint32>(entry.bytes));
     if (!entry.chunk) {
         Log::warning(std::string("audio: cannot load clip '") + clip.name() + "' (" + Mix_GetError() + ")");
         return nullptr;

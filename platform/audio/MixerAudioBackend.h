@@ -45,7 +45,8 @@ public:
 private:
     struct Cached {
         std::weak_ptr<const AudioClip> owner;  // empty for clips not held by a shared_ptr
-        std::vector<uint8_t> pcm;              // device-format bytes the chunk points into
+        std::vector<int16_t> pcm;  // device-format samples the chunk points into (floats on the converter's path)
+        size_t bytes = 0;          // of pcm that are sound; all when 0
         Mix_Chunk* chunk = nullptr;
     };
     struct Waiting {  // a voice whose clip is still being made on a worker

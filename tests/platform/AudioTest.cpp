@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -247,6 +248,35 @@ TEST(AudioClip, MadeAheadWaitsAsDeviceSamples) {
     EXPECT_FLOAT_EQ(floats[0], 16384.0f / 32767.0f);
     EXPECT_FLOAT_EQ(floats[3], -1.0f);
     EXPECT_TRUE(asked->takeSamples16().empty());
+}
+
+// A scene asks for many sounds at once; made ahead, they are made at most two at a time (each
+// holds its floats while it is made), in the order they were asked for.
+TEST(AudioClip, MadeAheadTwoAtATimeInOrder) {
+    std::mutex m;
+    int running = 0, most = 0, finished = 0;
+    std::vector<int> outOfTurn;
+    AudioClip::setMakeAhead(true);
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    for (int i = 0; i < 6; ++i)
+        clips.push_back(AudioClip::deferred("c" + std::to_string(i), 4, [&, i] {
+            {
+                std::lock_guard lock(m);
+                most = std::max(most, ++running);
+                if (finished < i - 1) outOfTurn.push_back(i);  // started before all but one earlier were done
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::lock_guard lock(m);
+            --running;
+            ++finished;
+            return std::vector<float>(4, 0.5f);
+        }));
+    AudioClip::setMakeAhead(false);
+    for (auto& c : clips)
+        while (!c->ready()) std::this_thread::yield();
+    EXPECT_LE(most, 2);
+    EXPECT_TRUE(outOfTurn.empty()) << outOfTurn.front();
+    for (auto& c : clips) EXPECT_EQ(c->takeSamples16(), (std::vector<int16_t>{16384, 16384, 16384, 16384}));
 }
 
 // Mean frequency from the count of upward zero crossings.

@@ -1027,8 +1027,9 @@ TEST(ResampleTest, RowsComeFromTheSourceRowsUnderThem) {
             // A tent over a ramp gives the value at its centre, but for the clamped ends.
             const float centre = (static_cast<float>(y) + 0.5f) * scale - 0.5f;
             const uint32_t first = dst[static_cast<size_t>(y) * c.to.x];
-            if (centre > scale + 1.0f && centre < static_cast<float>(c.from.y) - scale - 2.0f)
+            if (centre > scale + 1.0f && centre < static_cast<float>(c.from.y) - scale - 2.0f) {
                 ASSERT_NEAR(static_cast<float>(first >> 8 & 0xFF), centre, 0.51f) << c.to.y << " row " << y;
+            }
             for (int x = 0; x < c.to.x; ++x)  // rounding may differ by one across
                 ASSERT_TRUE(closeTo(dst[static_cast<size_t>(y) * c.to.x + x], first, 1)) << y;
         }
