@@ -181,21 +181,47 @@ bool FrameRecorder::withinAPixel(Command& now, const Command& before) {
                                     &shown_.indices[before.firstIndex]);
     }
     if (now.kind != Kind::Text && now.kind != Kind::StyledText) return false;
-    if (now.text != before.text || !(now.color == before.color) || now.align != before.align || !(now.style == before.style))
+    const TextStyle &a = now.style, &b = before.style;
+    if (now.text != before.text || !(now.color == before.color) || now.align != before.align || a.bold != b.bold ||
+        a.outline != b.outline || a.shadow != b.shadow)
         return false;
-    // The farthest point of the line moves by the shift, plus its half diagonal times the growth and the turn.
+    // The farthest point of the line moves by the shift, plus its half diagonal times the growth and the turn;
+    // a label's outline and shadow grow with it, and move its edge by their own change.
     const glm::ivec4 box = boxOf(now);
     const float reach = 0.5f * glm::length(glm::vec2(box.z - box.x, box.w - box.y));
     const float grow = before.pixelHeight > 0.0f ? std::abs(now.pixelHeight / before.pixelHeight - 1.0f) : 1.0f;
     const float turn = glm::radians(std::abs(now.rotation - before.rotation));
-    return glm::length(now.anchor - before.anchor) + reach * (grow + turn) < kPixel;
+    const float dressing = std::abs(a.outlineWidth - b.outlineWidth) + glm::length(a.shadowOffset - b.shadowOffset);
+    return glm::length(now.anchor - before.anchor) + reach * (grow + turn) + dressing < kPixel;
 }
 
 void FrameRecorder::settle() {
+    // Commands that moved under a pixel, and the boxes of those that changed for real.
+    std::vector<size_t>& within = settlingNow_;
+    std::vector<glm::ivec4>& changed = scratch_;
+    within.clear();
+    changed.clear();
     for (size_t i = 0; i < count_; ++i) {
         Command& now = frame_.commands[i];
-        const Command& before = shown_.commands[i];
-        if (now.hash == before.hash || !withinAPixel(now, before)) continue;
+        Command& before = shown_.commands[i];
+        if (now.hash == before.hash) continue;
+        if (withinAPixel(now, before)) {
+            within.push_back(i);
+        } else if (now.kind != Kind::Clip && before.kind != Kind::Clip) {
+            changed.push_back(boxOf(now));
+            changed.push_back(boxOf(before));
+        }
+    }
+    auto repainted = [&](const glm::ivec4& b) {
+        return std::any_of(changed.begin(), changed.end(),
+                           [&](const glm::ivec4& c) { return b.x >= c.x && b.y >= c.y && b.z <= c.z && b.w <= c.w; });
+    };
+    for (size_t i : within) {
+        Command& now = frame_.commands[i];
+        Command& before = shown_.commands[i];
+        // Lying wholly inside an area repainted anyway, it is drawn where it really is: a label
+        // then keeps step with the pulsing plate under it instead of repainting on frames of its own.
+        if (repainted(boxOf(now)) && repainted(boxOf(before))) continue;
         // Recorded as shown, so what is on screen stays the reference for the next frame.
         if (now.kind == Kind::Triangles) {
             std::copy_n(&shown_.vertices[before.firstVertex], now.vertexCount, &frame_.vertices[now.firstVertex]);
@@ -203,6 +229,7 @@ void FrameRecorder::settle() {
             now.pixelHeight = before.pixelHeight;
             now.anchor = before.anchor;
             now.rotation = before.rotation;
+            now.style = before.style;
         }
         now.box = before.box;
         now.boxKnown = before.boxKnown;

@@ -476,6 +476,44 @@ TEST_P(RenderTest, WidgetsRepaintOncePerPixelTheyMoveAndTheWorldEveryMove) {
     EXPECT_EQ(engine->render().framesPresented(), before + 1);
 }
 
+// A button beating slowly: its plate and its outlined label (whose outline and shadow grow with
+// it) repaint together, once per pixel the plate's corners move; frames between present nothing.
+TEST_P(RenderTest, PulsingPlateAndItsDressedLabelRepaintTogether) {
+    GameObject* button = nullptr;
+    scene([&] {
+        button = &object("button", {0, 0, 0});
+        Image& plate = button->addComponent<Image>();
+        plate.size = {800, 200};  // 200 x 50 pixels
+        plate.color = Color(0, 0.6f, 0);
+        GameObject& text = object("text", {0, 0, 0});
+        text.transform().setParent(&button->transform());
+        Label& l = text.addComponent<Label>();
+        l.size = {800, 200};
+        l.text = "PLAY";
+        l.fontSize = 120;
+        l.bold = true;
+        l.outlineColor = Color(0, 0, 0, 0.5f);
+        l.outlineWidth = 8;
+        l.shadowColor = Color(0, 0, 0, 0.5f);
+        l.shadowOffset = {6, -6};
+    });
+    step(3);
+    const uint64_t shown = engine->render().framesPresented();
+    // 0.3 % a frame: the plate's corners move 0.3 pixels, the label's farthest point less.
+    for (int i = 1; i <= 30; ++i) {
+        const uint64_t before = engine->render().framesPresented();
+        button->transform().setLocalScale({1.0f + 0.003f * i, 1.0f + 0.003f * i, 1.0f});
+        step();
+        if (engine->render().framesPresented() == before) continue;
+        int widest = 0;
+        for (const glm::ivec4& r : engine->render().lastRepaint()) widest = std::max(widest, r.z);
+        EXPECT_GE(widest, 200) << "frame " << i << " repainted the label without its plate";
+    }
+    const uint64_t presented = engine->render().framesPresented() - shown;
+    EXPECT_GE(presented, 6u);  // 9 % of 100 pixels each side
+    EXPECT_LE(presented, 10u);
+}
+
 // A picture turning in front of a half-clear panel: after the first frames the area under it is a
 // kept picture copied back, the repaint covers only the circle its picture fills, and the frame
 // equals the same frame drawn whole (but for a step of rounding where a turned picture's rows
