@@ -436,6 +436,7 @@ void Engine::startPendingComponents() {
             continue;
         }
         c->started_ = true;
+        hookListsStale_ = true;  // the lists hold started components only
         c->start();
     }
 }
@@ -488,14 +489,15 @@ void Engine::runLateUpdates() { runHook(lateUpdaters_, &Component::hasLateUpdate
 
 void Engine::runHook(std::vector<size_t>& list, bool Component::*has, void (Component::*hook)()) {
     if (hookListsStale_) {
-        // Places in components_, in creation order, of those that may still have each hook.
+        // Places in components_, in creation order, of the started ones that may still have each
+        // hook: a hidden panel's components, never started, are not visited every pass.
         hookListsStale_ = false;
         fixedUpdaters_.clear();
         updaters_.clear();
         lateUpdaters_.clear();
         for (size_t i = 0; i < components_.size(); ++i) {
             const Component* c = components_[i];
-            if (!c) continue;
+            if (!c || !c->started_) continue;
             if (c->hasFixedUpdate_) fixedUpdaters_.push_back(i);
             if (c->hasUpdate_) updaters_.push_back(i);
             if (c->hasLateUpdate_) lateUpdaters_.push_back(i);
