@@ -62,7 +62,9 @@ extern "C" void onStopSignal(int sig) { stopSignal = sig; }
 void catchStopSignals() {
     stopSignal = 0;
     // SDL's own handlers would only queue a quit event, which a replay or a headless run never reads.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Through the environment (as a hint of normal priority, which the user's own may override), so
+    // that a headless run, which never loads SDL, does not load it for this.
+    setenv(SDL_HINT_NO_SIGNAL_HANDLERS, "1", 0);
     struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
@@ -70,14 +72,21 @@ void catchStopSignals() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
+double secondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
 // Sleeps in short slices so that a stop signal is seen at once. Whole milliseconds (SDL_Delay)
 // would leave the last fraction of one to spin through, every frame.
 void pause(double seconds) {
-    const Uint64 end = SDL_GetPerformanceCounter() + static_cast<Uint64>(seconds * SDL_GetPerformanceFrequency());
+    const SteadyClock::time_point end =
+        SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
     while (!stopSignal) {
-        const Uint64 now = SDL_GetPerformanceCounter();
+        const SteadyClock::time_point now = SteadyClock::now();
         if (now >= end) return;
-        const double left = std::min(static_cast<double>(end - now) / SDL_GetPerformanceFrequency(), 0.05);
+        const double left = std::min(secondsBetween(now, end), 0.05);
         const long ns = std::max(1000L, static_cast<long>(left * 1e9));
         const timespec slice{ns / 1000000000L, ns % 1000000000L};
         nanosleep(&slice, nullptr);  // a signal ends it early; the loop then sees stopSignal
@@ -109,12 +118,12 @@ std::string closingLine(const Engine& engine) {
     return line;
 }
 
-// Owns SDL's window side for a windowed run.
+// Owns SDL's window side for a windowed run; closes SDL if anything opened it.
 struct Window {
     SDL_Window* window = nullptr;
     ~Window() {
         if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        if (late::sdlLoaded()) SDL_Quit();
     }
 };
 
@@ -345,17 +354,16 @@ int runGame(const Options& o) {
     const bool fixedStep = o.headless || o.frames.has_value();
     long framesRun = 0;
     double sinceFinish = -1.0;  // seconds since a bot match ended; negative while it runs
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    SteadyClock::time_point last = SteadyClock::now();
     while (!stopSignal && !engine.quitRequested() && (!o.frames || framesRun < *o.frames)) {
         if (replaySource && replaySource->finished()) break;
         double dt = kFixedFrame;
         if (replaySource) {
             dt = replaySource->nextFrameSeconds();
-            last = SDL_GetPerformanceCounter();
+            last = SteadyClock::now();
         } else if (!fixedStep) {
-            const Uint64 now = SDL_GetPerformanceCounter();
-            dt = static_cast<double>(now - last) / freq;
+            const SteadyClock::time_point now = SteadyClock::now();
+            dt = secondsBetween(last, now);
             last = now;
             // A stalled frame (a suspended process) is recorded no longer than a replay accepts.
             if (recorder) dt = std::min(dt, RecordingLimits::kMaxFrameSeconds);
@@ -376,7 +384,7 @@ int runGame(const Options& o) {
             // Without vsync, pace the loop to the target frame rate; a replay to the recorded frame times.
             const int fps = engine.time().targetFrameRate();
             if (replaySource || (!fixedStep && fps > 0)) {
-                const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / freq;
+                const double spent = secondsBetween(last, SteadyClock::now());
                 const double budget = replaySource ? dt : 1.0 / fps;
                 if (spent < budget) pause(budget - spent);
             }

@@ -11,6 +11,9 @@
 
 namespace fb::late {
 
+/// Whether anything has called SDL yet (platform/services/LateSdl.cpp opens it at the first call).
+bool sdlLoaded();
+
 struct Curl {
     decltype(&::curl_global_init) global_init;
     decltype(&::curl_easy_init) easy_init;

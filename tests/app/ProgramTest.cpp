@@ -175,6 +175,31 @@ TEST_F(Program, ScreenshotIsAPictureOfTheLastFrame) {
     SDL_FreeSurface(s);
 }
 
+// The libraries a run opened, as the dynamic loader reports them (one file per process).
+std::string librariesOpened(const fs::path& folder) {
+    std::string all;
+    for (auto& e : fs::directory_iterator(folder)) all += slurp(e.path());
+    return all;
+}
+
+TEST_F(Program, AHeadlessMatchOpensNoDisplayOrSoundLibrary) {
+    auto opened = [&](const std::string& name, const std::string& args) {
+        const fs::path trace = dir_ / name;
+        fs::create_directories(trace);
+        const ProgramRun r = run("--headless --scene Game-c# --seed 1 " + args + " " + data(),
+                                 "LD_DEBUG=files LD_DEBUG_OUTPUT=" + (trace / "ld").string());
+        EXPECT_EQ(r.code, 0) << r.out;
+        return librariesOpened(trace);
+    };
+    const std::string match = opened("match", "--autoplay --frames 120");
+    ASSERT_NE(match.find("libsqlite3"), std::string::npos) << "no loader trace: " << match.substr(0, 300);
+    for (const char* lib : {"libSDL2", "libX11", "libwayland", "libpulse", "libasound", "libdbus"})
+        EXPECT_EQ(match.find(lib), std::string::npos) << lib;
+    // A picture is drawn through SDL, which then opens at once.
+    const std::string drawn = opened("drawn", "--frames 2 --screenshot " + (dir_ / "s.png").string());
+    EXPECT_NE(drawn.find("libSDL2-2.0.so"), std::string::npos);
+}
+
 TEST_F(Program, DamagedSettingsFileIsMovedAsideAndTheGameStarts) {
     fs::create_directories(dir_ / "data");
     std::ofstream(dir_ / "data" / "settings.db") << "this is not a database, it is a shopping list";
