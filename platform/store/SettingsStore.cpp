@@ -346,6 +346,10 @@ int SettingsStore::query(const char* sql, std::string* firstValue) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+int SettingsStore::setSyncLevel() {
+    return query(sync_ == SettingsSync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr);
+}
+
 SettingsStore::OpenResult SettingsStore::damaged(std::string& damage, std::string reason) {
     damage = std::move(reason);
     values_.clear();
@@ -370,6 +374,7 @@ SettingsStore::OpenResult SettingsStore::openConnection(bool loadValues, std::st
     sqlite3_busy_timeout(db_, 2000);
     if (sqlite3_db_readonly(db_, "main") == 1) failOpen("cannot write the settings file", SQLITE_READONLY);
 
+    bool fresh = false;  // a new file, with nothing of ours in it yet
     if (!inMemory) {
         std::string check;
         rc = query("PRAGMA quick_check", &check);
@@ -395,13 +400,23 @@ SettingsStore::OpenResult SettingsStore::openConnection(bool loadValues, std::st
             return damaged(damage, std::string("no usable settings table: ") + sqlite3_errmsg(db_));
         fileFormat_ = static_cast<int>(format);
 
+        // A new file holds nothing yet: it is set up without waiting for the disk (about six
+        // flushes), and a power cut in that moment leaves at worst a file moved aside, with
+        // nothing lost. Every write after it has the asked sync level.
+        fresh = tables == "0" && objects == "0" && format == 0;
+        if (fresh) {
+            rc = query("PRAGMA synchronous=OFF", nullptr);
+            if (rc != SQLITE_OK) failOpen("cannot prepare the settings file", rc);
+        }
         std::string mode;
         rc = query("PRAGMA journal_mode=WAL", &mode);
         if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
         if (rc != SQLITE_OK) failOpen("cannot prepare the settings file", rc);
         if (mode != "wal") failOpen("cannot use write-ahead logging for the settings file", SQLITE_CANTOPEN);
-        rc = query(sync_ == SettingsSync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr);
-        if (rc != SQLITE_OK) failOpen("cannot prepare the settings file", rc);
+        if (!fresh) {
+            rc = setSyncLevel();
+            if (rc != SQLITE_OK) failOpen("cannot prepare the settings file", rc);
+        }
     }
 
     rc = query("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
@@ -413,6 +428,10 @@ SettingsStore::OpenResult SettingsStore::openConnection(bool loadValues, std::st
         rc = query("PRAGMA user_version=1", nullptr);
         if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
         if (rc != SQLITE_OK) failOpen("cannot write the settings file", rc);
+    }
+    if (fresh) {
+        rc = setSyncLevel();
+        if (rc != SQLITE_OK) failOpen("cannot prepare the settings file", rc);
     }
     if (put_ == nullptr) {
         rc = prepareStatements();

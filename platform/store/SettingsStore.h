@@ -113,6 +113,7 @@ private:
     void rollbackTo(size_t opMark, size_t undoMark);
     [[noreturn]] void failOpen(const std::string& what, int rc);
     int query(const char* sql, std::string* firstValue);
+    int setSyncLevel();
     int prepare(const char* sql, sqlite3_stmt** stmt);
     int prepareStatements();
     OpenResult damaged(std::string& damage, std::string reason);
