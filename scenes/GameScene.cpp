@@ -207,15 +207,17 @@ void units() {
 }
 
 // Arrow picture pointing -x: the power arrow shows the shot, which goes away from the finger.
+// Flipped when first drawn, as the arrow itself is painted: a run that draws nothing makes neither.
 TexturePtr backwardArrow() {
-    static TexturePtr flipped;
-    if (flipped) return flipped;
-    const TexturePtr src = arrowTexture();
-    flipped = Texture::create(src->width(), src->height(), "arrow backward");
-    auto& px = flipped->editPixels();
-    for (int y = 0; y < src->height(); ++y)
-        for (int x = 0; x < src->width(); ++x)
-            px[y * src->width() + x] = src->pixels()[y * src->width() + (src->width() - 1 - x)];
+    static const TexturePtr flipped = Texture::deferred([] {
+        const TexturePtr src = arrowTexture();
+        TexturePtr t = Texture::create(src->width(), src->height(), "arrow backward");
+        auto& px = t->editPixels();
+        for (int y = 0; y < src->height(); ++y)
+            for (int x = 0; x < src->width(); ++x)
+                px[y * src->width() + x] = src->pixels()[y * src->width() + (src->width() - 1 - x)];
+        return t;
+    });
     return flipped;
 }
 }  // namespace

@@ -525,15 +525,15 @@ ClipPtr click() {
 }
 
 ClipPtr coins() {
-    static const ClipPtr clip = [] {
+    static const ClipPtr clip = later("coins", 0.5f, [] {
         Samples s(Synth::sampleCount(0.5f), 0.0f);
         addAt(s, Synth::tone(Synth::noteFrequency(83), 0.08f, Synth::Wave::Square, {0.002f, 0, 1, 0.01f}), 0, 0.5f);
         Samples high = Synth::decay(Synth::tone(Synth::noteFrequency(88), 0.42f, Synth::Wave::Square, {0.002f, 0, 1, 0.05f}),
                                     0.09f);
         addAt(s, high, at(0.08), 0.5f);
         addAt(s, struck(Synth::noteFrequency(100), 0.3f, {{1.0f, 1.0f, 0.05f}}), at(0.08), 0.2f);
-        return later("coins", 0.5f, [=] { return Synth::lowPass(s, 6000.0f, 2); }, 0.7f);
-    }();
+        return Synth::lowPass(s, 6000.0f, 2);
+    }, 0.7f);
     return clip;
 }
 

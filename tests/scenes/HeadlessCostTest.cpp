@@ -11,7 +11,7 @@ namespace fb {
 namespace {
 
 // A match with sound off makes none of its sounds, though it plays them; with nothing drawn it
-// paints none of its pictures (result badges, goal banner, formation drawings).
+// paints none of its pictures (result badges, goal banner, formation drawings, aiming arrow).
 TEST(HeadlessCost, MatchMakesNoSoundItNeverHearsAndNoPictureBeforeItIsShown) {
     registerGameScenes();
     Harness h;
@@ -31,6 +31,7 @@ TEST(HeadlessCost, MatchMakesNoSoundItNeverHearsAndNoPictureBeforeItIsShown) {
     }
     for (int i = 0; i < resultPictureCount; ++i) EXPECT_FALSE(resultPicture(i)->made()) << i;
     EXPECT_FALSE(goalBanner()->made());
+    EXPECT_FALSE(arrowTexture()->made());  // nor its flipped copy, made from it
     for (int i = 0; i < FormationManager::formations; ++i) {
         EXPECT_FALSE(formationDiagram(i)->made()) << i;
         EXPECT_FALSE(mirroredFormationDiagram(i)->made()) << i;
