@@ -1074,6 +1074,51 @@ TEST(ResampleTest, RowsComeFromTheSourceRowsUnderThem) {
     }
 }
 
+// A turned picture's spans skip what lies outside its visible circle and inside its clear middle:
+// a dashed ring (and a disc, which has no middle) draws the very same pixels as without the
+// radii, at any angle, size, tint and clip, and the radii are those of the ring.
+TEST(RasterTest, TurnedPicturesSkipOnlyClearTexels) {
+    constexpr int kTex = 64;
+    auto picture = [](float inner, float outer) {
+        std::vector<uint32_t> p(kTex * kTex, 0);
+        for (int y = 0; y < kTex; ++y)
+            for (int x = 0; x < kTex; ++x) {
+                const glm::vec2 d = glm::vec2(x + 0.5f, y + 0.5f) - glm::vec2(kTex / 2);
+                const float r = glm::length(d);
+                if (r >= inner && r < outer && static_cast<int>(std::atan2(d.y, d.x) * 6.0f + 20.0f) % 2)
+                    p[static_cast<size_t>(y) * kTex + x] = (r < outer - 1 ? 0xFF000000u : 0x80000000u) | (x * 4) << 16 | (y * 4) << 8 | 0x40;
+            }
+        return p;
+    };
+    struct Case {
+        float inner, outer;
+    };
+    for (const Case c : {Case{20, 31}, Case{0, 29}}) {
+        const std::vector<uint32_t> tex = picture(c.inner, c.outer);
+        RasterTexture plain{tex.data(), kTex, kTex, false};
+        RasterTexture skipping = plain;
+        visibleRadii(tex.data(), {kTex, kTex}, skipping.innerRadius, skipping.outerRadius);
+        EXPECT_NEAR(skipping.outerRadius, c.outer, 1.5f);
+        EXPECT_NEAR(skipping.innerRadius, c.inner, 1.5f);
+        for (int i = 0; i < 40; ++i) {
+            std::vector<uint32_t> a(120 * 120, 0xFF204060u), b = a;
+            RasterTarget ta{a.data(), 120, i % 4 ? glm::ivec4(0, 0, 120, 120) : glm::ivec4(50, 30, 90, 70)};
+            RasterTarget tb{b.data(), 120, ta.clip};
+            const float turn = 0.37f * static_cast<float>(i), half = 25.0f + static_cast<float>(i % 5) * 7.0f;
+            const float cs = std::cos(turn), sn = std::sin(turn);
+            const glm::vec2 mid{60.3f + static_cast<float>(i % 3), 59.6f};
+            auto at = [&](float x, float y) { return mid + glm::vec2(cs * x - sn * y, sn * x + cs * y); };
+            const Color tint = i % 2 ? Color::white() : Color(1, 0.8f, 0.3f, 0.4f);
+            const Vertex v[4] = {{at(-half, -half), tint, {0, 0}}, {at(half, -half), tint, {1, 0}},
+                                 {at(half, half), tint, {1, 1}}, {at(-half, half), tint, {0, 1}}};
+            const int idx[6] = {0, 1, 2, 0, 2, 3};
+            rasterTriangles(ta, v, 4, idx, 6, &plain);
+            rasterTriangles(tb, v, 4, idx, 6, &skipping);
+            ASSERT_TRUE(a == b) << "ring " << c.inner << ", turn " << i;
+        }
+    }
+}
+
 TEST(ColorTest, PacksAsArgbWithRoundingAndClamping) {
     struct Case {
         Color c;

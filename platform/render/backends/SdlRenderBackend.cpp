@@ -344,6 +344,7 @@ SdlRenderBackend::TextureEntry* SdlRenderBackend::textureEntry(const Texture& t)
     if (inserted || e.version != t.version()) {
         e.version = t.version();
         e.scaled.clear();
+        e.radiiKnown = false;
         e.opaque = allOpaque(t.pixels().data(), static_cast<size_t>(w) * h);
         if (direct_) ++textureUploads_;  // the rasterizer reads the pixels in place
     }
@@ -432,10 +433,19 @@ void SdlRenderBackend::drawTriangles(const Vertex* vertices, int vertexCount, co
         if (entry) {
             const glm::vec2 scale = uprightTexelsPerPixel(vertices, vertexCount, indices, indexCount,
                                                           {texture->width(), texture->height()});
-            if (const ScaledCopy* c = scaledCopy(*texture, *entry, scale))
+            if (const ScaledCopy* c = scaledCopy(*texture, *entry, scale)) {
                 rtex = {c->pixels.data(), c->size.x, c->size.y, c->opaque};
-            else
+            } else {
                 rtex = {texture->pixels().data(), texture->width(), texture->height(), entry->opaque};
+                if (scale.x <= 0.0f && !entry->opaque) {
+                    // Turned: its spans can skip what lies round or inside its visible circle.
+                    if (!entry->radiiKnown)
+                        visibleRadii(rtex.pixels, {rtex.width, rtex.height}, entry->innerRadius, entry->outerRadius);
+                    entry->radiiKnown = true;
+                    rtex.innerRadius = entry->innerRadius;
+                    rtex.outerRadius = entry->outerRadius;
+                }
+            }
         }
         rasterTriangles(rt, vertices, vertexCount, indices, indexCount, entry ? &rtex : nullptr);
         return;

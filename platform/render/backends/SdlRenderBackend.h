@@ -170,6 +170,9 @@ private:
         uint32_t uploadedVersion = 0;
         int width = 0, height = 0;
         bool opaque = false;
+        // Of the current version, found the first time it is drawn turned.
+        bool radiiKnown = false;
+        float innerRadius = 0.0f, outerRadius = 0.0f;
         SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
         uint64_t lastUsed = 0;
     };

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fb {
 namespace {
 
@@ -109,7 +113,7 @@ inline uint32_t mixPixels(uint32_t a, uint32_t b, uint32_t f) {
 }
 
 // The four texels around (u, v) (16.16 texels, centres at +0.5) mixed by distance, edges clamped.
-inline uint32_t bilinear(const RasterTexture& t, int64_t u, int64_t v) {
+[[gnu::always_inline]] inline uint32_t bilinear(const RasterTexture& t, int64_t u, int64_t v) {
     const int64_t uu = u - 32768, vv = v - 32768;
     const int x = static_cast<int>(uu >> 16), y = static_cast<int>(vv >> 16);
     const uint32_t fx = static_cast<uint32_t>((uu >> 8) & 0xFF), fy = static_cast<uint32_t>((vv >> 8) & 0xFF);
@@ -129,7 +133,22 @@ inline uint32_t bilinear(const RasterTexture& t, int64_t u, int64_t v) {
     const uint32_t any = p00 | p01 | p10 | p11;
     if ((any >> 24) == 0) return 0;
     if (p00 == p01 && p00 == p10 && p00 == p11) return p00;
+#if defined(__SSE2__)
+    // The same sums as mixPixels, four channels of two texels at a time in 16-bit lanes.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(p01), static_cast<int>(p00)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(p11), static_cast<int>(p10)), zero);
+    const __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fx)), _mm_set1_epi16(static_cast<short>(fx)));
+    const __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fy)), _mm_set1_epi16(static_cast<short>(fy)));
+    const __m128i mt = _mm_mullo_epi16(top, wx), mb = _mm_mullo_epi16(bottom, wx);
+    const __m128i up = _mm_srli_epi16(_mm_add_epi16(mt, _mm_srli_si128(mt, 8)), 8);
+    const __m128i down = _mm_srli_epi16(_mm_add_epi16(mb, _mm_srli_si128(mb, 8)), 8);
+    const __m128i m = _mm_mullo_epi16(_mm_unpacklo_epi64(up, down), wy);
+    const __m128i r = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+#else
     return mixPixels(mixPixels(p00, p01, fx), mixPixels(p10, p11, fx), fy);
+#endif
 }
 
 // A textured span with any colour: `fetch(u, v)` gives the texel, which is tinted and blended.
@@ -188,7 +207,44 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
     const int wMax = t.width - 1, hMax = t.height - 1;
     const bool white = s.uniform && s.cr == 255 && s.cg == 255 && s.cb == 255;
     if (s.smooth) {
-        texturedSpan(row, x0, x1, xc, yc, s, u, du, v, dv, white, [&](int64_t uu, int64_t vv) { return bilinear(t, uu, vv); });
+        // Only the pixels whose samples can reach a visible texel: between the picture's clear
+        // middle and its clear corners. A sample reads texels up to 1.5 texels away on each axis.
+        constexpr float kReach = 2.5f;
+        const float cu = static_cast<float>(t.width) * 0.5f, cv = static_cast<float>(t.height) * 0.5f;
+        const float pu = s.u.at(xc, yc) - cu, pv = s.v.at(xc, yc) - cv;
+        const float a = s.u.dx * s.u.dx + s.v.dx * s.v.dx, b = 2.0f * (s.u.dx * pu + s.v.dx * pv), c = pu * pu + pv * pv;
+        // Pixels i from x0 where the sample lies within `r` of the middle, as [lo, hi).
+        auto within = [&](float r, int& lo, int& hi) {
+            const float d = b * b - 4.0f * a * (c - r * r);
+            if (!(a > 0.0f) || d < 0.0f) return false;
+            const float q = std::sqrt(d);
+            const float n = static_cast<float>(x1 - x0) + 1.0f;
+            lo = static_cast<int>(std::clamp(std::ceil((-b - q) / (2.0f * a)), -1.0f, n));
+            hi = static_cast<int>(std::clamp(std::floor((-b + q) / (2.0f * a)) + 1.0f, -1.0f, n));
+            return lo < hi;
+        };
+        int first = 0, last = x1 - x0;
+        if (t.outerRadius < 1e29f) {
+            int lo = 0, hi = 0;
+            if (!within(t.outerRadius + kReach, lo, hi)) {
+                if (a > 0.0f) return;
+            } else {
+                first = std::max(first, lo);
+                last = std::min(last, hi);
+            }
+        }
+        auto run = [&](int i0, int i1) {
+            if (i0 >= i1) return;
+            texturedSpan(row, x0 + i0, x0 + i1, xc + static_cast<float>(i0), yc, s, u + du * i0, du, v + dv * i0, dv,
+                         white, [&](int64_t uu, int64_t vv) { return bilinear(t, uu, vv); });
+        };
+        int holeLo = 0, holeHi = 0;
+        if (t.innerRadius > kReach && within(t.innerRadius - kReach, holeLo, holeHi)) {
+            run(first, std::min(last, holeLo));
+            run(std::max(first, holeHi), last);
+        } else {
+            run(first, last);
+        }
         return;
     }
     if (dv == 0 && white && s.ca == 255 && t.opaque) {
@@ -473,6 +529,26 @@ void resamplePicture(const uint32_t* src, glm::ivec2 srcSize, uint32_t* dst, glm
             dst[static_cast<size_t>(y) * dstSize.x + x] = c8(a) << 24 | c8(r * inv) << 16 | c8(g * inv) << 8 | c8(b * inv);
         }
     }
+}
+
+void visibleRadii(const uint32_t* argb, glm::ivec2 size, float& inner, float& outer) {
+    const float cx = static_cast<float>(size.x) * 0.5f, cy = static_cast<float>(size.y) * 0.5f;
+    float nearest = 1e30f, farthest = 0.0f;  // squared
+    for (int y = 0; y < size.y; ++y) {
+        const uint32_t* row = argb + static_cast<ptrdiff_t>(y) * size.x;
+        const float y0 = static_cast<float>(y) - cy, y1 = y0 + 1.0f;
+        const float far = std::max(std::abs(y0), std::abs(y1)), near = y0 <= 0.0f && y1 >= 0.0f ? 0.0f : std::min(std::abs(y0), std::abs(y1));
+        for (int x = 0; x < size.x; ++x) {
+            if ((row[x] >> 24) == 0) continue;
+            const float x0 = static_cast<float>(x) - cx, x1 = x0 + 1.0f;
+            const float fx = std::max(std::abs(x0), std::abs(x1)), nx = x0 <= 0.0f && x1 >= 0.0f ? 0.0f : std::min(std::abs(x0), std::abs(x1));
+            farthest = std::max(farthest, fx * fx + far * far);
+            nearest = std::min(nearest, nx * nx + near * near);
+        }
+    }
+    if (nearest > farthest) nearest = farthest = 0.0f;  // all clear
+    inner = std::sqrt(nearest);
+    outer = std::sqrt(farthest);
 }
 
 bool allOpaque(const uint32_t* argb, size_t count) {

@@ -21,7 +21,15 @@ struct RasterTexture {
     const uint32_t* pixels = nullptr;  // row 0 at the top
     int width = 0, height = 0;
     bool opaque = false;  // every alpha is 255
+    // About the picture's middle, in texels: no texel past `outerRadius` and none nearer than
+    // `innerRadius` is visible (a disc's corners, a ring's middle), so a turned picture's spans
+    // skip them. 0 and a huge outer radius when unknown.
+    float innerRadius = 0.0f, outerRadius = 1e30f;
 };
+
+/// The radii of RasterTexture for a picture of `size` texels: the circle round the middle holding
+/// every texel that is not clear, and the clear circle in the middle.
+void visibleRadii(const uint32_t* argb, glm::ivec2 size, float& inner, float& outer);
 
 /// Draws indexed triangles (or consecutive vertex triples when indices is null) with
 /// per-vertex colour, nearest texture sampling and source-over blending. Pixel centres are
