@@ -471,6 +471,16 @@ bool FrameRecorder::finish() {
     ++frames_;
     const std::vector<glm::ivec4>& areas = changedAreas();
     lastRepaint_.clear();
+    if (!areas.empty()) {
+        // The lines of the frame, so the target can make new ones together before drawing.
+        textLines_.clear();
+        for (size_t i = 0; i < count_; ++i) {
+            const Command& c = frame_.commands[i];
+            if (c.kind == Kind::Text || c.kind == Kind::StyledText)
+                textLines_.push_back({c.text, c.pixelHeight, c.color, c.kind == Kind::StyledText ? &c.style : nullptr});
+        }
+        target_->prepareText(textLines_);
+    }
     for (const glm::ivec4& a : areas) {
         const bool whole = a.x == 0 && a.y == 0 && a.z == frame_.size.x && a.w == frame_.size.y;
         if (whole) {

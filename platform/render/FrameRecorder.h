@@ -104,6 +104,7 @@ private:
     bool settling_ = false;
     std::vector<glm::ivec4> areas_, scratch_, lastRepaint_;
     std::vector<size_t> settlingNow_;  // commands within a pixel of the shown ones, this frame
+    std::vector<TextLine> textLines_;  // reused for prepareText
     UnderlayKey underlays_[kUnderlaySlots];
     std::vector<std::pair<size_t, uint64_t>> recentFirsts_;  // first changed command of an area, frame seen
     std::vector<uint64_t> changedAt_;  // by command: the frame it last changed in, 0 for none yet

@@ -4,6 +4,8 @@
 #include <glm/glm.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/render/Color.h"
 #include "platform/render/Texture.h"
@@ -29,6 +31,14 @@ struct TextStyle {
     bool operator==(const TextStyle&) const = default;
 };
 
+/// A line of text a frame is about to draw (see RenderBackend::prepareText).
+struct TextLine {
+    std::string_view text;
+    float pixelHeight = 0.0f;
+    Color color;
+    const TextStyle* style = nullptr;  // null: drawn plain with drawText
+};
+
 class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
@@ -49,6 +59,9 @@ public:
     /// a backend that can keeps the dressed line as one picture and copies it once.
     virtual void drawStyledText(const std::string& text, float pixelHeight, const Color& color, const TextStyle& style,
                                 glm::vec2 anchor, TextAlign align, float rotationDegrees);
+    /// Told before a frame is drawn which lines it draws, a backend may make their pictures
+    /// together rather than one by one as they come.
+    virtual void prepareText(const std::vector<TextLine>& /*lines*/) {}
     /// Width and height in pixels of a line of text drawn at `pixelHeight`.
     virtual glm::vec2 measureText(const std::string& text, float pixelHeight) = 0;
     virtual void endFrame() = 0;

@@ -3,51 +3,96 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
 #include "platform/services/LateLibraries.h"
 #include "platform/services/Log.h"
 
 namespace fb {
 namespace {
 
-// Opens the face for one use; SDL_ttf counts its starts, so this nests inside a backend's.
-class Face {
-public:
-    Face(const std::string& dir, int points, bool bold) : ttf_(late::ttf()) {
-        if (!ttf_) {
-            Log::warning("text picture not drawn: SDL2_ttf cannot be loaded");
-            return;
-        }
+// Fonts not in use, by face, size and outline. Never closed: they live as long as the process,
+// which may still be drawing text on a worker while it exits.
+struct FontShelf {
+    std::mutex mutex;  // FreeType opens faces (and strokers) one at a time
+    std::map<std::string, std::vector<TTF_Font*>> idle;
+    std::set<std::string> missing;  // font files that would not open, said once
+    bool started = false;
+    int opened = 0;
+};
+
+FontShelf& shelf() {
+    static FontShelf* const s = new FontShelf;
+    return *s;
+}
+
+std::string fontPath(const std::string& dir, bool bold) {
+    return dir + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+}
+
+}  // namespace
+
+FontLease::FontLease(int points, bool bold, int outline, const std::string& fontDir, bool regularIfNoBold)
+    : ttf_(late::ttf()) {
+    if (!ttf_) {
+        Log::warning("text picture not drawn: SDL2_ttf cannot be loaded");
+        return;
+    }
+    points = std::max(1, points);
+    outline = std::max(0, outline);
+    FontShelf& s = shelf();
+    std::lock_guard lock(s.mutex);
+    if (!s.started) {
         if (ttf_->Init() != 0) {
             Log::warning(std::string("text picture not drawn: the font library failed to start: ") + TTF_GetError());
             return;
         }
-        started_ = true;
-        const std::string path = dir + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-        font_ = ttf_->OpenFont(path.c_str(), std::max(1, points));
-        if (!font_) Log::warning("text picture not drawn: cannot open font " + path + ": " + TTF_GetError());
+        s.started = true;  // held for the process, so no backend's TTF_Quit closes these fonts
     }
-    ~Face() {
-        if (font_) ttf_->CloseFont(font_);
-        if (started_) ttf_->Quit();
+    for (bool face : {bold, false}) {
+        key_ = fontPath(fontDir, face) + '\0' + std::to_string(points) + '\0' + std::to_string(outline);
+        auto it = s.idle.find(key_);
+        if (it != s.idle.end() && !it->second.empty()) {
+            font_ = it->second.back();
+            it->second.pop_back();
+            return;
+        }
+        const std::string path = fontPath(fontDir, face);
+        if (!s.missing.count(path)) {
+            font_ = ttf_->OpenFont(path.c_str(), points);
+            if (font_) {
+                ++s.opened;
+                if (outline > 0) ttf_->SetFontOutline(font_, outline);
+                return;
+            }
+            s.missing.insert(path);
+            Log::warning("cannot open font " + path + ": " + TTF_GetError());
+        }
+        if (!face || !regularIfNoBold) return;
     }
-    Face(const Face&) = delete;
-    Face& operator=(const Face&) = delete;
-    TTF_Font* get() const { return font_; }
-    const late::Ttf& lib() const { return *ttf_; }
+}
 
-private:
-    const late::Ttf* ttf_;
-    bool started_ = false;
-    TTF_Font* font_ = nullptr;
-};
+FontLease::~FontLease() {
+    if (!font_) return;
+    FontShelf& s = shelf();
+    std::lock_guard lock(s.mutex);
+    s.idle[key_].push_back(font_);
+}
 
-}  // namespace
+int FontLease::fontsOpened() {
+    FontShelf& s = shelf();
+    std::lock_guard lock(s.mutex);
+    return s.opened;
+}
 
 TextCoverage rasterizeText(const std::string& text, int points, bool bold, int outline, const std::string& fontDir) {
     TextCoverage out;
-    Face face(fontDir, points, bold);
-    if (!face.get() || text.empty()) return out;
-    face.lib().SetFontOutline(face.get(), std::max(0, outline));
+    if (text.empty()) return out;
+    FontLease face(points, bold, outline, fontDir);
+    if (!face.get()) return out;
     SDL_Surface* rendered = face.lib().RenderUTF8_Blended(face.get(), text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered) return out;
     SDL_Surface* s = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -64,7 +109,7 @@ TextCoverage rasterizeText(const std::string& text, int points, bool bold, int o
 }
 
 glm::ivec2 measureTextLine(const std::string& text, int points, bool bold, const std::string& fontDir) {
-    Face face(fontDir, points, bold);
+    FontLease face(points, bold, 0, fontDir);
     int w = 0, h = 0;
     if (!face.get() || face.lib().SizeUTF8(face.get(), text.c_str(), &w, &h) != 0) return {0, 0};
     return {w, face.lib().FontHeight(face.get())};

@@ -1,13 +1,20 @@
 #pragma once
 // Lines of text in the game's type (DejaVu Sans through SDL2_ttf) as coverage masks, for
-// pictures made in code that carry words (result badges, the goal banner).
+// pictures made in code that carry words (result badges, the goal banner), and the fonts
+// behind them, opened once and shared by every picture of text.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+typedef struct _TTF_Font TTF_Font;
+
 namespace fb {
+
+namespace late {
+struct Ttf;
+}
 
 /// One line of text: alpha coverage 0..255, one byte a pixel, row 0 at the top.
 struct TextCoverage {
@@ -16,6 +23,32 @@ struct TextCoverage {
     uint8_t at(int x, int y) const {
         return x < 0 || y < 0 || x >= size.x || y >= size.y ? 0 : alpha[static_cast<size_t>(y) * size.x + x];
     }
+};
+
+/// The face at `points`, bold or regular, its letters grown by `outline` pixels when > 0,
+/// borrowed for one thread's use. Fonts are opened the first time they are asked for and kept
+/// for the process, so opening the file, reading its tables and rendering glyphs (SDL_ttf keeps
+/// them per font) is paid once per size however many lines use it; threads asking at the same
+/// time get fonts of their own. With `regularIfNoBold` a bold face that cannot be opened gives
+/// the regular one. Null (with a log line) when SDL2_ttf or the font cannot be loaded.
+class FontLease {
+public:
+    FontLease(int points, bool bold, int outline = 0, const std::string& fontDir = FLICKBALL_FONT_DIR,
+              bool regularIfNoBold = false);
+    ~FontLease();
+    FontLease(const FontLease&) = delete;
+    FontLease& operator=(const FontLease&) = delete;
+    TTF_Font* get() const { return font_; }
+    /// SDL2_ttf's functions; valid while get() is not null.
+    const late::Ttf& lib() const { return *ttf_; }
+
+    /// Fonts opened since the process started.
+    static int fontsOpened();
+
+private:
+    const late::Ttf* ttf_ = nullptr;
+    TTF_Font* font_ = nullptr;
+    std::string key_;
 };
 
 /// Renders `text` at `points` in DejaVu Sans, bold or regular. With `outline` > 0 the letters are

@@ -22,6 +22,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/RingRenderer.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextRaster.h"
 #include "platform/render/TextMesh.h"
 #include "platform/render/Texture.h"
 #include "platform/render/TextureLiveness.h"
@@ -622,6 +623,61 @@ TEST_P(RenderTest, DressedLabelIsOnePictureMadeOnceAndCopiedOnce) {
     step(3);
     EXPECT_EQ(backend->textRendersTotal(), 2u);
     EXPECT_EQ(backend->drawCallsLastFrame(), 2);
+}
+
+// A screen of a dozen labels at one size, some dressed, some plain: shown one by one, the face
+// is opened once for the letters and once with the outline, however many labels use them;
+// shown all at once (a new screen), their pictures are made together, each once, and the
+// frame is the same to the pixel.
+TEST_P(RenderTest, LabelsOfOneSizeShareTheirFontsAndAreMadeTogetherAlike) {
+    std::vector<Label*> labels;
+    auto build = [&](bool allShown) {
+        labels.clear();
+        scene([&] {
+            for (int i = 0; i < 12; ++i) {
+                Label& l = object("label", {-400.0f + 400.0f * (i % 3), 240.0f - 120.0f * (i / 3), 0}).addComponent<Label>();
+                l.size = {400, 100};
+                l.text = "Line " + std::string(1, static_cast<char>('A' + i)) + std::to_string(i * 7);
+                l.fontSize = GetParam() ? 92 : 100;  // 23 or 25 pixels: sizes no other test draws
+                l.bold = true;
+                if (i % 4 != 3) {
+                    l.outlineColor = Color(0.1f, 0.1f, 0.1f);
+                    l.outlineWidth = 8;
+                    l.shadowColor = Color(0, 0, 0, 0.5f);
+                }
+                l.gameObject().setActive(allShown);
+                labels.push_back(&l);
+            }
+        });
+    };
+    auto frame = [&] {
+        std::vector<uint32_t> px;
+        glm::ivec2 size;
+        EXPECT_TRUE(backend->readPixels(px, size));
+        return px;
+    };
+
+    const int openedBefore = FontLease::fontsOpened();
+    build(false);
+    for (Label* l : labels) {
+        l->gameObject().setActive(true);
+        step();
+    }
+    EXPECT_EQ(FontLease::fontsOpened() - openedBefore, 2);  // the letters, the outlined letters
+    EXPECT_EQ(backend->textRendersTotal(), 12u);
+    const std::vector<uint32_t> oneByOne = frame();
+    EXPECT_GT(brightPixels(0, 30, 320, 210), 200);
+
+    start(SdlRenderOptions{});
+    const int openedBetween = FontLease::fontsOpened();
+    build(true);
+    step();
+    EXPECT_EQ(backend->textRendersTotal(), 12u);
+    EXPECT_EQ(frame(), oneByOne);
+    // Threads made them side by side, each with fonts of its own at most.
+    EXPECT_LE(FontLease::fontsOpened() - openedBetween, 2 * 8);
+    step(5);
+    EXPECT_EQ(backend->textRendersTotal(), 12u);
 }
 
 // A row of the last frame, x0..x1 at pixel row y, as green values (the test shapes are green on black).

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <vector>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -493,18 +495,9 @@ TTF_Font* SdlRenderBackend::font(int bucket, bool bold) {
     return f;
 }
 
-SdlRenderBackend::TextEntry* SdlRenderBackend::textEntry(const std::string& text, int bucket, bool bold) {
-    auto it = textCache_.find(TextKeyView{text, bucket, bold});
-    if (it != textCache_.end()) {
-        it->second.lastUsed = frame_;
-        return &it->second;
-    }
-    TTF_Font* f = font(bucket, bold);
-    if (!f) return nullptr;
+SdlRenderBackend::TextEntry SdlRenderBackend::textPicture(SDL_Surface* s) {
     TextEntry e;
     e.lastUsed = frame_;
-    SDL_Surface* s = ttf_->RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
-    ++textRenders_;
     if (s) {
         e.texture = SDL_CreateTextureFromSurface(renderer_, s);
         e.width = s->w;
@@ -515,8 +508,21 @@ SdlRenderBackend::TextEntry* SdlRenderBackend::textEntry(const std::string& text
             SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
         }
     }
+    return e;
+}
+
+SdlRenderBackend::TextEntry* SdlRenderBackend::textEntry(const std::string& text, int bucket, bool bold) {
+    auto it = textCache_.find(TextKeyView{text, bucket, bold});
+    if (it != textCache_.end()) {
+        it->second.lastUsed = frame_;
+        return &it->second;
+    }
+    TTF_Font* f = font(bucket, bold);
+    if (!f) return nullptr;
+    SDL_Surface* s = ttf_->RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    ++textRenders_;
     // Cached even when empty, so a string that draws nothing is not rendered again each frame.
-    return &textCache_.emplace(TextKey{text, bucket, bold}, e).first->second;
+    return &textCache_.emplace(TextKey{text, bucket, bold}, textPicture(s)).first->second;
 }
 
 void SdlRenderBackend::drawTextStyled(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor,
@@ -570,101 +576,229 @@ inline void over(float* px, const Color& c, uint8_t coverage) {
     px[2] = c.b * a + px[2] * keep;
     px[3] = a + px[3] * keep;
 }
+
+// Runs `work(i)` for every i below `count` on up to `threads` threads, this one included.
+template <class Work> void inParallel(size_t count, unsigned threads, Work&& work) {
+    std::atomic<size_t> next{0};
+    auto drain = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(drain);
+    drain();
+    for (std::thread& h : helpers) h.join();
+}
 }  // namespace
+
+// A dressed line in whole pixels at the rendered size, so near sizes share one picture.
+struct SdlRenderBackend::StyledSpec {
+    int points = 1;
+    bool bold = false;
+    Color color;
+    int radius = 0;  // outline width; 0 for none
+    Color outline;
+    bool shadow = false;
+    Color shadowColor;
+    int sx = 0, sy = 0;
+};
+
+// The picture of a dressed line as straight ARGB; any thread may make one.
+struct SdlRenderBackend::StyledPicture {
+    std::vector<uint32_t> argb;
+    int width = 0, height = 0;
+    int textWidth = 0, textHeight = 0;
+    int padLeft = 0, padTop = 0;
+};
+
+// False when the face cannot be opened; an empty picture when the line draws nothing.
+bool SdlRenderBackend::paintStyled(const std::string& text, const StyledSpec& spec, const std::string& fontDir,
+                                   StyledPicture& out) {
+    SDL_Surface* rendered = nullptr;
+    {
+        FontLease face(spec.points, spec.bold, 0, fontDir, true);
+        if (!face.get()) return false;
+        rendered = face.lib().RenderUTF8_Blended(face.get(), text.c_str(), SDL_Color{255, 255, 255, 255});
+    }
+    SDL_Surface* glyphs = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (rendered) SDL_FreeSurface(rendered);
+    if (!glyphs) return true;
+    const int w = glyphs->w, h = glyphs->h;
+    std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(glyphs->pixels) + y * glyphs->pitch);
+        for (int x = 0; x < w; ++x) mask[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(row[x] >> 24);
+    }
+    SDL_FreeSurface(glyphs);
+    const int radius = spec.radius, sx = spec.sx, sy = spec.sy;
+    const int padL = std::max({radius, -sx, 0}), padR = std::max({radius, sx, 0});
+    const int padT = std::max({radius, -sy, 0}), padB = std::max({radius, sy, 0});
+    const int W = w + padL + padR, H = h + padT + padB;
+    std::vector<float> picture(static_cast<size_t>(W) * H * 4, 0.0f);
+    // Lays a coverage mask (mw x mh) at (left, top) of the picture in colour c.
+    auto layer = [&](const std::vector<uint8_t>& m, int mw, int mh, int left, int top, const Color& c) {
+        for (int y = 0; y < mh; ++y)
+            for (int x = 0; x < mw; ++x)
+                over(&picture[(static_cast<size_t>(y + top) * W + x + left) * 4], c, m[static_cast<size_t>(y) * mw + x]);
+    };
+    if (radius > 0) {
+        // The outline is FreeType's stroke round the letters, `radius` pixels wide: round at
+        // every corner and anti-aliased, where grown copies of the letters leave steps at
+        // slanted ends (the C of a title). Its box is `radius` larger each side.
+        const TextCoverage ring = rasterizeText(text, spec.points, spec.bold, radius, fontDir);
+        // Laid into the box the picture has room for (the letters' box grown by `radius`),
+        // centred, with the letters themselves filling the stroke's open middle.
+        const int dw = w + 2 * radius, dh = h + 2 * radius;
+        std::vector<uint8_t> grown(static_cast<size_t>(dw) * dh, 0);
+        const int ox = (ring.size.x - dw) / 2, oy = (ring.size.y - dh) / 2;
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                uint8_t g = ring.at(x + ox, y + oy);
+                const int lx = x - radius, ly = y - radius;
+                if (lx >= 0 && ly >= 0 && lx < w && ly < h) g = std::max(g, mask[static_cast<size_t>(ly) * w + lx]);
+                grown[static_cast<size_t>(y) * dw + x] = g;
+            }
+        layer(grown, dw, dh, padL - radius, padT - radius, spec.outline);
+    }
+    if (spec.shadow) layer(mask, w, h, padL + sx, padT + sy, spec.shadowColor);
+    layer(mask, w, h, padL, padT, spec.color);
+    out.argb.resize(static_cast<size_t>(W) * H);
+    for (size_t i = 0; i < out.argb.size(); ++i) {
+        const float* p = &picture[i * 4];
+        const float inv = p[3] > 0.0f ? 1.0f / p[3] : 0.0f;
+        out.argb[i] = Color(p[0] * inv, p[1] * inv, p[2] * inv, p[3]).argb();
+    }
+    out.width = W;
+    out.height = H;
+    out.textWidth = w;
+    out.textHeight = h;
+    out.padLeft = padL;
+    out.padTop = padT;
+    return true;
+}
+
+bool SdlRenderBackend::styledSpec(const std::string& text, int bucket, const Color& color, const TextStyle& style,
+                                  float toRendered, StyledSpec& spec, std::string& key) const {
+    // Lengths at the rendered size, in whole pixels, so near sizes share one picture.
+    spec.radius = style.outline && style.outline->a > 0.0f
+                      ? std::max(1, static_cast<int>(std::lround(style.outlineWidth * toRendered)))
+                      : 0;
+    spec.shadow = style.shadow && style.shadow->a > 0.0f;
+    spec.sx = spec.shadow ? static_cast<int>(std::lround(style.shadowOffset.x * toRendered)) : 0;
+    spec.sy = spec.shadow ? static_cast<int>(std::lround(style.shadowOffset.y * toRendered)) : 0;
+    spec.points = std::max(1, static_cast<int>(std::lround(static_cast<float>(bucket) / fontHeightPerPoint_)));
+    spec.bold = style.bold;
+    spec.color = color;
+    if (spec.radius) spec.outline = *style.outline;
+    if (spec.shadow) spec.shadowColor = *style.shadow;
+    key.assign(text);
+    key.push_back('\0');
+    appendBytes(key, bucket);
+    appendBytes(key, style.bold);
+    appendBytes(key, color.argb());
+    appendBytes(key, spec.radius);
+    appendBytes(key, spec.radius ? style.outline->argb() : 0u);
+    appendBytes(key, spec.shadow ? style.shadow->argb() : 0u);
+    appendBytes(key, spec.sx);
+    appendBytes(key, spec.sy);
+    return spec.radius > 0 || spec.shadow;
+}
+
+SdlRenderBackend::StyledEntry SdlRenderBackend::styledTexture(StyledPicture& p) {
+    StyledEntry e;
+    e.lastUsed = frame_;
+    if (p.width <= 0 || p.height <= 0) return e;
+    e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+    if (e.texture) {
+        SDL_UpdateTexture(e.texture, nullptr, p.argb.data(), p.width * 4);
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+    }
+    e.width = p.width;
+    e.height = p.height;
+    e.textWidth = p.textWidth;
+    e.textHeight = p.textHeight;
+    e.padLeft = p.padLeft;
+    e.padTop = p.padTop;
+    return e;
+}
 
 SdlRenderBackend::StyledEntry* SdlRenderBackend::styledEntry(const std::string& text, int bucket, const Color& color,
                                                              const TextStyle& style, float toRendered) {
-    // Lengths at the rendered size, in whole pixels, so near sizes share one picture.
-    const int radius = style.outline && style.outline->a > 0.0f
-                           ? std::max(1, static_cast<int>(std::lround(style.outlineWidth * toRendered)))
-                           : 0;
-    const bool shadow = style.shadow && style.shadow->a > 0.0f;
-    const int sx = shadow ? static_cast<int>(std::lround(style.shadowOffset.x * toRendered)) : 0;
-    const int sy = shadow ? static_cast<int>(std::lround(style.shadowOffset.y * toRendered)) : 0;
-    styledKey_.assign(text);
-    styledKey_.push_back('\0');
-    appendBytes(styledKey_, bucket);
-    appendBytes(styledKey_, style.bold);
-    appendBytes(styledKey_, color.argb());
-    appendBytes(styledKey_, radius);
-    appendBytes(styledKey_, radius ? style.outline->argb() : 0u);
-    appendBytes(styledKey_, shadow ? style.shadow->argb() : 0u);
-    appendBytes(styledKey_, sx);
-    appendBytes(styledKey_, sy);
+    StyledSpec spec;
+    styledSpec(text, bucket, color, style, toRendered, spec, styledKey_);
     auto it = styledCache_.find(styledKey_);
     if (it != styledCache_.end()) {
         it->second.lastUsed = frame_;
         return &it->second;
     }
-    TTF_Font* f = font(bucket, style.bold);
-    if (!f) return nullptr;
-    StyledEntry e;
-    e.lastUsed = frame_;
-    SDL_Surface* rendered = ttf_->RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!font(bucket, style.bold)) return nullptr;
+    StyledPicture picture;
+    if (!paintStyled(text, spec, options_.fontDir, picture)) return nullptr;
     ++textRenders_;
-    SDL_Surface* glyphs = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    if (rendered) SDL_FreeSurface(rendered);
-    if (glyphs) {
-        const int w = glyphs->w, h = glyphs->h;
-        std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(glyphs->pixels) + y * glyphs->pitch);
-            for (int x = 0; x < w; ++x) mask[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(row[x] >> 24);
-        }
-        SDL_FreeSurface(glyphs);
-        const int padL = std::max({radius, -sx, 0}), padR = std::max({radius, sx, 0});
-        const int padT = std::max({radius, -sy, 0}), padB = std::max({radius, sy, 0});
-        const int W = w + padL + padR, H = h + padT + padB;
-        std::vector<float> picture(static_cast<size_t>(W) * H * 4, 0.0f);
-        // Lays a coverage mask (mw x mh) at (left, top) of the picture in colour c.
-        auto layer = [&](const std::vector<uint8_t>& m, int mw, int mh, int left, int top, const Color& c) {
-            for (int y = 0; y < mh; ++y)
-                for (int x = 0; x < mw; ++x)
-                    over(&picture[(static_cast<size_t>(y + top) * W + x + left) * 4], c, m[static_cast<size_t>(y) * mw + x]);
-        };
-        if (radius > 0) {
-            // The outline is FreeType's stroke round the letters, `radius` pixels wide: round at
-            // every corner and anti-aliased, where grown copies of the letters leave steps at
-            // slanted ends (the C of a title). Its box is `radius` larger each side.
-            const int points = std::max(1, static_cast<int>(std::lround(static_cast<float>(bucket) / fontHeightPerPoint_)));
-            const TextCoverage ring = rasterizeText(text, points, style.bold, radius, options_.fontDir);
-            // Laid into the box the picture has room for (the letters' box grown by `radius`),
-            // centred, with the letters themselves filling the stroke's open middle.
-            const int dw = w + 2 * radius, dh = h + 2 * radius;
-            std::vector<uint8_t> grown(static_cast<size_t>(dw) * dh, 0);
-            const int ox = (ring.size.x - dw) / 2, oy = (ring.size.y - dh) / 2;
-            for (int y = 0; y < dh; ++y)
-                for (int x = 0; x < dw; ++x) {
-                    uint8_t g = ring.at(x + ox, y + oy);
-                    const int lx = x - radius, ly = y - radius;
-                    if (lx >= 0 && ly >= 0 && lx < w && ly < h) g = std::max(g, mask[static_cast<size_t>(ly) * w + lx]);
-                    grown[static_cast<size_t>(y) * dw + x] = g;
-                }
-            layer(grown, dw, dh, padL - radius, padT - radius, *style.outline);
-        }
-        if (shadow) layer(mask, w, h, padL + sx, padT + sy, *style.shadow);
-        layer(mask, w, h, padL, padT, color);
-        std::vector<uint32_t> argb(static_cast<size_t>(W) * H);
-        for (size_t i = 0; i < argb.size(); ++i) {
-            const float* p = &picture[i * 4];
-            const float inv = p[3] > 0.0f ? 1.0f / p[3] : 0.0f;
-            argb[i] = Color(p[0] * inv, p[1] * inv, p[2] * inv, p[3]).argb();
-        }
-        e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, W, H);
-        if (e.texture) {
-            SDL_UpdateTexture(e.texture, nullptr, argb.data(), W * 4);
-            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
-        }
-        e.width = W;
-        e.height = H;
-        e.textWidth = w;
-        e.textHeight = h;
-        e.padLeft = padL;
-        e.padTop = padT;
-    }
     // Cached even when empty, so a line that draws nothing is not rendered again each frame.
-    return &styledCache_.emplace(styledKey_, e).first->second;
+    return &styledCache_.emplace(styledKey_, styledTexture(picture)).first->second;
+}
+
+void SdlRenderBackend::prepareText(const std::vector<TextLine>& lines) {
+    if (!renderer_ || !textAvailable_ || lines.size() < 2) return;
+    // The lines not made yet, each once: plain ones as SDL_ttf's white text, dressed ones whole.
+    struct Job {
+        std::string text, key;
+        int bucket = 0;
+        bool plain = false;
+        StyledSpec spec;
+        StyledPicture picture;
+        SDL_Surface* surface = nullptr;
+        bool made = false;
+    };
+    std::vector<Job> jobs;
+    std::string key;
+    for (const TextLine& line : lines) {
+        if (line.text.empty() || line.pixelHeight < 1.0f) continue;
+        Job job;
+        job.bucket = sizeBucket(line.pixelHeight);
+        const TextStyle plainStyle;
+        const TextStyle& style = line.style ? *line.style : plainStyle;
+        const bool dressed = styledSpec(std::string(line.text), job.bucket, line.color, style,
+                                        static_cast<float>(job.bucket) / line.pixelHeight, job.spec, key);
+        job.plain = !dressed;
+        if (job.plain) {
+            if (line.color.a <= 0.0f || textCache_.count(TextKeyView{line.text, job.bucket, style.bold})) continue;
+            key.assign(line.text);
+            key.push_back('\0');
+            appendBytes(key, job.bucket);
+            appendBytes(key, style.bold);
+        } else if (styledCache_.count(key)) {
+            continue;
+        }
+        if (std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.plain == job.plain && j.key == key; }))
+            continue;
+        job.text.assign(line.text);
+        job.key = key;
+        jobs.push_back(std::move(job));
+    }
+    if (jobs.size() < 2) return;  // a single line is made where it is drawn
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    inParallel(jobs.size(), std::min(cores, 8u), [&](size_t i) {
+        Job& j = jobs[i];
+        if (j.plain) {
+            FontLease face(j.spec.points, j.spec.bold, 0, options_.fontDir, true);
+            if (!face.get()) return;
+            j.surface = face.lib().RenderUTF8_Blended(face.get(), j.text.c_str(), SDL_Color{255, 255, 255, 255});
+            j.made = true;
+        } else {
+            j.made = paintStyled(j.text, j.spec, options_.fontDir, j.picture);
+        }
+    });
+    for (Job& j : jobs) {
+        if (!j.made) continue;  // left to the drawing, which says why
+        ++textRenders_;
+        if (j.plain) {
+            textCache_.emplace(TextKey{j.text, j.bucket, j.spec.bold}, textPicture(j.surface));
+        } else {
+            styledCache_.emplace(j.key, styledTexture(j.picture));
+        }
+    }
 }
 
 void SdlRenderBackend::drawStyledText(const std::string& text, float pixelHeight, const Color& color,

@@ -70,6 +70,9 @@ public:
     /// kept while it is drawn, in the bold face when bold.
     void drawStyledText(const std::string& text, float pixelHeight, const Color& color, const TextStyle& style,
                         glm::vec2 anchor, TextAlign align, float rotationDegrees) override;
+    /// The lines not made yet are made side by side on worker threads (a new screen has a
+    /// dozen or more); their pictures are the same as those made one by one where drawn.
+    void prepareText(const std::vector<TextLine>& lines) override;
     /// drawText in the regular or the bold face.
     void drawTextStyled(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor,
                         TextAlign align, float rotationDegrees, bool bold);
@@ -186,8 +189,18 @@ private:
     bool prepareDirectTarget();
     void flushSdl();
     void clearArea();
+    struct StyledSpec;
+    struct StyledPicture;
     TTF_Font* font(int bucket, bool bold);
+    TextEntry textPicture(SDL_Surface* s);  // takes the surface
     TextEntry* textEntry(const std::string& text, int bucket, bool bold);
+    // Fills `spec` and the cache `key` of a line; true when it is dressed (outline or shadow).
+    bool styledSpec(const std::string& text, int bucket, const Color& color, const TextStyle& style, float toRendered,
+                    StyledSpec& spec, std::string& key) const;
+    // Any thread: false when the face cannot be opened.
+    static bool paintStyled(const std::string& text, const StyledSpec& spec, const std::string& fontDir,
+                            StyledPicture& out);
+    StyledEntry styledTexture(StyledPicture& picture);
     StyledEntry* styledEntry(const std::string& text, int bucket, const Color& color, const TextStyle& style,
                              float toRendered);
     void copyText(SDL_Texture* texture, glm::vec2 topLeft, glm::vec2 size, glm::vec2 pivot, float rotationDegrees,
