@@ -1175,6 +1175,44 @@ TEST(RasterTest, TurnedPicturesSkipOnlyClearTexels) {
     }
 }
 
+// An upright picture with clear parts copies the opaque middle of each row without blending: a
+// plate with soft corners and a hole in some rows draws the very same pixels as without its runs,
+// shrunk, grown, shifted by parts of a pixel and clipped.
+TEST(RasterTest, OpaqueRunsOfUprightPicturesDrawTheSamePixels) {
+    constexpr int kW = 50, kH = 20;
+    std::vector<uint32_t> plate(kW * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int edge = std::min({x, y, kW - 1 - x, kH - 1 - y});
+            const uint32_t alpha = edge == 0 ? 0x00 : edge == 1 ? 0x80 : (y == 9 && x > 20 && x < 26) ? 0x40 : 0xFF;
+            plate[static_cast<size_t>(y) * kW + x] = alpha << 24 | static_cast<uint32_t>(x * 5) << 16 | static_cast<uint32_t>(y * 12);
+        }
+    RasterTexture plain{plate.data(), kW, kH, false};
+    std::vector<int32_t> runs;
+    opaqueRuns(plate.data(), {kW, kH}, runs);
+    ASSERT_EQ(runs.size(), 2u * kH);
+    EXPECT_EQ(runs[0], runs[1]);  // the clear top row has none
+    EXPECT_EQ(runs[2 * 5], 2);
+    EXPECT_EQ(runs[2 * 5 + 1], kW - 2);
+    EXPECT_EQ(runs[2 * 9], 26);  // the longer side of the hole, to the soft edge
+    EXPECT_EQ(runs[2 * 9 + 1], kW - 2);
+    RasterTexture skipping = plain;
+    skipping.opaqueRuns = runs.data();
+    for (int i = 0; i < 24; ++i) {
+        std::vector<uint32_t> a(100 * 60, 0xFF204060u), b = a;
+        RasterTarget ta{a.data(), 100, i % 3 ? glm::ivec4(0, 0, 100, 60) : glm::ivec4(22, 10, 61, 50)};
+        RasterTarget tb{b.data(), 100, ta.clip};
+        const float w = 30.0f + 3.7f * static_cast<float>(i), h = 20.0f + static_cast<float>(i % 4);
+        const glm::vec2 o{5.3f + 0.25f * static_cast<float>(i % 4), 7.6f};
+        const Vertex v[4] = {{o, Color::white(), {0, 0}}, {o + glm::vec2(w, 0), Color::white(), {1, 0}},
+                             {o + glm::vec2(w, h), Color::white(), {1, 1}}, {o + glm::vec2(0, h), Color::white(), {0, 1}}};
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        rasterTriangles(ta, v, 4, idx, 6, &plain);
+        rasterTriangles(tb, v, 4, idx, 6, &skipping);
+        ASSERT_TRUE(a == b) << "width " << w;
+    }
+}
+
 TEST(ColorTest, PacksAsArgbWithRoundingAndClamping) {
     struct Case {
         Color c;

@@ -347,13 +347,14 @@ SdlRenderBackend::TextureEntry* SdlRenderBackend::textureEntry(const Texture& t)
         e.version = t.version();
         e.scaled.clear();
         e.radiiKnown = false;
+        e.runs.clear();
         e.opaque = allOpaque(t.pixels().data(), static_cast<size_t>(w) * h);
         if (direct_) ++textureUploads_;  // the rasterizer reads the pixels in place
     }
     return &e;
 }
 
-const SdlRenderBackend::ScaledCopy* SdlRenderBackend::scaledCopy(const Texture& t, TextureEntry& e,
+SdlRenderBackend::ScaledCopy* SdlRenderBackend::scaledCopy(const Texture& t, TextureEntry& e,
                                                                  glm::vec2 texelsPerPixel) {
     // Within this of the drawn size a picture (or a copy already made) is drawn as it is, so a
     // pulsing button settles on a few copies instead of scaling again every frame.
@@ -435,10 +436,18 @@ void SdlRenderBackend::drawTriangles(const Vertex* vertices, int vertexCount, co
         if (entry) {
             const glm::vec2 scale = uprightTexelsPerPixel(vertices, vertexCount, indices, indexCount,
                                                           {texture->width(), texture->height()});
-            if (const ScaledCopy* c = scaledCopy(*texture, *entry, scale)) {
+            // Upright with clear parts: the opaque middle of each row is copied without blending.
+            auto withRuns = [&](std::vector<int32_t>& runs) {
+                if (scale.x <= 0.0f || rtex.opaque) return;
+                if (runs.empty()) opaqueRuns(rtex.pixels, {rtex.width, rtex.height}, runs);
+                rtex.opaqueRuns = runs.data();
+            };
+            if (ScaledCopy* c = scaledCopy(*texture, *entry, scale)) {
                 rtex = {c->pixels.data(), c->size.x, c->size.y, c->opaque};
+                withRuns(c->runs);
             } else {
                 rtex = {texture->pixels().data(), texture->width(), texture->height(), entry->opaque};
+                withRuns(entry->runs);
                 if (scale.x <= 0.0f && !entry->opaque) {
                     // Turned: its spans can skip what lies round or inside its visible circle.
                     if (!entry->radiiKnown)

@@ -164,6 +164,7 @@ private:
         glm::ivec2 size{0, 0};
         std::vector<uint32_t> pixels;
         bool opaque = false;
+        std::vector<int32_t> runs;  // opaque runs per row, found when first drawn
         uint64_t lastUsed = 0;
     };
     struct TextureEntry {
@@ -176,6 +177,7 @@ private:
         // Of the current version, found the first time it is drawn turned.
         bool radiiKnown = false;
         float innerRadius = 0.0f, outerRadius = 0.0f;
+        std::vector<int32_t> runs;  // opaque runs per row, found when first drawn upright
         SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
         uint64_t lastUsed = 0;
     };
@@ -183,7 +185,7 @@ private:
     void initCommon();
     static int watchWindow(void* self, SDL_Event* event);
     TextureEntry* textureEntry(const Texture& t);
-    const ScaledCopy* scaledCopy(const Texture& t, TextureEntry& e, glm::vec2 texelsPerPixel);
+    ScaledCopy* scaledCopy(const Texture& t, TextureEntry& e, glm::vec2 texelsPerPixel);
     SDL_Texture* sdlTexture(const Texture& t, TextureEntry& e);
     void setDrawBlend(SDL_BlendMode mode);
     bool prepareDirectTarget();

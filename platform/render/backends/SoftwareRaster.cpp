@@ -274,13 +274,32 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
     }
     if (dv == 0 && white && s.ca == 255) {
         // Upright picture with clear parts (plates, icons): opaque texels are copied, clear ones skipped.
-        const uint32_t* texRow = t.pixels + static_cast<ptrdiff_t>(std::clamp(static_cast<int>(v >> 16), 0, hMax)) * t.width;
-        for (int x = x0; x < x1; ++x, u += du) {
-            const uint32_t p = texRow[std::clamp(static_cast<int>(u >> 16), 0, wMax)];
-            const uint32_t a = p >> 24;
-            if (a == 255) row[x] = p;
-            else if (a) row[x] = blendOver(row[x], (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, a);
+        const int ty = std::clamp(static_cast<int>(v >> 16), 0, hMax);
+        const uint32_t* texRow = t.pixels + static_cast<ptrdiff_t>(ty) * t.width;
+        auto blended = [&](int from, int to) {
+            for (int x = from; x < to; ++x, u += du) {
+                const uint32_t p = texRow[std::clamp(static_cast<int>(u >> 16), 0, wMax)];
+                const uint32_t a = p >> 24;
+                if (a == 255) row[x] = p;
+                else if (a) row[x] = blendOver(row[x], (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, a);
+            }
+        };
+        const int32_t runStart = t.opaqueRuns ? t.opaqueRuns[2 * ty] : 0, runEnd = t.opaqueRuns ? t.opaqueRuns[2 * ty + 1] : 0;
+        if (du <= 0 || runEnd <= runStart) {
+            blended(x0, x1);
+            return;
         }
+        // The pixels whose texel lies in the row's opaque run, found from u = u0 + du * i, are copied
+        // without a test: the plates' and panels' insides.
+        const int64_t n = x1 - x0;
+        auto firstAtOrPast = [&](int64_t texel) {
+            const int64_t d = (texel << 16) - u;
+            return std::clamp(d <= 0 ? int64_t(0) : (d + du - 1) / du, int64_t(0), n);
+        };
+        const int a = x0 + static_cast<int>(firstAtOrPast(runStart)), b = x0 + static_cast<int>(firstAtOrPast(runEnd));
+        blended(x0, a);
+        for (int x = a; x < b; ++x, u += du) row[x] = texRow[u >> 16];
+        blended(b, x1);
         return;
     }
     texturedSpan(row, x0, x1, xc, yc, s, u, du, v, dv, white, [&](int64_t uu, int64_t vv) {
@@ -549,6 +568,25 @@ void visibleRadii(const uint32_t* argb, glm::ivec2 size, float& inner, float& ou
     if (nearest > farthest) nearest = farthest = 0.0f;  // all clear
     inner = std::sqrt(nearest);
     outer = std::sqrt(farthest);
+}
+
+void opaqueRuns(const uint32_t* argb, glm::ivec2 size, std::vector<int32_t>& runs) {
+    runs.assign(static_cast<size_t>(std::max(0, size.y)) * 2, 0);
+    for (int y = 0; y < size.y; ++y) {
+        const uint32_t* row = argb + static_cast<ptrdiff_t>(y) * size.x;
+        int best = 0, bestEnd = 0;
+        for (int x = 0; x < size.x;) {
+            if ((row[x] >> 24) != 0xFF) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < size.x && (row[x] >> 24) == 0xFF) ++x;
+            if (x - from > bestEnd - best) best = from, bestEnd = x;
+        }
+        runs[2 * static_cast<size_t>(y)] = best;
+        runs[2 * static_cast<size_t>(y) + 1] = bestEnd;
+    }
 }
 
 bool allOpaque(const uint32_t* argb, size_t count) {

@@ -5,6 +5,7 @@
 // frame inside its budget on machines without a GPU.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <glm/glm.hpp>
 
 #include "platform/render/RenderBackend.h"
@@ -25,7 +26,14 @@ struct RasterTexture {
     // `innerRadius` is visible (a disc's corners, a ring's middle), so a turned picture's spans
     // skip them. 0 and a huge outer radius when unknown.
     float innerRadius = 0.0f, outerRadius = 1e30f;
+    // Per row, the first and the end texel of its longest run of opaque texels (see opaqueRuns),
+    // which an upright picture copies without blending; null when unknown.
+    const int32_t* opaqueRuns = nullptr;
 };
+
+/// For each row of a picture, the first and the end (exclusive) of its longest run of texels
+/// with alpha 255, two per row; an empty run (0, 0) where the row has none.
+void opaqueRuns(const uint32_t* argb, glm::ivec2 size, std::vector<int32_t>& runs);
 
 /// The radii of RasterTexture for a picture of `size` texels: the circle round the middle holding
 /// every texel that is not clear, and the clear circle in the middle.
