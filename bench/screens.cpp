@@ -1,11 +1,13 @@
 // The screens around the match, measured on the real program as a player runs it: each screen's
 // frame CPU, the CPU a screen at rest takes, launch to the first frame, the worst frame at a
-// scene change, the whole headless match process against a raw Box2D world, and peak memory.
+// scene change, the whole headless match process against a raw Box2D world, and peak memory
+// (each screen, and a longer session).
 // Run it under a display the way a machine without a GPU has one:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench_screens
 // Without DISPLAY the windowed runs use SDL's dummy video driver.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "bench/RawWorld.h"
+#include "platform/audio/MixerAudioBackend.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/input/SdlInputSource.h"
@@ -363,12 +366,14 @@ BENCHMARK(BM_HeadlessMatchProcess)->Iterations(5)->Unit(benchmark::kMillisecond)
 
 // ---- peak memory -------------------------------------------------------------------------------
 
-// Peak resident memory of the windowed program over 300 frames of each screen.
+// Peak resident memory of the windowed program over 300 frames of each screen, on a fresh data
+// folder (the advert consent form over the screen) and with the consent answered.
 void BM_PeakMemory(benchmark::State& state) {
     const int scene = static_cast<int>(state.range(0));
+    const bool answered = state.range(1) != 0;
     double peak = 0;
     for (auto _ : state) {
-        std::vector<std::string> a = sceneArgs(scene);
+        std::vector<std::string> a = answered ? screenArgs(scene) : sceneArgs(scene);
         a.insert(a.end(), {"--frames", "300"});
         const Finished f = runGame(a);
         if (!f.ok) {
@@ -377,10 +382,88 @@ void BM_PeakMemory(benchmark::State& state) {
         }
         peak = f.peakMiB;
     }
-    state.SetLabel(kScenes[scene]);
+    state.SetLabel(std::string(kScenes[scene]) + (answered ? " consent answered" : " consent form"));
     state.counters["peak_rss_MiB"] = peak;
 }
-BENCHMARK(BM_PeakMemory)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kSceneCount - 1, 1), {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Kilobytes of the largest resident size of this process since `resetPeak`.
+long residentPeakKiB() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A longer session in this process, windowed and with sound (SDL's dummy device) as the game
+// runs it: the splash, then menu, set-up, match, menu, set-up, match, menu, each for 120 frames
+// paced at 60 a second. The peak over the whole session, and what is resident at the last menu
+// against the first (growth from one round to the next).
+void BM_SessionPeakMemory(benchmark::State& state) {
+    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    fb::registerGameScenes();
+    fb::Log::setEnabled(false);
+    double peak = 0, firstMenu = 0, lastMenu = 0;
+    auto residentKiB = [] {
+        std::ifstream f("/proc/self/status");
+        std::string line;
+        while (std::getline(f, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        return -1L;
+    };
+    // As the program's main() sets it.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    for (auto _ : state) {
+        resetPeak();
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            state.SkipWithError(SDL_GetError());
+            return;
+        }
+        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_RESIZABLE);
+        fb::SdlRenderOptions ro;
+        ro.vsync = false;
+        auto render = std::make_unique<fb::SdlRenderBackend>(window, ro);
+        fb::EngineConfig cfg;
+        cfg.input = std::make_unique<fb::SdlInputSource>(window, render->sdlRenderer());
+        cfg.render = std::move(render);
+        auto audio = fb::MixerAudioBackend::open();
+        cfg.audio = audio ? std::move(audio) : std::make_unique<fb::NullAudioBackend>();
+        fb::Texture::setMakeAhead(true);
+        fb::prepareScene("Loading");
+        auto paced = [](fb::Engine& engine) {
+            const auto t0 = std::chrono::steady_clock::now();
+            engine.frame(1.0 / 60.0);
+            const double ms = bench::msSince(t0);
+            if (ms < 1000.0 / 60.0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(1000.0 / 60.0 - ms));
+        };
+        {
+            fb::Engine engine(std::move(cfg));
+            engine.loadSceneNow("Loading");
+            for (int i = 0; i < 120; ++i) paced(engine);
+            int visit = 0;
+            for (const char* next : {"Menu-c#", "Config-c#", "Game-c#", "Menu-c#", "Config-c#", "Game-c#", "Menu-c#"}) {
+                engine.loadScene(next);
+                for (int i = 0; i < 120; ++i) paced(engine);
+                if (visit == 0) firstMenu = residentKiB() / 1024.0;
+                if (visit == 6) lastMenu = residentKiB() / 1024.0;
+                ++visit;
+            }
+            peak = residentPeakKiB() / 1024.0;
+        }
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["first_menu_rss_MiB"] = firstMenu;
+    state.counters["last_menu_rss_MiB"] = lastMenu;
+}
+BENCHMARK(BM_SessionPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,32 +5,36 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <utility>
 
 namespace fb {
 namespace {
 std::atomic<uint64_t> g_nextClipId{1};
 std::atomic<bool> g_makeAhead{false};
 
-// Sounds made ahead take their turns, at most two at once, in the order they were asked for: a
-// scene asks for a dozen together, and each holds a few MB of floats while it is made.
+// Sounds made ahead are made one at a time, the shortest waiting first: a scene asks for a dozen
+// together and each holds a few MB of floats while it is made, and the short ones (a click, a
+// whistle) are the ones wanted at once.
 class MakerTurns {
 public:
-    static constexpr int kAtOnce = 2;
-    uint64_t ticket() {
+    /// Returns the turn to pass to begin() for a sound of `frames` sample frames.
+    std::pair<size_t, uint64_t> join(size_t frames) {
         std::lock_guard lock(mutex_);
-        return next_++;
+        const std::pair<size_t, uint64_t> turn{frames, next_++};
+        waiting_.insert(turn);
+        return turn;
     }
-    void begin(uint64_t ticket) {
+    void begin(std::pair<size_t, uint64_t> turn) {
         std::unique_lock lock(mutex_);
-        turn_.wait(lock, [&] { return ticket == serving_ && running_ < kAtOnce; });
-        ++serving_;
-        ++running_;
-        turn_.notify_all();  // the next ticket may start beside this one
+        turn_.wait(lock, [&] { return !busy_ && *waiting_.begin() == turn; });
+        waiting_.erase(waiting_.begin());
+        busy_ = true;
     }
     void end() {
         {
             std::lock_guard lock(mutex_);
-            --running_;
+            busy_ = false;
         }
         turn_.notify_all();
     }
@@ -38,8 +42,9 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable turn_;
-    uint64_t next_ = 0, serving_ = 0;
-    int running_ = 0;
+    std::set<std::pair<size_t, uint64_t>> waiting_;  // by length, then order asked
+    uint64_t next_ = 0;
+    bool busy_ = false;
 };
 MakerTurns& makerTurns() {
     static MakerTurns turns;
@@ -63,9 +68,9 @@ std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, size_t frames,
         // Kept as 16-bit while it waits to be played: sounds made ahead for a scene are not all
         // played at once, and a float copy of each would double what they hold.
         const size_t count = frames * static_cast<size_t>(clip->channels_);
-        const uint64_t ticket = makerTurns().ticket();
-        clip->ahead_ = std::async(std::launch::async, [make = clip->maker_, count, ticket] {
-            makerTurns().begin(ticket);
+        const auto turn = makerTurns().join(count);
+        clip->ahead_ = std::async(std::launch::async, [make = clip->maker_, count, turn] {
+            makerTurns().begin(turn);
             struct Done {
                 ~Done() { makerTurns().end(); }
             } done;

@@ -67,28 +67,51 @@ void Texture::makeAhead() const {
     if (!makeAheadOn || made()) return;
     std::lock_guard lock(maker_->mutex);
     if (!pending_.load(std::memory_order_relaxed) || maker_->ahead.valid() || !maker_->make) return;
-    maker_->ahead = std::async(std::launch::async, std::move(maker_->make));
-    maker_->make = nullptr;
+    maker_->ahead = std::async(std::launch::async, maker_->make);  // kept: released pixels are made again
 }
 
 void Texture::makeNow() const {
     std::lock_guard lock(maker_->mutex);
     if (!pending_.load(std::memory_order_relaxed)) return;  // made meanwhile by another thread
     std::shared_ptr<Texture> made = maker_->ahead.valid() ? maker_->ahead.get() : maker_->make ? maker_->make() : nullptr;
-    maker_->make = nullptr;
     if (made) {
         width_ = made->width();
         height_ = made->height();
         pixels_ = std::move(made->pixels_);
         if (name_.empty()) name_ = made->name_;
         ++version_;
+        madeVersion_ = version_;
     }
     pending_.store(false, std::memory_order_release);
+}
+
+bool Texture::releasePixels() const {
+    if (!maker_ || !maker_->make || !holdsPixels() || version_ != madeVersion_) return false;
+    contentRadius();  // worked out now: it is asked for every frame the picture is drawn
+    std::vector<uint32_t>().swap(pixels_);
+    released_ = true;
+    return true;
+}
+
+void Texture::makeAgain() const {
+    released_ = false;
+    std::shared_ptr<Texture> made = maker_->make();
+    if (made && made->width() == width_ && made->height() == height_) {
+        pixels_ = std::move(made->pixels_);
+        return;
+    }
+    // A maker that no longer gives the same picture: taken as a change.
+    if (made) pixels_ = std::move(made->pixels_);
+    width_ = made ? made->width() : width_;
+    height_ = made ? made->height() : height_;
+    pixels_.resize(static_cast<size_t>(width_) * height_, 0u);
+    madeVersion_ = ++version_;
 }
 
 float Texture::contentRadius() const {
     realize();
     if (radiusVersion_ == version_) return radius_;
+    realizePixels();
     const float cx = static_cast<float>(width_) * 0.5f, cy = static_cast<float>(height_) * 0.5f;
     float most = 0.0f;
     for (int y = 0; y < height_; ++y) {
@@ -107,14 +130,14 @@ float Texture::contentRadius() const {
 }
 
 void Texture::setPixel(int x, int y, const Color& c) {
-    realize();
+    realizePixels();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[static_cast<size_t>(y) * width_ + x] = c.argb();
     ++version_;
 }
 
 Color Texture::pixel(int x, int y) const {
-    realize();
+    realizePixels();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
     const uint32_t p = pixels_[static_cast<size_t>(y) * width_ + x];
     return Color::rgb8(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p),
@@ -122,7 +145,7 @@ Color Texture::pixel(int x, int y) const {
 }
 
 void Texture::fill(const Color& c) {
-    realize();
+    realizePixels();
     std::fill(pixels_.begin(), pixels_.end(), c.argb());
     ++version_;
 }

@@ -33,6 +33,13 @@ public:
 
     int width() const { realize(); return width_; }
     int height() const { realize(); return height_; }
+    /// A deferred texture unchanged since it was made gives its pixels back (a backend that keeps
+    /// its own copy of the picture at the size it is shown calls this); they are made again, the
+    /// same, when next asked for, while its size and version stay. False, keeping them, for any
+    /// other texture.
+    bool releasePixels() const;
+    /// False while the pixels are given back (releasePixels).
+    bool holdsPixels() const { return !pending_.load(std::memory_order_acquire) && !released_; }
     /// False while a deferred texture has not been made yet (also while a worker makes it).
     bool made() const { return !pending_.load(std::memory_order_acquire); }
     const std::string& name() const { return name_; }
@@ -42,8 +49,8 @@ public:
     uint32_t version() const { realize(); return version_; }
 
     /// Pixels as 0xAARRGGBB, row 0 at the top.
-    const std::vector<uint32_t>& pixels() const { realize(); return pixels_; }
-    std::vector<uint32_t>& editPixels() { realize(); ++version_; return pixels_; }
+    const std::vector<uint32_t>& pixels() const { realizePixels(); return pixels_; }
+    std::vector<uint32_t>& editPixels() { realizePixels(); ++version_; return pixels_; }
     /// The farthest a texel that is not clear lies from the picture's centre, in texels (0 when
     /// all are clear); worked out once per version.
     float contentRadius() const;
@@ -56,7 +63,12 @@ private:
     void realize() const {
         if (pending_.load(std::memory_order_acquire)) makeNow();
     }
+    void realizePixels() const {
+        realize();
+        if (released_) makeAgain();
+    }
     void makeNow() const;
+    void makeAgain() const;
     struct Maker {
         std::mutex mutex;
         std::function<std::shared_ptr<Texture>()> make;
@@ -69,6 +81,8 @@ private:
     mutable uint32_t version_ = 1;
     mutable std::vector<uint32_t> pixels_;
     mutable std::atomic<bool> pending_{false};  // deferred and not made yet
+    mutable bool released_ = false;             // made, and its pixels given back
+    mutable uint32_t madeVersion_ = 0;          // the version its maker's pixels have
     std::unique_ptr<Maker> maker_;              // deferred textures only
     mutable uint32_t radiusVersion_ = 0;
     mutable float radius_ = 0.0f;

@@ -250,33 +250,44 @@ TEST(AudioClip, MadeAheadWaitsAsDeviceSamples) {
     EXPECT_TRUE(asked->takeSamples16().empty());
 }
 
-// A scene asks for many sounds at once; made ahead, they are made at most two at a time (each
-// holds its floats while it is made), in the order they were asked for.
-TEST(AudioClip, MadeAheadTwoAtATimeInOrder) {
+// A scene asks for many sounds at once; made ahead, they are made one at a time (each holds its
+// floats while it is made), the shortest waiting first, equal ones in the order asked for.
+TEST(AudioClip, MadeAheadOneAtATimeShortestFirst) {
     std::mutex m;
-    int running = 0, most = 0, finished = 0;
-    std::vector<int> outOfTurn;
+    int running = 0, most = 0;
+    std::vector<std::string> order;
+    std::atomic<bool> hold{true};
     AudioClip::setMakeAhead(true);
     std::vector<std::shared_ptr<AudioClip>> clips;
-    for (int i = 0; i < 6; ++i)
-        clips.push_back(AudioClip::deferred("c" + std::to_string(i), 4, [&, i] {
+    auto ask = [&](const std::string& name, size_t frames) {
+        clips.push_back(AudioClip::deferred(name, frames, [&, name, frames] {
             {
                 std::lock_guard lock(m);
                 most = std::max(most, ++running);
-                if (finished < i - 1) outOfTurn.push_back(i);  // started before all but one earlier were done
+                order.push_back(name);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (hold) std::this_thread::yield();  // the first keeps the others waiting
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             std::lock_guard lock(m);
             --running;
-            ++finished;
-            return std::vector<float>(4, 0.5f);
+            return std::vector<float>(frames, 0.5f);
         }));
+    };
+    ask("first", 50);
+    while (true) {
+        std::lock_guard lock(m);
+        if (!order.empty()) break;
+    }
+    for (auto [name, frames] : {std::pair{"long", 40}, {"short", 3}, {"mid", 20}, {"short again", 3}})
+        ask(name, static_cast<size_t>(frames));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // all waiting for their turn
+    hold = false;
     AudioClip::setMakeAhead(false);
     for (auto& c : clips)
         while (!c->ready()) std::this_thread::yield();
-    EXPECT_LE(most, 2);
-    EXPECT_TRUE(outOfTurn.empty()) << outOfTurn.front();
-    for (auto& c : clips) EXPECT_EQ(c->takeSamples16(), (std::vector<int16_t>{16384, 16384, 16384, 16384}));
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "short", "short again", "mid", "long"}));
+    EXPECT_EQ(clips[2]->takeSamples16(), (std::vector<int16_t>{16384, 16384, 16384}));
 }
 
 // Mean frequency from the count of upward zero crossings.

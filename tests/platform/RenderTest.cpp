@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -1026,6 +1027,67 @@ TEST_F(WindowRenderTest, PaintedQuadIsPaintedAtItsShownSizeAndAgainOnResize) {
     for (int i = 0; i < 3; ++i) engine->frame(1.0 / 60.0);
     ASSERT_EQ(painted.size(), 2u);
     EXPECT_EQ(painted[1], glm::ivec2(72, 36));
+}
+
+// A big picture shown smaller than it was painted is drawn from a copy at its shown size and
+// gives its own pixels back; when the window is resized it is painted again for the new copy
+// and comes back exactly: it shows the same as a twin that was never given back, at both sizes.
+TEST_F(WindowRenderTest, PictureGivenBackIsPaintedAgainTheSameOnResize) {
+    constexpr int kW = 1024, kH = 512;  // 2 MB
+    auto paint = [](Texture& t) {
+        std::vector<uint32_t>& px = t.editPixels();
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                px[static_cast<size_t>(y) * kW + x] = 0xFF000000u | static_cast<uint32_t>(x * 255 / (kW - 1)) << 16 |
+                                                      static_cast<uint32_t>(y * 255 / (kH - 1)) << 8 |
+                                                      (static_cast<uint32_t>((x * 7) ^ (y * 13)) & 0xFFu);
+    };
+    int painted = 0;
+    const TexturePtr given = Texture::deferred([&] {
+        ++painted;
+        TexturePtr t = Texture::create(kW, kH, "given");
+        paint(*t);
+        return t;
+    });
+    const TexturePtr twin = Texture::create(kW, kH, "twin");
+    paint(*twin);
+    for (auto [name, x, tex] : {std::tuple{"given", -8.0f, given}, {"twin", 8.0f, twin}}) {
+        GameObject& o = GameObject::create(name);
+        o.transform().setPosition({x, 0, -1});
+        auto& r = o.addComponent<QuadRenderer>();
+        r.size = {10, 6};
+        r.material.mainTexture = tex;
+    }
+    backend->setKeepLastFrame(true);
+    // The two pictures' areas, 16 units apart, match pixel for pixel.
+    auto sameAsTwin = [&](int pixelsPerUnit) {
+        std::vector<uint32_t> px;
+        glm::ivec2 size;
+        if (!backend->readPixels(px, size)) return testing::AssertionFailure() << "no frame";
+        const int x0 = size.x / 2 - 13 * pixelsPerUnit, y0 = size.y / 2 - 3 * pixelsPerUnit;
+        for (int y = y0; y < y0 + 6 * pixelsPerUnit; ++y)
+            for (int x = x0; x < x0 + 10 * pixelsPerUnit; ++x)
+                if (px[static_cast<size_t>(y) * size.x + x] != px[static_cast<size_t>(y) * size.x + x + 16 * pixelsPerUnit])
+                    return testing::AssertionFailure() << "differs at " << x << ", " << y;
+        return testing::AssertionSuccess();
+    };
+    for (int i = 0; i < 3; ++i) engine->frame(1.0 / 60.0);
+    EXPECT_EQ(painted, 1);
+    EXPECT_FALSE(given->holdsPixels());
+    EXPECT_TRUE(twin->holdsPixels()) << "a picture without a maker keeps its pixels";
+    EXPECT_EQ(backend->sourcesReleasedTotal(), 1u);
+    const uint32_t version = given->version();
+    EXPECT_EQ(given->width(), kW);
+    EXPECT_EQ(given->height(), kH);
+    EXPECT_TRUE(sameAsTwin(9));
+
+    SDL_SetWindowSize(window, 640, 360);
+    SDL_PumpEvents();
+    for (int i = 0; i < 3; ++i) engine->frame(1.0 / 60.0);
+    EXPECT_EQ(painted, 2) << "painted again once, for the copy at the new size";
+    EXPECT_EQ(given->version(), version);
+    EXPECT_TRUE(sameAsTwin(18));
+    EXPECT_EQ(given->pixels(), twin->pixels());
 }
 
 // ---- headless: the null backend ---------------------------------------------------------

@@ -339,12 +339,19 @@ void SdlRenderBackend::setClip(const glm::ivec4& rect) {
 
 SdlRenderBackend::TextureEntry* SdlRenderBackend::textureEntry(const Texture& t) {
     const int w = t.width(), h = t.height();
-    if (w <= 0 || h <= 0 || t.pixels().size() < static_cast<size_t>(w) * h) return nullptr;
+    if (w <= 0 || h <= 0) return nullptr;
+    auto found = textures_.find(t.id());
+    // The pixels are looked at only when they change: a picture drawn from its scaled copy may
+    // have given them back.
+    if ((found == textures_.end() || found->second.version != t.version()) &&
+        t.pixels().size() < static_cast<size_t>(w) * h)
+        return nullptr;
     auto [it, inserted] = textures_.try_emplace(t.id());
     TextureEntry& e = it->second;
     e.lastUsed = frame_;
     if (inserted || e.version != t.version()) {
         e.version = t.version();
+        e.remade = 0;
         e.scaled.clear();
         e.radiiKnown = false;
         e.runs.clear();
@@ -385,10 +392,16 @@ SdlRenderBackend::ScaledCopy* SdlRenderBackend::scaledCopy(const Texture& t, Tex
     ScaledCopy& c = e.scaled.emplace_back();
     c.size = size;
     c.pixels.resize(static_cast<size_t>(size.x) * size.y);
+    if (!t.holdsPixels()) ++e.remade;
     resamplePicture(t.pixels().data(), {t.width(), t.height()}, c.pixels.data(), size);
     c.opaque = allOpaque(c.pixels.data(), c.pixels.size());
     c.lastUsed = frame_;
     ++scaledCopies_;
+    // A big picture shown only through its copies gives its own pixels back (the advert card:
+    // 2.3 MB); it is painted again for a copy at a new size (a resize), and kept after the
+    // second time, so a picture that keeps changing size is not painted every frame.
+    constexpr size_t kReleaseBytes = 1 << 20;
+    if (static_cast<size_t>(t.width()) * t.height() * sizeof(uint32_t) >= kReleaseBytes && e.remade < 2 && t.releasePixels()) ++sourcesReleased_;
     return &c;
 }
 

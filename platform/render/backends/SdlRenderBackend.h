@@ -112,6 +112,8 @@ public:
     uint64_t textureUploadsTotal() const { return textureUploads_; }
     /// Scaled copies of pictures made for the rasterizer since creation (a steady picture scales once).
     uint64_t scaledCopiesTotal() const { return scaledCopies_; }
+    /// Pictures that gave their pixels back once copied at their shown size, since creation.
+    uint64_t sourcesReleasedTotal() const { return sourcesReleased_; }
     size_t textureCacheSize() const { return textures_.size(); }
     /// False once a font failed to load; text is then not drawn.
     bool textAvailable() const { return textAvailable_; }
@@ -172,6 +174,7 @@ private:
         SDL_Texture* texture = nullptr;  // made on first SDL use
         uint32_t version = 0;            // of the pixels seen (opacity, upload)
         uint32_t uploadedVersion = 0;
+        int remade = 0;                  // times its given-back pixels were made again for a copy
         int width = 0, height = 0;
         bool opaque = false;
         // Of the current version, found the first time it is drawn turned.
@@ -259,7 +262,7 @@ private:
     bool keepLastFrame_ = false;
     std::string pendingScreenshot_;
     int drawCalls_ = 0, lastDrawCalls_ = 0;
-    uint64_t textRenders_ = 0, textureUploads_ = 0, scaledCopies_ = 0;
+    uint64_t textRenders_ = 0, textureUploads_ = 0, scaledCopies_ = 0, sourcesReleased_ = 0;
 };
 
 }  // namespace fb
