@@ -60,6 +60,25 @@ bool AudioClip::makeAhead() { return g_makeAhead; }
 
 std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, size_t frames,
                                                std::function<std::vector<float>()> make, int channels, int sampleRate) {
+    return deferredWith(std::move(name), frames, std::move(make), nullptr, channels, sampleRate);
+}
+
+std::shared_ptr<AudioClip> AudioClip::deferred16(std::string name, size_t frames,
+                                                 std::function<std::vector<int16_t>()> make, int channels,
+                                                 int sampleRate) {
+    auto floats = [make] {
+        const std::vector<int16_t> v = make();
+        std::vector<float> f(v.size());
+        for (size_t i = 0; i < v.size(); ++i) f[i] = static_cast<float>(v[i]) / 32767.0f;
+        return f;
+    };
+    return deferredWith(std::move(name), frames, std::move(floats), std::move(make), channels, sampleRate);
+}
+
+std::shared_ptr<AudioClip> AudioClip::deferredWith(std::string name, size_t frames,
+                                                   std::function<std::vector<float>()> make,
+                                                   std::function<std::vector<int16_t>()> make16, int channels,
+                                                   int sampleRate) {
     auto clip = std::make_shared<AudioClip>(std::move(name), std::vector<float>{}, channels, sampleRate);
     clip->made_ = false;
     clip->frames_ = frames;
@@ -69,12 +88,17 @@ std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, size_t frames,
         // played at once, and a float copy of each would double what they hold.
         const size_t count = frames * static_cast<size_t>(clip->channels_);
         const auto turn = makerTurns().join(count);
-        clip->ahead_ = std::async(std::launch::async, [make = clip->maker_, count, turn] {
+        clip->ahead_ = std::async(std::launch::async, [make = clip->maker_, make16 = std::move(make16), count, turn] {
             makerTurns().begin(turn);
             struct Done {
                 ~Done() { makerTurns().end(); }
             } done;
             std::vector<int16_t> out;
+            if (make16) {
+                out = make16();
+                out.resize(count, 0);
+                return out;
+            }
             {
                 const std::vector<float> f = make();
                 out.assign(count, 0);

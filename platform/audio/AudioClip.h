@@ -24,6 +24,12 @@ public:
     /// cut or padded to it.
     static std::shared_ptr<AudioClip> deferred(std::string name, size_t frames, std::function<std::vector<float>()> make,
                                                int channels = 1, int sampleRate = 44100);
+    /// deferred() for a maker that gives the 16-bit samples a device plays (clamped, times 32767,
+    /// rounded), so a long sound is never held as floats whole while it is made; asked for as
+    /// floats, the clip gives these divided by 32767.
+    static std::shared_ptr<AudioClip> deferred16(std::string name, size_t frames,
+                                                 std::function<std::vector<int16_t>()> make, int channels = 1,
+                                                 int sampleRate = 44100);
     /// Whether deferred clips created from now on are made ahead on a worker (a sound device is open).
     static void setMakeAhead(bool on);
     static bool makeAhead();
@@ -65,6 +71,10 @@ public:
     uint64_t id() const { return id_; }
 
 private:
+    static std::shared_ptr<AudioClip> deferredWith(std::string name, size_t frames,
+                                                   std::function<std::vector<float>()> make,
+                                                   std::function<std::vector<int16_t>()> make16, int channels,
+                                                   int sampleRate);
     void make() const;
     std::string name_;
     mutable std::vector<float> samples_;

@@ -406,40 +406,107 @@ ChordParts renderChord(const Chord& c, uint32_t seed) {
     return p;
 }
 
-Samples musicLoop() {
-    Samples mix(Synth::sampleCount(static_cast<float>(kBars * kBar)), 0.0f);
-    const Samples kickHit = kick();
-    const Samples snareHit = snare(21), hatHit = hat(22);
-    std::array<ChordParts, 4> parts;
-    for (size_t k = 0; k < 4; ++k) parts[k] = renderChord(kChords[k], 100 + 10 * static_cast<uint32_t>(k));
-    const size_t arpPattern[8] = {0, 1, 2, 3, 2, 1, 2, 1};
-    for (int bar = 0; bar < kBars; ++bar) {
-        const ChordParts& c = parts[static_cast<size_t>(bar % 4)];
-        const double t0 = bar * kBar;
-        // Every bar's notes end inside the bar, so the end of the loop is as quiet as its start.
-        addAt(mix, c.pad, at(t0), 0.11f);
-        for (int e = 0; e < 8; ++e) addAt(mix, c.arp[arpPattern[e]], at(t0 + e * kBeat / 2), e % 2 == 0 ? 0.12f : 0.08f);
-        addAt(mix, c.bass[0], at(t0), 0.34f);
-        addAt(mix, c.bass[1], at(t0 + 1.5 * kBeat), 0.26f);
-        addAt(mix, c.bass[2], at(t0 + 2 * kBeat), 0.3f);
-        addAt(mix, c.bass[3], at(t0 + 3 * kBeat), 0.26f);
-        addAt(mix, kickHit, at(t0), 0.4f);
-        addAt(mix, kickHit, at(t0 + 2 * kBeat), 0.36f);
-        addAt(mix, snareHit, at(t0 + kBeat), 0.14f);
-        addAt(mix, snareHit, at(t0 + 3 * kBeat), 0.14f);
-        for (int e = 0; e < 4; ++e) addAt(mix, hatHit, at(t0 + (e + 0.5) * kBeat), 0.05f);
-        // A short roll leads into each new phrase; it stops an eighth before the bar line.
-        if (bar % 8 == 7)
-            for (int k = 0; k < 3; ++k) addAt(mix, snareHit, at(t0 + 3 * kBeat + k * kBeat / 4), 0.06f + 0.03f * k);
+// The loop as sounds placed on its timeline, in the order they are mixed. Mixed a window at a
+// time (each sample sums the same terms in the same order as one pass over the whole loop
+// would), so the 32 s are never held as floats whole: only the device's 16-bit samples are.
+class MusicLoop {
+public:
+    MusicLoop() {
+        const size_t kickHit = keep(kick()), snareHit = keep(snare(21)), hatHit = keep(hat(22));
+        std::array<std::array<size_t, 9>, 4> chord{};  // pad, arp x4, bass x4
+        for (size_t k = 0; k < 4; ++k) {
+            ChordParts p = renderChord(kChords[k], 100 + 10 * static_cast<uint32_t>(k));
+            chord[k][0] = keep(std::move(p.pad));
+            for (size_t j = 0; j < 4; ++j) chord[k][1 + j] = keep(std::move(p.arp[j]));
+            for (size_t j = 0; j < 4; ++j) chord[k][5 + j] = keep(std::move(p.bass[j]));
+        }
+        const size_t arpPattern[8] = {0, 1, 2, 3, 2, 1, 2, 1};
+        for (int bar = 0; bar < kBars; ++bar) {
+            const auto& c = chord[static_cast<size_t>(bar % 4)];
+            const double t0 = bar * kBar;
+            // Every bar's notes end inside the bar, so the end of the loop is as quiet as its start.
+            place(c[0], at(t0), 0.11f);
+            for (int e = 0; e < 8; ++e) place(c[1 + arpPattern[e]], at(t0 + e * kBeat / 2), e % 2 == 0 ? 0.12f : 0.08f);
+            place(c[5], at(t0), 0.34f);
+            place(c[6], at(t0 + 1.5 * kBeat), 0.26f);
+            place(c[7], at(t0 + 2 * kBeat), 0.3f);
+            place(c[8], at(t0 + 3 * kBeat), 0.26f);
+            place(kickHit, at(t0), 0.4f);
+            place(kickHit, at(t0 + 2 * kBeat), 0.36f);
+            place(snareHit, at(t0 + kBeat), 0.14f);
+            place(snareHit, at(t0 + 3 * kBeat), 0.14f);
+            for (int e = 0; e < 4; ++e) place(hatHit, at(t0 + (e + 0.5) * kBeat), 0.05f);
+            // A short roll leads into each new phrase; it stops an eighth before the bar line.
+            if (bar % 8 == 7)
+                for (int k = 0; k < 3; ++k) place(snareHit, at(t0 + 3 * kBeat + k * kBeat / 4), 0.06f + 0.03f * k);
+        }
+        // The tune's notes are played once each: rendered when their window comes, freed after.
+        for (int phrase = 0; phrase < kBars / 8; ++phrase) {
+            const double t0 = (phrase * 8 + 4) * kBar;
+            for (const Note& n : phrase == 0 ? kTuneA : kTuneB) {
+                sounds_.push_back({{}, [n] {
+                                       return pluckNote(Synth::noteFrequency(n.midi), n.beats * static_cast<float>(kBeat), 0.35f);
+                                   }});
+                place(sounds_.size() - 1, at(t0 + n.beat * kBeat), 0.15f);
+            }
+        }
     }
-    for (int phrase = 0; phrase < kBars / 8; ++phrase) {
-        const double t0 = (phrase * 8 + 4) * kBar;
-        for (const Note& n : phrase == 0 ? kTuneA : kTuneB)
-            addAt(mix, pluckNote(Synth::noteFrequency(n.midi), n.beats * static_cast<float>(kBeat), 0.35f),
-                  at(t0 + n.beat * kBeat), 0.15f);
+
+    /// The loop normalised to `peakLevel`, as the device's 16-bit samples.
+    std::vector<int16_t> render16(float peakLevel) {
+        float peak = 0.0f;
+        mixAll([&](const float* v, size_t, size_t n) {
+            for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(v[i]));
+        });
+        const float gain = peakLevel / peak;
+        std::vector<int16_t> out(length_);
+        mixAll([&](float* v, size_t w0, size_t n) {
+            for (size_t i = 0; i < n; ++i) {
+                const float x = std::clamp(peak > 0.0f ? v[i] * gain : v[i], -1.0f, 1.0f);
+                out[w0 + i] = static_cast<int16_t>(std::lrint(x * 32767.0f));
+            }
+        });
+        return out;
     }
-    return mix;
-}
+
+private:
+    struct Sound {
+        Samples samples;
+        std::function<Samples()> render;  // for one played once: made when first needed
+    };
+    struct Placed {
+        size_t sound, at;
+        float gain;
+    };
+    size_t keep(Samples s) {
+        sounds_.push_back({std::move(s), nullptr});
+        return sounds_.size() - 1;
+    }
+    void place(size_t sound, size_t at, float gain) { placed_.push_back({sound, at, gain}); }
+
+    template <typename Use> void mixAll(Use use) {
+        constexpr size_t kWindow = 8192;
+        std::vector<float> window(kWindow);
+        for (size_t w0 = 0; w0 < length_; w0 += kWindow) {
+            const size_t n = std::min(kWindow, length_ - w0);
+            std::fill(window.begin(), window.end(), 0.0f);
+            for (const Placed& p : placed_) {
+                if (p.at >= length_ || p.at >= w0 + n) continue;
+                Sound& s = sounds_[p.sound];
+                if (s.render && s.samples.empty()) s.samples = s.render();
+                const size_t end = p.at + std::min(s.samples.size(), length_ - p.at);
+                for (size_t i = std::max(p.at, w0); i < std::min(end, w0 + n); ++i)
+                    window[i - w0] += s.samples[i - p.at] * p.gain;
+                if (s.render && end <= w0 + n) Samples().swap(s.samples);  // played out
+            }
+            use(window.data(), w0, n);
+        }
+    }
+
+    size_t length_ = Synth::sampleCount(static_cast<float>(kBars * kBar));
+    std::vector<Sound> sounds_;
+    std::vector<Placed> placed_;
+};
 
 }  // namespace
 
@@ -567,7 +634,8 @@ ClipPtr checkout() {
 }
 
 ClipPtr music() {
-    static const ClipPtr clip = later("music-loop", 32.0f, [=] { return musicLoop(); }, 0.55f);
+    static const ClipPtr clip = AudioClip::deferred16(
+        "music-loop", Synth::sampleCount(32.0f), [] { return MusicLoop().render16(0.55f); }, 1, Synth::kSampleRate);
     return clip;
 }
 

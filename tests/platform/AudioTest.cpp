@@ -248,6 +248,19 @@ TEST(AudioClip, MadeAheadWaitsAsDeviceSamples) {
     EXPECT_FLOAT_EQ(floats[0], 16384.0f / 32767.0f);
     EXPECT_FLOAT_EQ(floats[3], -1.0f);
     EXPECT_TRUE(asked->takeSamples16().empty());
+
+    // A maker of 16-bit samples: handed over as they are (padded), asked as floats they are /32767.
+    auto make16 = [] { return std::vector<int16_t>{32767, -16384, 5}; };
+    AudioClip::setMakeAhead(true);
+    auto ahead16 = AudioClip::deferred16("h16", 4, make16);
+    AudioClip::setMakeAhead(false);
+    auto late16 = AudioClip::deferred16("l16", 4, make16);
+    while (!ahead16->ready()) std::this_thread::yield();
+    EXPECT_EQ(ahead16->takeSamples16(), (std::vector<int16_t>{32767, -16384, 5, 0}));
+    EXPECT_TRUE(late16->takeSamples16().empty()) << "not made ahead";
+    ASSERT_EQ(late16->samples().size(), 4u);
+    EXPECT_FLOAT_EQ(late16->samples()[1], -16384.0f / 32767.0f);
+    EXPECT_FLOAT_EQ(late16->samples()[3], 0.0f);
 }
 
 // A scene asks for many sounds at once; made ahead, they are made one at a time (each holds its
