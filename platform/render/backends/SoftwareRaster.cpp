@@ -157,6 +157,14 @@ void texturedSpan(uint32_t* row, int x0, int x1, float xc, float yc, const Shadi
                   int64_t v, int64_t dv, bool white, Fetch&& fetch) {
     if (white && s.ca == 255 && s.tex->opaque) {
         for (int x = x0; x < x1; ++x, u += du, v += dv) row[x] = fetch(u, v) | 0xFF000000u;
+    } else if (white && s.ca == 255) {
+        // Untinted: the texel's own alpha (x * 255 / 255 rounds to x).
+        for (int x = x0; x < x1; ++x, u += du, v += dv) {
+            const uint32_t p = fetch(u, v);
+            const uint32_t sa = p >> 24;
+            if (sa == 255) row[x] = p;
+            else if (sa) row[x] = blendOver(row[x], (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, sa);
+        }
     } else if (s.uniform) {
         for (int x = x0; x < x1; ++x, u += du, v += dv) {
             const uint32_t p = fetch(u, v);
