@@ -24,14 +24,16 @@ std::string firstLine(const fs::path& p) {
 }
 
 // Write to a temporary file, sync it, rename it over the old one and sync the folder: after a
-// crash the file holds either the old text or the new, never a mix.
-bool replaceFile(const fs::path& p, const std::string& text) {
+// crash the file holds either the old text or the new, never a mix. Without `durable` nothing
+// waits for the disk, for a file whose loss in a power cut is only made again.
+bool replaceFile(const fs::path& p, const std::string& text, bool durable = true) {
     const fs::path tmp = p.string() + ".tmp";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && (!durable || ::fsync(fd) == 0);
     ::close(fd);
     ok = ok && std::rename(tmp.c_str(), p.c_str()) == 0;
+    if (!durable) return ok;
     if (const int dir = ::open(p.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -108,7 +110,8 @@ QueuedAnalyticsSink::QueuedAnalyticsSink(Options options)
         char buf[40];
         std::snprintf(buf, sizeof buf, "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
         installId_ = buf;
-        replaceFile(idFile, installId_ + "\n");
+        // An id lost before it reached the disk is checked and made anew at the next start.
+        replaceFile(idFile, installId_ + "\n", false);
     }
     std::error_code ec;
     const auto size = fs::file_size(options_.folder / "analytics.log", ec);
