@@ -27,6 +27,7 @@ namespace fb {
 namespace {
 Engine* g_current = nullptr;
 std::atomic<uint64_t> g_nextId{1};
+uint64_t g_objectsDestroyed = 0;
 
 std::map<std::string, SceneBuilder, std::less<>>& registry() {
     static std::map<std::string, SceneBuilder, std::less<>> r;
@@ -124,6 +125,8 @@ GameObject& Engine::createObject(std::string name) {
     byTag_[obj.tag()].push_back(&obj);
     return obj;
 }
+
+uint64_t Engine::objectsDestroyed() { return g_objectsDestroyed; }
 
 GameObject* Engine::findObjectById(uint64_t id) const {
     auto it = byId_.find(id);
@@ -227,6 +230,7 @@ void Engine::destroyNow(GameObject& root) {
             std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
         }
         o->pendingDestroy_ = true;
+        ++g_objectsDestroyed;
         if (pressedObject_ == o->id()) pressedObject_ = 0;
     }
     // Unhook from the hierarchy and the tables; the memory goes in the sweep below.
@@ -258,6 +262,7 @@ void Engine::processDestroys() {
             c->destroyed_ = true;
             liveComponents_.erase(id);
             std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+            c->owner_->forgetComponentLookups();
             auto& list = c->owner_->components_;
             std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
         }

@@ -128,6 +128,9 @@ public:
     // Objects.
     GameObject& createObject(std::string name);
     GameObject* findObjectById(uint64_t id) const;
+    /// Objects destroyed so far by every engine of the process: while it stays the same, an object
+    /// found before is still there (ids are never reused).
+    static uint64_t objectsDestroyed();
     bool isComponentAlive(uint64_t id) const { return liveComponents_.count(id) != 0; }
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     GameObject* find(std::string_view name, bool includeInactive) const;

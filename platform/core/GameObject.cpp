@@ -131,6 +131,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
     Component& ref = *c;
     components_.push_back(std::move(c));
+    forgetComponentLookups();
     engine_.registerComponent(ref);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // A named object of a scene: a Transform, a tag, a layer, an active flag and components.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -71,9 +73,27 @@ public:
         return ref;
     }
     template <typename T> T* getComponent() const {
+        // Scripts ask this every frame; a cast per component is dear (a base class like Renderer
+        // is reached by walking the class tree). The last few answers are kept, by the type asked
+        // for, until a component is added or removed; one destroyed since is looked up again.
+        const std::type_info* type = &typeid(T);
+        ComponentLookup* slot = nullptr;
+        for (ComponentLookup& l : lookups_) {
+            if (l.type != type) continue;
+            if (!l.component || !l.component->destroyed_) return static_cast<T*>(l.found);
+            slot = &l;
+        }
+        T* found = nullptr;
+        Component* holder = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
-        return nullptr;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) {
+                found = t;
+                holder = c.get();
+                break;
+            }
+        if (!slot) slot = &lookups_[nextLookup_++ % lookups_.size()];
+        *slot = {type, holder, found};
+        return found;
     }
     template <typename T> std::vector<T*> getComponents() const {
         std::vector<T*> out;
@@ -118,6 +138,14 @@ private:
     bool persistent_ = false;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    struct ComponentLookup {
+        const std::type_info* type = nullptr;
+        Component* component = nullptr;  // the one found, null when none was
+        void* found = nullptr;           // it as the type asked for
+    };
+    mutable std::array<ComponentLookup, 4> lookups_{};  // getComponent's answers; cleared when components_ changes
+    mutable unsigned nextLookup_ = 0;
+    void forgetComponentLookups() { lookups_ = {}; }
 };
 
 template <typename T> T* Component::getComponent() const { return owner_ ? owner_->getComponent<T>() : nullptr; }

@@ -251,6 +251,29 @@ TEST_F(Core, DestroyIsDeferredToTheEndOfTheFrameAndCanWait) {
     EXPECT_FALSE(laterRef);
 }
 
+// Lookups are answered from memory between changes: an answer (none included) must follow
+// every component added or destroyed, by its own class and by a base class.
+TEST_F(Core, ComponentLookupsFollowAddedAndDestroyedComponents) {
+    loadScene([] { GameObject::create("unit").addComponent<RigidBody>(); });
+    GameObject& unit = *GameObject::find("unit");
+    EXPECT_EQ(unit.getComponent<Collider>(), nullptr);
+    auto& box = unit.addComponent<BoxCollider>();
+    EXPECT_EQ(unit.getComponent<Collider>(), &box);
+    EXPECT_EQ(unit.getComponent<BoxCollider>(), &box);
+    auto& circle = unit.addComponent<CircleCollider>();
+    EXPECT_EQ(unit.getComponent<Collider>(), &box);  // the first of its kind
+    unit.destroyComponent(box);
+    step();
+    EXPECT_EQ(unit.getComponent<Collider>(), &circle);
+    EXPECT_EQ(unit.getComponent<BoxCollider>(), nullptr);
+    EXPECT_EQ(unit.getComponent<CircleCollider>(), &circle);
+    EXPECT_NE(unit.getComponent<RigidBody>(), nullptr);
+    ObjectRef ref = unit;
+    GameObject::destroy(&unit);
+    step();
+    EXPECT_FALSE(ref);
+}
+
 TEST_F(Core, SceneLoadTakesEffectNextFrameAndKeepsSurvivingObjects) {
     SceneRegistry::add("core-next", [] { GameObject::create("fresh"); });
     loadScene([] {
