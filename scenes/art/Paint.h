@@ -56,17 +56,27 @@ inline Area around(const std::vector<glm::vec2>& pts, float pad) {
 /// Writes straight into a texture's pixels (one version bump for the whole drawing).
 class Canvas {
 public:
-    explicit Canvas(Texture& t) : w_(t.width()), h_(t.height()), px_(t.editPixels()) {}
+    explicit Canvas(Texture& t) : w_(t.width()), h_(t.height()), rowEnd_(h_), px_(t.editPixels()) {}
+    /// Paints only rows [rowBegin, rowEnd) of `pixels` (w x h), so threads can each paint a band
+    /// of one picture with the same drawing: every pixel sees the same steps as painted whole.
+    Canvas(std::vector<uint32_t>& pixels, int w, int h, int rowBegin, int rowEnd)
+        : w_(w), h_(h), rowBegin_(std::max(0, rowBegin)), rowEnd_(std::min(h, rowEnd)), px_(pixels) {}
 
     int width() const { return w_; }
     int height() const { return h_; }
+    /// The rows painted: all but for a band.
+    int rowBegin() const { return rowBegin_; }
+    int rowEnd() const { return rowEnd_; }
     glm::vec2 centre() const { return {w_ * 0.5f, h_ * 0.5f}; }
     Area all() const { return {0, 0, w_, h_}; }
 
-    void fill(const Color& c) { std::fill(px_.begin(), px_.end(), c.argb()); }
+    void fill(const Color& c) {
+        if (rowEnd_ > rowBegin_)
+            std::fill(px_.begin() + static_cast<ptrdiff_t>(rowBegin_) * w_, px_.begin() + static_cast<ptrdiff_t>(rowEnd_) * w_, c.argb());
+    }
     Color get(int x, int y) const { return unpack(px_[static_cast<size_t>(y) * w_ + x]); }
     void blend(int x, int y, const Color& c, float coverage = 1.0f) {
-        if (x < 0 || y < 0 || x >= w_ || y >= h_ || coverage <= 0.0f) return;
+        if (x < 0 || y < rowBegin_ || x >= w_ || y >= rowEnd_ || coverage <= 0.0f) return;
         uint32_t& p = px_[static_cast<size_t>(y) * w_ + x];
         // Whole and opaque, "over" gives the source exactly: skip the unpacking and blending.
         p = coverage >= 1.0f && c.a >= 1.0f ? c.argb() : over(unpack(p), c, coverage).argb();
@@ -90,8 +100,8 @@ public:
     }
     template <class Sdf, class Shade>
     void shadedIn(Area area, Sdf&& sdf, Shade&& colourAt, float softness = 1.0f) {
-        const int x0 = std::max(area.x0, 0), y0 = std::max(area.y0, 0);
-        const int x1 = std::min(area.x1, w_), y1 = std::min(area.y1, h_);
+        const int x0 = std::max(area.x0, 0), y0 = std::max(area.y0, rowBegin_);
+        const int x1 = std::min(area.x1, w_), y1 = std::min(area.y1, rowEnd_);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
                 const glm::vec2 p(x + 0.5f, y + 0.5f);
@@ -102,6 +112,7 @@ public:
 
 private:
     int w_, h_;
+    int rowBegin_ = 0, rowEnd_;
     std::vector<uint32_t>& px_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "scenes/TableLayout.h"
 #include "scenes/art/Paint.h"
@@ -57,7 +59,7 @@ void grass(Canvas& c, const Mapping& m, const TableArt& art) {
         lightShare[static_cast<size_t>(x)] = s;
     }
     const Area a = m.area({x0, y1}, {x1, y0});
-    for (int y = std::max(0, a.y0); y < std::min(c.height(), a.y1); ++y) {
+    for (int y = std::max(c.rowBegin(), a.y0); y < std::min(c.rowEnd(), a.y1); ++y) {
         const float wy = m.centre.y - ((y + 0.5f) - m.half.y) / m.ppu;
         if (wy < y0 || wy > y1) continue;
         const float dy = std::min(wy - y0, y1 - wy);
@@ -176,13 +178,23 @@ void goal(Canvas& c, const Mapping& m, int side) {
 }  // namespace
 
 void paintTable(Texture& t, float pixelsPerUnit, const TableArt& art) {
-    Canvas c(t);
-    c.fill(art.background.withAlpha(1.0f));
-    const Mapping m{art.centre, {t.width() * 0.5f, t.height() * 0.5f}, pixelsPerUnit};
-    grass(c, m, art);
-    markings(c, m);
-    walls(c, m, art);
-    for (int side : {-1, 1}) goal(c, m, side);
+    // A window-sized picture painted when a match starts: bands of rows on several threads.
+    const int w = t.width(), h = t.height();
+    std::vector<uint32_t>& pixels = t.editPixels();
+    const Mapping m{art.centre, {w * 0.5f, h * 0.5f}, pixelsPerUnit};
+    auto band = [&](int y0, int y1) {
+        Canvas c(pixels, w, h, y0, y1);
+        c.fill(art.background.withAlpha(1.0f));
+        grass(c, m, art);
+        markings(c, m);
+        walls(c, m, art);
+        for (int side : {-1, 1}) goal(c, m, side);
+    };
+    const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::clamp(h / 64, 1, 8));
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < bands; ++i) helpers.emplace_back(band, h * i / bands, h * (i + 1) / bands);
+    band(0, h / bands);
+    for (std::thread& b : helpers) b.join();
 }
 
 }  // namespace fb

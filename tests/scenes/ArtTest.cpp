@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scenes/art/Flags.h"
+#include "scenes/art/Paint.h"
 #include "scenes/art/Pictures.h"
 #include "platform/render/TextRaster.h"
 
@@ -41,6 +42,36 @@ Color meanOpaqueColour(const Texture& t, int x0, int y0, int x1, int y1) {
             ++n;
         }
     return n ? Color(static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n)) : Color::clear();
+}
+
+// A picture painted in bands of rows (as threads paint the pitch) is the picture painted whole:
+// each band fills, blends and shades only its own rows, at the band edges too.
+TEST(PaintTest, BandsOfRowsPaintThePictureAsWhole) {
+    auto draw = [](paint::Canvas& c) {
+        c.fill(Color::rgb8(20, 90, 40));
+        c.shape([&](glm::vec2 p) { return paint::circle(p, {31.5f, 30.0f}, 17.3f); }, Color(1, 1, 1, 0.6f));
+        c.shadedIn({-4, 10, 70, 41}, [&](glm::vec2 p) { return paint::rect(p, {5.0f, 12.2f}, {58.0f, 38.7f}); },
+                   [](glm::vec2 p) { return Color(p.x / 64.0f, p.y / 64.0f, 0.5f, 0.8f); });
+        for (int y = c.rowBegin(); y < c.rowEnd(); ++y) c.blend(y, y, Color(1, 0, 0), 0.5f);
+    };
+    const TexturePtr whole = Texture::create(64, 61);
+    paint::Canvas all(*whole);
+    draw(all);
+    for (const std::vector<int>& cuts : {std::vector<int>{0, 61}, {0, 1, 30, 61}, {0, 7, 8, 29, 45, 61}}) {
+        std::vector<uint32_t> pixels(64 * 61, 0xDEADBEEF);
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            paint::Canvas band(pixels, 64, 61, cuts[i], cuts[i + 1]);
+            draw(band);
+        }
+        EXPECT_EQ(pixels, whole->pixels()) << cuts.size() - 1 << " bands";
+    }
+    // A band leaves the rows of others alone.
+    std::vector<uint32_t> pixels(64 * 61, 0xDEADBEEF);
+    paint::Canvas middle(pixels, 64, 61, 20, 40);
+    draw(middle);
+    EXPECT_EQ(pixels[19 * 64 + 31], 0xDEADBEEFu);
+    EXPECT_EQ(pixels[40 * 64 + 31], 0xDEADBEEFu);
+    EXPECT_NE(pixels[20 * 64 + 31], 0xDEADBEEFu);
 }
 
 TEST(FlagsTest, EveryTeamHasAnOpaqueCachedFlag) {
