@@ -366,6 +366,26 @@ BENCHMARK(BM_HeadlessMatchProcess)->Iterations(5)->Unit(benchmark::kMillisecond)
 
 // ---- peak memory -------------------------------------------------------------------------------
 
+// The largest resident size of a running program, read until it ends (it is not reaped here).
+// Not the rusage of the ended child: a spawned child shares this process's memory until it runs
+// the program, and that maximum counts this process's size at the time.
+double watchPeakMiB(pid_t pid) {
+    double peak = 0;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    bool running = false;  // the program, not yet the spawned copy of this process
+    for (;;) {
+        std::error_code ec;
+        running = running || fs::read_symlink(proc + "/exe", ec).string() == program();
+        std::ifstream f(proc + "/status");
+        for (std::string line; running && std::getline(f, line);)
+            if (line.rfind("VmHWM:", 0) == 0) peak = std::max(peak, std::stol(line.substr(6)) / 1024.0);
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid)
+            return peak;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // Peak resident memory of the windowed program over 300 frames of each screen, on a fresh data
 // folder (the advert consent form over the screen) and with the consent answered.
 void BM_PeakMemory(benchmark::State& state) {
@@ -375,12 +395,14 @@ void BM_PeakMemory(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<std::string> a = answered ? screenArgs(scene) : sceneArgs(scene);
         a.insert(a.end(), {"--frames", "300"});
-        const Finished f = runGame(a);
+        const auto t0 = std::chrono::steady_clock::now();
+        Child c = spawnGame(a);
+        peak = c.pid > 0 ? watchPeakMiB(c.pid) : 0;
+        const Finished f = waitGame(c, t0);
         if (!f.ok) {
             state.SkipWithError("the program failed");
             return;
         }
-        peak = f.peakMiB;
     }
     state.SetLabel(std::string(kScenes[scene]) + (answered ? " consent answered" : " consent form"));
     state.counters["peak_rss_MiB"] = peak;
