@@ -473,6 +473,7 @@ private:
     struct Sound {
         Samples samples;
         std::function<Samples()> render;  // for one played once: made when first needed
+        size_t played = 0;                // its length, once made
     };
     struct Placed {
         size_t sound, at;
@@ -493,7 +494,11 @@ private:
             for (const Placed& p : placed_) {
                 if (p.at >= length_ || p.at >= w0 + n) continue;
                 Sound& s = sounds_[p.sound];
-                if (s.render && s.samples.empty()) s.samples = s.render();
+                if (s.render && s.played > 0 && p.at + s.played <= w0) continue;  // played out before
+                if (s.render && s.samples.empty()) {
+                    s.samples = s.render();
+                    s.played = s.samples.size();
+                }
                 const size_t end = p.at + std::min(s.samples.size(), length_ - p.at);
                 for (size_t i = std::max(p.at, w0); i < std::min(end, w0 + n); ++i)
                     window[i - w0] += s.samples[i - p.at] * p.gain;
