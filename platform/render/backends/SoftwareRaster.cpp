@@ -166,6 +166,31 @@ void texturedSpan(uint32_t* row, int x0, int x1, float xc, float yc, const Shadi
             else if (sa) row[x] = blendOver(row[x], (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, sa);
         }
     } else if (s.uniform) {
+#if defined(__SSE2__)
+        // The same sums as mul8 and blendOver, in 16-bit lanes: (t + (t >> 8)) >> 8 with t = x * y + 128.
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+        const __m128i tint = _mm_setr_epi16(static_cast<short>(white ? 255 : s.cb), static_cast<short>(white ? 255 : s.cg),
+                                            static_cast<short>(white ? 255 : s.cr), static_cast<short>(s.ca), 0, 0, 0, 0);
+        auto round255 = [&](__m128i t) { return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8); };
+        for (int x = x0; x < x1; ++x, u += du, v += dv) {
+            const uint32_t p = fetch(u, v);
+            if (!(p >> 24)) continue;
+            const __m128i src = round255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), tint), half));
+            const int sa = _mm_extract_epi16(src, 3);
+            if (!sa) continue;
+            if (sa == 255) {
+                row[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(src, src)));
+                continue;
+            }
+            const __m128i a = _mm_set1_epi16(static_cast<short>(sa));
+            const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(row[x])), zero);
+            const __m128i over = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_insert_epi16(src, 255, 3), a),
+                                                             _mm_mullo_epi16(dst, _mm_sub_epi16(full, a))), half);
+            const __m128i out = round255(over);
+            row[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+        }
+        return;
+#endif
         for (int x = x0; x < x1; ++x, u += du, v += dv) {
             const uint32_t p = fetch(u, v);
             const uint32_t sa = mul8(p >> 24, s.ca);
