@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/NullAudioBackend.h"
@@ -12,6 +15,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/Texture.h"
 #include "platform/render/backends/NullRenderBackend.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/BuildConfig.h"
@@ -327,6 +331,19 @@ void Engine::loadSceneNow(const std::string& name) {
     switchScene(name);
 }
 
+// A few frames into a scene, the pictures of scenes left that it has not drawn give their pixels
+// back, and so does the heap the left scene's objects freed.
+void Engine::releaseLeftScene() {
+    render_->backend().sceneShown();
+    if (Texture::releaseUnshown() < 0) {
+        releaseCountdown_ = 1;  // a picture is being made on a worker: next frame
+        return;
+    }
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 void Engine::switchScene(const std::string& name) {
     const SceneBuilder* builder = SceneRegistry::get(name);
     if (!builder) return;
@@ -341,6 +358,9 @@ void Engine::switchScene(const std::string& name) {
         if (isComponentAlive(c->id()) && c->owner_->activeInHierarchy()) componentBecameActive(*c);
     time_.markLevelLoad();
     ++sceneLoads_;
+    Texture::beginShowing();
+    render_->backend().sceneStarted();
+    releaseCountdown_ = kReleaseAfterFrames;
 }
 
 // ---- sequences ---------------------------------------------------------------------
@@ -556,6 +576,7 @@ void Engine::frame(double realSeconds) {
     physics_->syncTransforms();
     render_->draw();
     audio_->update();
+    if (releaseCountdown_ > 0 && --releaseCountdown_ == 0) releaseLeftScene();
     runSequences(Pass::EndOfFrame);
     processDestroys();
     g_current = outer;

@@ -224,6 +224,9 @@ private:
     std::string pendingScene_;
     std::shared_ptr<AsyncOperation> asyncLoad_;
     uint64_t sceneLoads_ = 0;
+    static constexpr int kReleaseAfterFrames = 3;
+    int releaseCountdown_ = 0;
+    void releaseLeftScene();
     bool building_ = false;
     bool quitRequested_ = false;
     uint64_t pressedObject_ = 0;  // object whose collider the pointer went down on

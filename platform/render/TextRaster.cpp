@@ -14,14 +14,16 @@
 namespace fb {
 namespace {
 
-// Fonts not in use, by face, size and outline. Never closed: they live as long as the process,
-// which may still be drawing text on a worker while it exits.
+// Fonts not in use, by face, size and outline. Those in use are never closed: the process may
+// still be drawing text on a worker while it exits.
 struct FontShelf {
     std::mutex mutex;  // FreeType opens faces (and strokers) one at a time
     std::map<std::string, std::vector<TTF_Font*>> idle;
+    std::set<std::string> borrowed;  // keys borrowed since the scene began
     std::set<std::string> missing;  // font files that would not open, said once
     bool started = false;
     int opened = 0;
+    int closed = 0;
 };
 
 FontShelf& shelf() {
@@ -54,6 +56,7 @@ FontLease::FontLease(int points, bool bold, int outline, const std::string& font
     }
     for (bool face : {bold, false}) {
         key_ = fontPath(fontDir, face) + '\0' + std::to_string(points) + '\0' + std::to_string(outline);
+        s.borrowed.insert(key_);
         auto it = s.idle.find(key_);
         if (it != s.idle.end() && !it->second.empty()) {
             font_ = it->second.back();
@@ -86,6 +89,34 @@ int FontLease::fontsOpened() {
     FontShelf& s = shelf();
     std::lock_guard lock(s.mutex);
     return s.opened;
+}
+
+int FontLease::fontsOpen() {
+    FontShelf& s = shelf();
+    std::lock_guard lock(s.mutex);
+    return s.opened - s.closed;
+}
+
+void FontLease::beginScene() {
+    FontShelf& s = shelf();
+    std::lock_guard lock(s.mutex);
+    s.borrowed.clear();
+}
+
+void FontLease::closeUnused() {
+    FontShelf& s = shelf();
+    std::lock_guard lock(s.mutex);
+    if (!s.started) return;  // no text drawn yet: the library is not loaded for this
+    const late::Ttf* ttf = late::ttf();
+    if (!ttf) return;
+    for (auto& [key, fonts] : s.idle) {
+        const size_t keep = s.borrowed.count(key) ? 1 : 0;
+        while (fonts.size() > keep) {
+            ttf->CloseFont(fonts.back());
+            fonts.pop_back();
+            ++s.closed;
+        }
+    }
 }
 
 TextCoverage rasterizeText(const std::string& text, int points, bool bold, int outline, const std::string& fontDir) {

@@ -44,6 +44,14 @@ public:
 
     /// Fonts opened since the process started.
     static int fontsOpened();
+    /// Fonts open now (in use or idle).
+    static int fontsOpen();
+    /// A new scene's lines start: the fonts they borrow from now on are its fonts.
+    static void beginScene();
+    /// Once a scene's lines are made, fonts it did not borrow are closed, and of those it did one
+    /// of each is kept (the rest were for workers making lines side by side); they open again
+    /// when asked for.
+    static void closeUnused();
 
 private:
     const late::Ttf* ttf_ = nullptr;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/render/TextureLiveness.h"
@@ -12,10 +13,12 @@ namespace fb {
 namespace {
 std::atomic<uint64_t> nextTextureId{1};
 std::atomic<bool> makeAheadOn{false};
+std::atomic<int> aheadRunning{0};  // makers on workers: they may read other pictures' pixels
 
 struct LiveIds {
     std::mutex mutex;
     std::unordered_set<uint64_t> ids;
+    std::unordered_map<uint64_t, const Texture*> deferred;  // those with a maker, to give pixels back
 };
 LiveIds& liveIds() {
     static LiveIds l;
@@ -43,6 +46,7 @@ std::shared_ptr<Texture> Texture::create(int width, int height, std::string name
             LiveIds& l = liveIds();
             std::lock_guard lock(l.mutex);
             l.ids.erase(p->id());
+            l.deferred.erase(p->id());
         }
         delete p;
     });
@@ -57,6 +61,9 @@ std::shared_ptr<Texture> Texture::deferred(std::function<std::shared_ptr<Texture
     t->maker_ = std::make_unique<Maker>();
     t->maker_->make = std::move(make);
     t->pending_.store(true, std::memory_order_release);
+    LiveIds& l = liveIds();
+    std::lock_guard lock(l.mutex);
+    l.deferred.emplace(t->id(), t.get());
     return t;
 }
 
@@ -64,10 +71,36 @@ void Texture::setMakeAhead(bool on) { makeAheadOn = on; }
 bool Texture::makeAheadEnabled() { return makeAheadOn; }
 
 void Texture::makeAhead() const {
-    if (!makeAheadOn || made()) return;
+    if (!makeAheadOn || !maker_) return;
+    if (made() && !released_) return;
+    shownIn_ = g_showing;
     std::lock_guard lock(maker_->mutex);
-    if (!pending_.load(std::memory_order_relaxed) || maker_->ahead.valid() || !maker_->make) return;
-    maker_->ahead = std::async(std::launch::async, maker_->make);  // kept: released pixels are made again
+    if ((!pending_.load(std::memory_order_relaxed) && !released_) || maker_->ahead.valid() || !maker_->make) return;
+    ++aheadRunning;
+    maker_->ahead = std::async(std::launch::async, [make = maker_->make] {  // kept: released pixels are made again
+        std::shared_ptr<Texture> t = make();
+        --aheadRunning;
+        return t;
+    });
+}
+
+void Texture::beginShowing() { ++g_showing; }
+
+long Texture::releaseUnshown() {
+    if (aheadRunning.load() > 0) return -1;
+    std::vector<const Texture*> idle;
+    {
+        LiveIds& l = liveIds();
+        std::lock_guard lock(l.mutex);
+        for (const auto& [id, t] : l.deferred)
+            if (t->shownIn_ != g_showing && t->holdsPixels()) idle.push_back(t);
+    }
+    long bytes = 0;
+    for (const Texture* t : idle) {
+        const long held = static_cast<long>(t->pixels_.capacity() * sizeof(uint32_t));
+        if (t->releasePixels()) bytes += held;
+    }
+    return bytes;
 }
 
 void Texture::makeNow() const {
@@ -94,8 +127,12 @@ bool Texture::releasePixels() const {
 }
 
 void Texture::makeAgain() const {
+    std::shared_ptr<Texture> made;
+    {
+        std::lock_guard lock(maker_->mutex);
+        made = maker_->ahead.valid() ? maker_->ahead.get() : maker_->make();
+    }
     released_ = false;
-    std::shared_ptr<Texture> made = maker_->make();
     if (made && made->width() == width_ && made->height() == height_) {
         pixels_ = std::move(made->pixels_);
         return;

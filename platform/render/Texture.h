@@ -38,6 +38,15 @@ public:
     /// same, when next asked for, while its size and version stay. False, keeping them, for any
     /// other texture.
     bool releasePixels() const;
+    /// A backend drawing the picture says so, so a scene change can give back the pictures the
+    /// new scene does not show.
+    void markShown() const { shownIn_ = g_showing; }
+    /// Starts a new scene's span: pictures drawn or made ahead from now on belong to it.
+    static void beginShowing();
+    /// Every deferred picture neither drawn nor made ahead since beginShowing() gives its pixels
+    /// back (releasePixels); it is painted again, the same, when next drawn or made ahead.
+    /// Returns the bytes given back, or -1 (nothing done) while a worker is still making one.
+    static long releaseUnshown();
     /// False while the pixels are given back (releasePixels).
     bool holdsPixels() const { return !pending_.load(std::memory_order_acquire) && !released_; }
     /// False while a deferred texture has not been made yet (also while a worker makes it).
@@ -85,6 +94,8 @@ private:
     mutable uint32_t madeVersion_ = 0;          // the version its maker's pixels have
     std::unique_ptr<Maker> maker_;              // deferred textures only
     mutable uint32_t radiusVersion_ = 0;
+    mutable uint32_t shownIn_ = 0;  // the scene span it was last drawn or made ahead in
+    static inline uint32_t g_showing = 1;
     mutable float radius_ = 0.0f;
 };
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <mutex>
+#include <type_traits>
 #include <string>
 
 #include "platform/audio/Synth.h"
@@ -513,35 +515,73 @@ private:
     std::vector<Placed> placed_;
 };
 
+// A match's sounds are kept only while a scene holds them: the menu after a match does not keep
+// its 2 MB of samples, and the next match makes them again, the same, from their makers.
+template <class Make>
+auto whileHeld(Make make) {
+    using Held = decltype(make());
+    static std::mutex mutex;
+    static Held held;
+    static auto weak = [] {
+        if constexpr (std::is_same_v<Held, ClipPtr>) return std::weak_ptr<AudioClip>();
+        else return std::vector<std::weak_ptr<AudioClip>>();
+    }();
+    std::lock_guard lock(mutex);
+    if constexpr (std::is_same_v<Held, ClipPtr>) {
+        if (ClipPtr c = weak.lock()) return c;
+        ClipPtr c = make();
+        weak = c;
+        return c;
+    } else {
+        Held out;
+        bool whole = !weak.empty();
+        for (const auto& w : weak) {
+            out.push_back(w.lock());
+            whole = whole && out.back();
+        }
+        if (whole) return out;
+        Held made = make();
+        for (size_t i = 0; i < made.size(); ++i)  // those still held stay the same clips
+            if (i < out.size() && out[i]) made[i] = out[i];
+        weak.assign(made.begin(), made.end());
+        return made;
+    }
+}
+
 }  // namespace
 
 ClipPtr startWhistle() {
-    static const ClipPtr clip = later("start-whistle", 0.9f, [=] { return whistleBlast(0.9f, 11); }, 0.8f);
-    return clip;
+    return whileHeld([] {
+    return later("start-whistle", 0.9f, [=] { return whistleBlast(0.9f, 11); }, 0.8f);
+    });
 }
 
 ClipPtr finishWhistle() {
-    static const ClipPtr clip = later("finish-whistle", 1.94f, [=] { return Synth::concat({whistleBlast(0.28f, 12), Synth::silence(0.14f),
+    return whileHeld([] {
+    return later("finish-whistle", 1.94f, [=] { return Synth::concat({whistleBlast(0.28f, 12), Synth::silence(0.14f),
                                                       whistleBlast(0.28f, 13), Synth::silence(0.14f),
                                                       whistleBlast(1.1f, 14)}); },
                                        0.8f);
-    return clip;
+    });
 }
 
-const std::vector<ClipPtr>& goalSounds() {
-    static const std::vector<ClipPtr> clips = {later("goal-fanfare", 1.45f, [=] { return fanfare(); }, 0.8f),
+std::vector<ClipPtr> goalSounds() {
+    return whileHeld([] {
+    return std::vector<ClipPtr>{later("goal-fanfare", 1.45f, [=] { return fanfare(); }, 0.8f),
                                                later("goal-chime", 2.4f, [=] { return chime(); }, 0.75f)};
-    return clips;
+    });
 }
 
-const std::vector<ClipPtr>& goalCheers() {
-    static const std::vector<ClipPtr> clips = {later("goal-cheer-1", 3.0f, [=] { return cheer(3.0f, 31, false); }, 0.8f),
+std::vector<ClipPtr> goalCheers() {
+    return whileHeld([] {
+    return std::vector<ClipPtr>{later("goal-cheer-1", 3.0f, [=] { return cheer(3.0f, 31, false); }, 0.8f),
                                                later("goal-cheer-2", 3.4f, [=] { return cheer(3.4f, 32, true); }, 0.8f)};
-    return clips;
+    });
 }
 
-const std::vector<ClipPtr>& crowdChants() {
-    static const std::vector<ClipPtr> clips = [] {
+std::vector<ClipPtr> crowdChants() {
+    return whileHeld([] {
+    
         // Clap, clap, clap-clap-clap with a shout.
         const std::vector<Syllable> callA = {{0.0f, 0.3f, 0}, {0.5f, 0.3f, 0}, {1.0f, 0.2f, 3}, {1.25f, 0.2f, 3},
                                              {1.5f, 0.2f, 0}, {1.75f, 0.22f, 5}};
@@ -561,32 +601,34 @@ const std::vector<ClipPtr>& crowdChants() {
             later("crowd-chant-2", 4.3f, [=] { return chant(4.3f, b, steps(0.0f, 1.0f, 4), {}, 220.0f, 42); }, 0.5f),
             later("crowd-chant-3", 5.0f, [=] { return chant(5.0f, c, steps(0.3f, 0.6f, 8), steps(0.0f, 0.6f, 8), 185.0f, 43); }, 0.5f),
         };
-    }();
-    return clips;
+    });
 }
 
 ClipPtr discHit() {
-    static const ClipPtr clip =
+    return whileHeld([] {
+    return
         later("disc-hit", 0.16f, [=] { return knock(380.0f, 0.16f, {{1.0f, 1.0f, 0.018f}, {2.3f, 0.6f, 0.01f}, {4.1f, 0.35f, 0.006f}, {6.7f, 0.2f, 0.004f}},
                      0.5f, Biquad::lowPass(3000.0f), 51); },
                0.8f);
-    return clip;
+    });
 }
 
 ClipPtr ballHit() {
-    static const ClipPtr clip = later("ball-hit", 0.12f, [=] { return knock(820.0f, 0.12f, {{1.0f, 1.0f, 0.012f}, {2.1f, 0.5f, 0.007f}, {3.9f, 0.3f, 0.004f}}, 0.4f,
+    return whileHeld([] {
+    return later("ball-hit", 0.12f, [=] { return knock(820.0f, 0.12f, {{1.0f, 1.0f, 0.012f}, {2.1f, 0.5f, 0.007f}, {3.9f, 0.3f, 0.004f}}, 0.4f,
               Biquad::highPass(2000.0f), 52); },
         0.75f);
-    return clip;
+    });
 }
 
 ClipPtr postHit() {
-    static const ClipPtr clip = later("post-hit", 0.8f, [=] { return knock(1380.0f, 0.8f,
+    return whileHeld([] {
+    return later("post-hit", 0.8f, [=] { return knock(1380.0f, 0.8f,
               {{1.0f, 1.0f, 0.22f}, {1.003f, 0.6f, 0.25f}, {2.756f, 0.55f, 0.12f}, {5.404f, 0.35f, 0.06f},
                {8.933f, 0.15f, 0.03f}},
               0.4f, Biquad::highPass(3000.0f), 53); },
         0.8f);
-    return clip;
+    });
 }
 
 ClipPtr click() {

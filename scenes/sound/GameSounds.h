@@ -1,5 +1,6 @@
 #pragma once
-// Every sound of the game, synthesised on first use and shared afterwards (mono, 44.1 kHz).
+// Every sound of the game, synthesised on first use and shared afterwards (mono, 44.1 kHz); a
+// match's sounds are shared only while a scene holds them.
 #include <memory>
 #include <vector>
 
@@ -14,11 +15,11 @@ ClipPtr startWhistle();
 /// Full time: short, short, long blasts, about 2 s.
 ClipPtr finishWhistle();
 /// Two goal stings: [0] a rising horn fanfare, [1] a "ding-dong" chime.
-const std::vector<ClipPtr>& goalSounds();
+std::vector<ClipPtr> goalSounds();
 /// Two crowd roars after a goal, about 3 s each.
-const std::vector<ClipPtr>& goalCheers();
+std::vector<ClipPtr> goalCheers();
 /// Three rhythmic crowd chants, 4.3-5 s each, quieter than the cheers.
-const std::vector<ClipPtr>& crowdChants();
+std::vector<ClipPtr> crowdChants();
 /// Disc against disc or the board: a short wooden knock.
 ClipPtr discHit();
 /// Disc against the ball: lighter and higher than discHit().

@@ -681,6 +681,53 @@ TEST_P(RenderTest, LabelsOfOneSizeShareTheirFontsAndAreMadeTogetherAlike) {
     EXPECT_EQ(backend->textRendersTotal(), 12u);
 }
 
+// A scene left gives back what it alone drew (its picture's pixels, its labels, its fonts) a few
+// frames into the next scene; shown again, it is painted the same, pixel for pixel.
+TEST_P(RenderTest, LeftScenesPictureAndLabelComeBackTheSame) {
+    int painted = 0;
+    const TexturePtr art = Texture::deferred([&] {
+        ++painted;
+        TexturePtr t = Texture::create(64, 48, "left scene's art");
+        std::vector<uint32_t>& px = t->editPixels();
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                px[static_cast<size_t>(y) * 64 + x] = (x + y) % 5 == 0 ? 0u : 0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | static_cast<uint32_t>(y * 5) << 8 | 0x40u;
+        return t;
+    });
+    auto shown = [&] {
+        scene([&] {
+            quad("art", {-5, 0, 0}, {16, 12}, Color::white()).material.mainTexture = art;
+            Label& l = object("label", {200, -300, 0}).addComponent<Label>();
+            l.size = {500, 120};
+            l.text = "Back again 42";
+            l.fontSize = GetParam() ? 84 : 76;  // sizes no other test draws
+            l.bold = true;
+            l.outlineColor = Color(0.1f, 0.1f, 0.1f);
+            l.outlineWidth = 6;
+        });
+        step(4);
+        std::vector<uint32_t> px;
+        glm::ivec2 size;
+        EXPECT_TRUE(backend->readPixels(px, size));
+        return px;
+    };
+    const std::vector<uint32_t> first = shown();
+    EXPECT_EQ(painted, 1);
+    EXPECT_TRUE(art->holdsPixels()) << "kept while its scene shows it";
+    const int fontsShown = FontLease::fontsOpen();
+    const uint64_t labelsMade = backend->textRendersTotal();
+
+    scene([&] { quad("other", {0, 0, 0}, {4, 4}, Color(0, 1, 0)); });
+    step(4);
+    EXPECT_FALSE(art->holdsPixels());
+    EXPECT_LT(FontLease::fontsOpen(), fontsShown) << "the label's fonts are closed";
+    EXPECT_EQ(art->width(), 64) << "its size stays";
+
+    EXPECT_EQ(shown(), first);
+    EXPECT_EQ(painted, 2);
+    EXPECT_GT(backend->textRendersTotal(), labelsMade) << "the label was made again";
+}
+
 // A row of the last frame, x0..x1 at pixel row y, as green values (the test shapes are green on black).
 std::vector<int> greens(const std::vector<uint32_t>& px, int width, int y, int x0, int x1) {
     std::vector<int> g;

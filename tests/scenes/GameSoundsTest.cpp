@@ -60,6 +60,25 @@ double medianFrequency(const ClipPtr& c) {
     return 10000;
 }
 
+// A match's sounds are shared while something holds them and go with the last holder (the scene
+// left); asked for again they are made anew with the very same samples.
+TEST(GameSoundsTest, SoundOfALeftSceneComesBackWithTheSameSamples) {
+    for (auto get : {+[] { return GameSounds::startWhistle(); }, +[] { return GameSounds::goalCheers().at(1); },
+                     +[] { return GameSounds::crowdChants().at(2); }}) {
+        ClipPtr held = get();
+        EXPECT_EQ(get(), held) << held->name() << " is shared while held";
+        const std::vector<float> samples = held->samples();
+        const std::string name = held->name();
+        std::weak_ptr<AudioClip> gone = held;
+        held.reset();
+        EXPECT_TRUE(gone.expired()) << name << " is not kept once no scene holds it";
+        const ClipPtr again = get();
+        EXPECT_EQ(again->name(), name);
+        EXPECT_EQ(again->samples(), samples) << name;
+    }
+    EXPECT_EQ(GameSounds::music(), GameSounds::music()) << "the music stays for every scene";
+}
+
 TEST(GameSoundsTest, LengthsAndLevels) {
     struct Case {
         std::string name;

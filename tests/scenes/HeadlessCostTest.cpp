@@ -23,8 +23,8 @@ TEST(HeadlessCost, MatchMakesNoSoundItNeverHearsAndNoPictureBeforeItIsShown) {
                                               GameSounds::discHit(),      GameSounds::ballHit(),
                                               GameSounds::postHit(),      GameSounds::music(),
                                               GameSounds::click(),        GameSounds::coins()};
-    for (const auto* group : {&GameSounds::goalSounds(), &GameSounds::goalCheers(), &GameSounds::crowdChants()})
-        clips.insert(clips.end(), group->begin(), group->end());
+    for (const auto& group : {GameSounds::goalSounds(), GameSounds::goalCheers(), GameSounds::crowdChants()})
+        clips.insert(clips.end(), group.begin(), group.end());
     for (const auto& c : clips) {
         EXPECT_FALSE(c->made()) << c->name();
         EXPECT_GT(c->length(), 0.0f) << c->name();  // still timed as it would sound

@@ -340,6 +340,7 @@ void SdlRenderBackend::setClip(const glm::ivec4& rect) {
 SdlRenderBackend::TextureEntry* SdlRenderBackend::textureEntry(const Texture& t) {
     const int w = t.width(), h = t.height();
     if (w <= 0 || h <= 0) return nullptr;
+    t.markShown();
     auto found = textures_.find(t.id());
     // The pixels are looked at only when they change: a picture drawn from its scaled copy may
     // have given them back.
@@ -888,6 +889,39 @@ void SdlRenderBackend::sweepCaches() {
     for (auto it = textures_.begin(); it != textures_.end();) {
         std::erase_if(it->second.scaled, [&](const ScaledCopy& c) { return frame_ - c.lastUsed > kTextureIdleFrames; });
         if (frame_ - it->second.lastUsed > kTextureIdleFrames || !textureAlive(it->first)) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SdlRenderBackend::sceneStarted() {
+    sceneFrame_ = frame_;
+    FontLease::beginScene();
+}
+
+// Left scenes' labels, picture copies and fonts go at once: a screen at rest draws no frames, so they
+// would never age out (the match's labels and copies stayed on behind the menu).
+void SdlRenderBackend::sceneShown() {
+    auto left = [&](uint64_t lastUsed) { return lastUsed <= sceneFrame_; };
+    auto drop = [&](auto& cache) {
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (left(it->second.lastUsed)) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    drop(textCache_);
+    drop(styledCache_);
+    FontLease::closeUnused();
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        std::erase_if(it->second.scaled, [&](const ScaledCopy& c) { return left(c.lastUsed); });
+        if (left(it->second.lastUsed)) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = textures_.erase(it);
         } else {

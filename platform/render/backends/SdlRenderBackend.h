@@ -83,6 +83,8 @@ public:
     bool takeShownFrameLost() override;
     /// Frees the uploads of textures that no longer exist now and then.
     void idleFrame() override;
+    void sceneStarted() override;
+    void sceneShown() override;
     void setRepaintArea(const glm::ivec4& area) override { repaint_ = area; }
     /// Kept in memory as plain pixels where the rasterizer draws (the software renderer, offscreen).
     /// The software renderer shows a frame's areas in one go (one round trip to the X server).
@@ -244,6 +246,7 @@ private:
     Underlay underlays_[kUnderlaySlots];
 
     uint64_t frame_ = 0;  // drawn frames
+    uint64_t sceneFrame_ = 0;  // the last frame drawn before the scene began
     uint64_t idleFrames_ = 0;
     bool inFrame_ = false;
     bool clipOn_ = false;
