@@ -223,6 +223,7 @@ void prepareMenuScene() {
 }
 
 void buildMenuScene() {
+    prepareMenuScene();  // back from another screen: pictures given back are painted again side by side
     // One world unit per canvas unit, so the free gift's collider lies under its widgets.
     kit::camera({0, 0, -10}, 360.0f, kNight);
     const Pictures& art = pictures();
