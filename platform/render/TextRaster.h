@@ -27,7 +27,7 @@ struct TextCoverage {
 
 /// The face at `points`, bold or regular, its letters grown by `outline` pixels when > 0,
 /// borrowed for one thread's use. Fonts are opened the first time they are asked for and kept
-/// for the process, so opening the file, reading its tables and rendering glyphs (SDL_ttf keeps
+/// while screens use them (closeUnused), so opening the file, reading its tables and rendering glyphs (SDL_ttf keeps
 /// them per font) is paid once per size however many lines use it; threads asking at the same
 /// time get fonts of their own. With `regularIfNoBold` a bold face that cannot be opened gives
 /// the regular one. Null (with a log line) when SDL2_ttf or the font cannot be loaded.
