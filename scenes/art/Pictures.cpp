@@ -253,7 +253,9 @@ const Made& badge(int index) {
     if (!m.picture)
         m.picture = Texture::deferred([i, &m] {
             TexturePtr t = Texture::create(768, 192, std::string("result-") + std::to_string(i));
-            m.words = drawBadge(i, *t);
+            const PictureWords words = drawBadge(i, *t);
+            std::lock_guard relock(madeMutex);  // a picture given back is painted again on a worker
+            m.words = words;
             return t;
         });
     return m;
@@ -264,7 +266,9 @@ const Made& banner() {
     if (!made.picture)
         made.picture = Texture::deferred([] {
             TexturePtr t = Texture::create(1024, 256, "goal-banner");
-            made.words = drawGoalBanner(*t);
+            const PictureWords words = drawGoalBanner(*t);
+            std::lock_guard relock(madeMutex);
+            made.words = words;
             return t;
         });
     return made;
@@ -275,12 +279,14 @@ TexturePtr resultPicture(int index) { return badge(index).picture; }
 PictureWords resultPictureWords(int index) {
     const Made& m = badge(index);
     m.picture->width();  // paints it, and so lays out its words
+    std::lock_guard lock(madeMutex);
     return m.words;
 }
 TexturePtr goalBanner() { return banner().picture; }
 PictureWords goalBannerWords() {
     const Made& m = banner();
     m.picture->width();
+    std::lock_guard lock(madeMutex);
     return m.words;
 }
 TexturePtr pitchTexture() {
