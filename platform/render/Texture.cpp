@@ -72,10 +72,11 @@ bool Texture::makeAheadEnabled() { return makeAheadOn; }
 
 void Texture::makeAhead() const {
     if (!makeAheadOn || !maker_) return;
-    if (made() && !released_) return;
+    if (made() && !released_.load(std::memory_order_acquire)) return;
     shownIn_ = g_showing;
     std::lock_guard lock(maker_->mutex);
-    if ((!pending_.load(std::memory_order_relaxed) && !released_) || maker_->ahead.valid() || !maker_->make) return;
+    const bool needed = pending_.load(std::memory_order_relaxed) || released_.load(std::memory_order_relaxed);
+    if (!needed || maker_->ahead.valid() || !maker_->make) return;
     ++aheadRunning;
     maker_->ahead = std::async(std::launch::async, [make = maker_->make] {  // kept: released pixels are made again
         std::shared_ptr<Texture> t = make();
@@ -122,27 +123,26 @@ bool Texture::releasePixels() const {
     if (!maker_ || !maker_->make || !holdsPixels() || version_ != madeVersion_) return false;
     contentRadius();  // worked out now: it is asked for every frame the picture is drawn
     std::vector<uint32_t>().swap(pixels_);
-    released_ = true;
+    released_.store(true, std::memory_order_release);
     return true;
 }
 
 void Texture::makeAgain() const {
-    std::shared_ptr<Texture> made;
-    {
-        std::lock_guard lock(maker_->mutex);
-        made = maker_->ahead.valid() ? maker_->ahead.get() : maker_->make();
-    }
-    released_ = false;
+    // Two threads may ask at once (a maker on a worker reading this picture): one paints it.
+    std::lock_guard lock(maker_->mutex);
+    if (!released_.load(std::memory_order_relaxed)) return;
+    std::shared_ptr<Texture> made = maker_->ahead.valid() ? maker_->ahead.get() : maker_->make();
     if (made && made->width() == width_ && made->height() == height_) {
         pixels_ = std::move(made->pixels_);
-        return;
+    } else {
+        // A maker that no longer gives the same picture: taken as a change.
+        if (made) pixels_ = std::move(made->pixels_);
+        width_ = made ? made->width() : width_;
+        height_ = made ? made->height() : height_;
+        pixels_.resize(static_cast<size_t>(width_) * height_, 0u);
+        madeVersion_ = ++version_;
     }
-    // A maker that no longer gives the same picture: taken as a change.
-    if (made) pixels_ = std::move(made->pixels_);
-    width_ = made ? made->width() : width_;
-    height_ = made ? made->height() : height_;
-    pixels_.resize(static_cast<size_t>(width_) * height_, 0u);
-    madeVersion_ = ++version_;
+    released_.store(false, std::memory_order_release);
 }
 
 float Texture::contentRadius() const {

@@ -48,7 +48,9 @@ public:
     /// Returns the bytes given back, or -1 (nothing done) while a worker is still making one.
     static long releaseUnshown();
     /// False while the pixels are given back (releasePixels).
-    bool holdsPixels() const { return !pending_.load(std::memory_order_acquire) && !released_; }
+    bool holdsPixels() const {
+        return !pending_.load(std::memory_order_acquire) && !released_.load(std::memory_order_acquire);
+    }
     /// False while a deferred texture has not been made yet (also while a worker makes it).
     bool made() const { return !pending_.load(std::memory_order_acquire); }
     const std::string& name() const { return name_; }
@@ -74,7 +76,7 @@ private:
     }
     void realizePixels() const {
         realize();
-        if (released_) makeAgain();
+        if (released_.load(std::memory_order_acquire)) makeAgain();
     }
     void makeNow() const;
     void makeAgain() const;
@@ -90,7 +92,7 @@ private:
     mutable uint32_t version_ = 1;
     mutable std::vector<uint32_t> pixels_;
     mutable std::atomic<bool> pending_{false};  // deferred and not made yet
-    mutable bool released_ = false;             // made, and its pixels given back
+    mutable std::atomic<bool> released_{false};  // made, and its pixels given back
     mutable uint32_t madeVersion_ = 0;          // the version its maker's pixels have
     std::unique_ptr<Maker> maker_;              // deferred textures only
     mutable uint32_t radiusVersion_ = 0;
