@@ -869,26 +869,27 @@ glm::vec2 SdlRenderBackend::measureTextStyled(const std::string& text, float pix
 }
 
 void SdlRenderBackend::sweepCaches() {
-    for (auto it = textCache_.begin(); it != textCache_.end();) {
-        if (frame_ - it->second.lastUsed > kTextIdleFrames) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = textCache_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    const auto before = [&](uint64_t idle) { return frame_ > idle ? frame_ - idle : 0; };
     std::erase_if(measured_, [&](const auto& m) { return frame_ - m.second.lastUsed > kTextIdleFrames; });
-    for (auto it = styledCache_.begin(); it != styledCache_.end();) {
-        if (frame_ - it->second.lastUsed > kTextIdleFrames) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = styledCache_.erase(it);
-        } else {
-            ++it;
+    dropCached(before(kTextIdleFrames), before(kTextureIdleFrames), true);
+}
+
+void SdlRenderBackend::dropCached(uint64_t textBefore, uint64_t picturesBefore, bool deadPicturesToo) {
+    auto drop = [&](auto& cache) {
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (it->second.lastUsed < textBefore) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = cache.erase(it);
+            } else {
+                ++it;
+            }
         }
-    }
+    };
+    drop(textCache_);
+    drop(styledCache_);
     for (auto it = textures_.begin(); it != textures_.end();) {
-        std::erase_if(it->second.scaled, [&](const ScaledCopy& c) { return frame_ - c.lastUsed > kTextureIdleFrames; });
-        if (frame_ - it->second.lastUsed > kTextureIdleFrames || !textureAlive(it->first)) {
+        std::erase_if(it->second.scaled, [&](const ScaledCopy& c) { return c.lastUsed < picturesBefore; });
+        if (it->second.lastUsed < picturesBefore || (deadPicturesToo && !textureAlive(it->first))) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = textures_.erase(it);
         } else {
@@ -905,29 +906,8 @@ void SdlRenderBackend::sceneStarted() {
 // Left scenes' labels, picture copies and fonts go at once: a screen at rest draws no frames, so they
 // would never age out (the match's labels and copies stayed on behind the menu).
 void SdlRenderBackend::sceneShown() {
-    auto left = [&](uint64_t lastUsed) { return lastUsed <= sceneFrame_; };
-    auto drop = [&](auto& cache) {
-        for (auto it = cache.begin(); it != cache.end();) {
-            if (left(it->second.lastUsed)) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-                it = cache.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    };
-    drop(textCache_);
-    drop(styledCache_);
+    dropCached(sceneFrame_ + 1, sceneFrame_ + 1, false);
     FontLease::closeUnused();
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        std::erase_if(it->second.scaled, [&](const ScaledCopy& c) { return left(c.lastUsed); });
-        if (left(it->second.lastUsed)) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = textures_.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 void SdlRenderBackend::idleFrame() {

@@ -213,6 +213,9 @@ private:
     void copyText(SDL_Texture* texture, glm::vec2 topLeft, glm::vec2 size, glm::vec2 pivot, float rotationDegrees,
                   bool unscaled);
     void sweepCaches();
+    // Destroys kept labels last drawn before frame `textBefore` and pictures (and their scaled
+    // copies) last drawn before `picturesBefore`, and pictures no longer alive if asked.
+    void dropCached(uint64_t textBefore, uint64_t picturesBefore, bool deadPicturesToo);
     bool underlayTarget();
     bool captureFrame(SDL_Surface*& into);
     bool writePng(SDL_Surface* s, const std::string& path);
