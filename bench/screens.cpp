@@ -282,6 +282,48 @@ void BM_LaunchToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LaunchToFirstFrame)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// ---- in-process windows ----------------------------------------------------------------
+
+// A window as the game makes it (the renderer it picks, pictures made ahead as in a window), the
+// splash prepared; `cfg` is filled for an engine on it. Closed after the engine it served.
+struct SceneWindow {
+    SDL_Window* window = nullptr;
+    SceneWindow() = default;
+    SceneWindow(const SceneWindow&) = delete;
+    SceneWindow& operator=(const SceneWindow&) = delete;
+    ~SceneWindow() {
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    // With `sound`, the mixer on SDL's dummy device, else none; false after telling `state` why not.
+    bool open(benchmark::State& state, bool sound, fb::EngineConfig& cfg) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            state.SkipWithError(SDL_GetError());
+            return false;
+        }
+        window = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_RESIZABLE);
+        fb::SdlRenderOptions ro;
+        ro.vsync = false;
+        auto render = std::make_unique<fb::SdlRenderBackend>(window, ro);
+        cfg.input = std::make_unique<fb::SdlInputSource>(window, render->sdlRenderer());
+        cfg.render = std::move(render);
+        std::unique_ptr<fb::AudioBackend> audio = sound ? fb::MixerAudioBackend::open() : nullptr;
+        cfg.audio = audio ? std::move(audio) : std::make_unique<fb::NullAudioBackend>();
+        fb::Texture::setMakeAhead(true);
+        fb::prepareScene("Loading");
+        return true;
+    }
+};
+
+// One frame lasting at least 1/60 s, as with vsync; returns the frame's own time, ms.
+double pacedFrame(fb::Engine& engine) {
+    const auto t0 = std::chrono::steady_clock::now();
+    engine.frame(1.0 / 60.0);
+    const double ms = bench::msSince(t0);
+    if (ms < 1000.0 / 60.0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(1000.0 / 60.0 - ms));
+    return ms;
+}
+
 // ---- scene changes -------------------------------------------------------------------------
 
 // In this process, in a window as the game makes it (the renderer it picks, pictures made ahead
@@ -295,45 +337,24 @@ void BM_SceneChangeWorstFrame(benchmark::State& state) {
     fb::Log::setEnabled(false);
     double worst = 0, firstStart = 0, firstMenu = 0;
     for (auto _ : state) {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            state.SkipWithError(SDL_GetError());
-            return;
-        }
-        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_RESIZABLE);
-        fb::SdlRenderOptions ro;
-        ro.vsync = false;
-        auto render = std::make_unique<fb::SdlRenderBackend>(window, ro);
         fb::EngineConfig cfg;
-        cfg.input = std::make_unique<fb::SdlInputSource>(window, render->sdlRenderer());
-        cfg.render = std::move(render);
-        cfg.audio = std::make_unique<fb::NullAudioBackend>();
-        fb::Texture::setMakeAhead(true);
-        fb::prepareScene("Loading");
-        // Frames last at least 1/60 s, as with vsync; the time counted is the frame's own.
-        auto paced = [](fb::Engine& engine) {
-            const auto t0 = std::chrono::steady_clock::now();
-            engine.frame(1.0 / 60.0);
-            const double ms = bench::msSince(t0);
-            if (ms < 1000.0 / 60.0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(1000.0 / 60.0 - ms));
-            return ms;
-        };
+        SceneWindow window;
+        if (!window.open(state, false, cfg)) return;
         {
             fb::Engine engine(std::move(cfg));
             engine.loadSceneNow("Loading");
-            for (int i = 0; i < 40; ++i) paced(engine);
+            for (int i = 0; i < 40; ++i) pacedFrame(engine);
             int visit = 0;
             for (const char* next : {"Menu-c#", "Config-c#", "Game-c#", "Menu-c#", "Config-c#", "Game-c#"}) {
                 engine.loadScene(next);
                 double longest = 0;
-                for (int i = 0; i < 40; ++i) longest = std::max(longest, paced(engine));
+                for (int i = 0; i < 40; ++i) longest = std::max(longest, pacedFrame(engine));
                 if (visit == 0) firstMenu = longest;
                 if (visit == 2) firstStart = longest;
                 worst = std::max(worst, longest);
                 ++visit;
             }
         }
-        SDL_DestroyWindow(window);
-        SDL_Quit();
     }
     state.counters["worst_frame_ms"] = worst;
     state.counters["first_menu_ms"] = firstMenu;
@@ -412,14 +433,17 @@ BENCHMARK(BM_PeakMemory)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// Kilobytes of the largest resident size of this process since `resetPeak`.
-long residentPeakKiB() {
+// A kilobyte field of /proc/self/status ("VmRSS:", "VmHWM:"), -1 when missing.
+long statusKiB(const char* field) {
     std::ifstream f("/proc/self/status");
     std::string line;
+    const size_t n = std::char_traits<char>::length(field);
     while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(n));
     return -1;
 }
+// Kilobytes of the largest resident size of this process since `resetPeak`.
+long residentPeakKiB() { return statusKiB("VmHWM:"); }
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A longer session in this process, windowed and with sound (SDL's dummy device) as the game
@@ -432,54 +456,27 @@ void BM_SessionPeakMemory(benchmark::State& state) {
     fb::registerGameScenes();
     fb::Log::setEnabled(false);
     double peak = 0, firstMenu = 0, lastMenu = 0;
-    auto residentKiB = [] {
-        std::ifstream f("/proc/self/status");
-        std::string line;
-        while (std::getline(f, line))
-            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-        return -1L;
-    };
     // As the program's main() sets it.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     for (auto _ : state) {
         resetPeak();
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            state.SkipWithError(SDL_GetError());
-            return;
-        }
-        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_RESIZABLE);
-        fb::SdlRenderOptions ro;
-        ro.vsync = false;
-        auto render = std::make_unique<fb::SdlRenderBackend>(window, ro);
         fb::EngineConfig cfg;
-        cfg.input = std::make_unique<fb::SdlInputSource>(window, render->sdlRenderer());
-        cfg.render = std::move(render);
-        auto audio = fb::MixerAudioBackend::open();
-        cfg.audio = audio ? std::move(audio) : std::make_unique<fb::NullAudioBackend>();
-        fb::Texture::setMakeAhead(true);
-        fb::prepareScene("Loading");
-        auto paced = [](fb::Engine& engine) {
-            const auto t0 = std::chrono::steady_clock::now();
-            engine.frame(1.0 / 60.0);
-            const double ms = bench::msSince(t0);
-            if (ms < 1000.0 / 60.0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(1000.0 / 60.0 - ms));
-        };
+        SceneWindow window;
+        if (!window.open(state, true, cfg)) return;
         {
             fb::Engine engine(std::move(cfg));
             engine.loadSceneNow("Loading");
-            for (int i = 0; i < 120; ++i) paced(engine);
+            for (int i = 0; i < 120; ++i) pacedFrame(engine);
             int visit = 0;
             for (const char* next : {"Menu-c#", "Config-c#", "Game-c#", "Menu-c#", "Config-c#", "Game-c#", "Menu-c#"}) {
                 engine.loadScene(next);
-                for (int i = 0; i < 120; ++i) paced(engine);
-                if (visit == 0) firstMenu = residentKiB() / 1024.0;
-                if (visit == 6) lastMenu = residentKiB() / 1024.0;
+                for (int i = 0; i < 120; ++i) pacedFrame(engine);
+                if (visit == 0) firstMenu = statusKiB("VmRSS:") / 1024.0;
+                if (visit == 6) lastMenu = statusKiB("VmRSS:") / 1024.0;
                 ++visit;
             }
             peak = residentPeakKiB() / 1024.0;
         }
-        SDL_DestroyWindow(window);
-        SDL_Quit();
     }
     state.counters["peak_rss_MiB"] = peak;
     state.counters["first_menu_rss_MiB"] = firstMenu;
