@@ -270,6 +270,7 @@ const std::vector<glm::ivec4>& FrameRecorder::changedAreas() {
     const glm::ivec2 size = frame_.size;
     const glm::ivec4 whole{0, 0, size.x, size.y};
     const bool comparable = shownValid_ && shown_.size == size && shown_.clear == frame_.clear && shownCount_ == count_;
+    comparable_ = comparable;
     if (comparable) settle();
     if (!comparable || !target_->keepsPresentedFrame()) {
         // Unless nothing at all changed, the frame is drawn whole.
@@ -284,7 +285,14 @@ const std::vector<glm::ivec4>& FrameRecorder::changedAreas() {
     for (size_t i = 0; i < count_; ++i) {
         Command& now = frame_.commands[i];
         Command& before = shown_.commands[i];
-        if (now.hash == before.hash && now.kind == before.kind) continue;
+        if (now.hash == before.hash && now.kind == before.kind) {
+            // The same line in the same place: measured once while it stays.
+            if (!now.boxKnown && before.boxKnown) {
+                now.box = before.box;
+                now.boxKnown = true;
+            }
+            continue;
+        }
         changedAt_[i] = frames_;
         if (now.kind == Kind::Clip || before.kind == Kind::Clip) {
             areas_.push_back(whole);
@@ -330,7 +338,9 @@ void FrameRecorder::replay(const glm::ivec4& repaint, int slot, size_t from, siz
             underlays_[slot].valid = t.keepUnderlay(slot, repaint);
             underlaysKept_ += underlays_[slot].valid;
         }
-        const Command& c = frame_.commands[i];
+        Command& c = frame_.commands[i];
+        // What lies wholly outside a repainted area would only be clipped away there.
+        if (repaint.z > 0 && c.kind != Kind::Clip && !touches(c, repaint)) continue;
         switch (c.kind) {
             case Kind::Clip:
                 t.setClip(c.clip);
@@ -472,10 +482,11 @@ bool FrameRecorder::finish() {
     const std::vector<glm::ivec4>& areas = changedAreas();
     lastRepaint_.clear();
     if (!areas.empty()) {
-        // The lines of the frame, so the target can make new ones together before drawing.
+        // The lines new since the frame shown, so the target can make them together before drawing.
         textLines_.clear();
         for (size_t i = 0; i < count_; ++i) {
             const Command& c = frame_.commands[i];
+            if (comparable_ && c.hash == shown_.commands[i].hash && c.kind == shown_.commands[i].kind) continue;
             if (c.kind == Kind::Text || c.kind == Kind::StyledText)
                 textLines_.push_back({c.text, c.pixelHeight, c.color, c.kind == Kind::StyledText ? &c.style : nullptr});
         }

@@ -101,6 +101,7 @@ private:
     Frame frame_, shown_;
     size_t count_ = 0, shownCount_ = 0;
     bool shownValid_ = false;
+    bool comparable_ = false;  // this frame is compared command by command with the one shown
     bool settling_ = false;
     std::vector<glm::ivec4> areas_, scratch_, lastRepaint_;
     std::vector<size_t> settlingNow_;  // commands within a pixel of the shown ones, this frame

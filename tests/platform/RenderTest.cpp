@@ -18,6 +18,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DiscRenderer.h"
+#include "platform/render/FrameRecorder.h"
 #include "platform/render/PaintedQuadRenderer.h"
 #include "platform/render/QuadRenderer.h"
 #include "platform/render/RenderSystem.h"
@@ -438,6 +439,70 @@ TEST_P(RenderTest, AtRestNothingIsDrawnAndAMoveRepaintsOnlyItsArea) {
     ASSERT_TRUE(backend->readPixels(whole, size));
     EXPECT_EQ(engine->render().lastRepaint().at(0), glm::ivec4(0, 0, kSize.x, kSize.y));
     EXPECT_TRUE(partial == whole);
+}
+
+// A repaint of a small area draws only the commands that reach into it: the still quads and
+// labels elsewhere are not drawn there at all, and the frame is the same as one drawn whole.
+TEST_P(RenderTest, RepaintDrawsOnlyWhatReachesIntoItsArea) {
+    QuadRenderer* mover = nullptr;
+    scene([&] {
+        for (int i = 0; i < 6; ++i) quad("still", {-14.0f + 2.5f * i, -6, 0}, {2, 2}, Color(1, 0, 0));
+        for (int i = 0; i < 4; ++i) {
+            Label& l = object("label", {-400.0f, 200.0f - 110.0f * i, 0}).addComponent<Label>();
+            l.size = {400, 100};
+            l.text = "STILL " + std::to_string(i);
+            l.fontSize = 60;
+            l.outlineColor = Color(0, 0, 0);
+            l.outlineWidth = 4;
+        }
+        mover = &quad("mover", {12, 5, 0}, {2, 2}, Color(0, 1, 0));
+    });
+    step(3);
+    mover->transform().setPosition({12, 4, 0});
+    step();
+    ASSERT_EQ(engine->render().lastRepaint().size(), 1u);
+    EXPECT_EQ(backend->drawCallsLastFrame(), 2);  // the camera's background and the mover
+    std::vector<uint32_t> partial, whole;
+    glm::ivec2 size;
+    ASSERT_TRUE(backend->readPixels(partial, size));
+    engine->render().redrawAll();
+    step();
+    EXPECT_EQ(backend->drawCallsLastFrame(), 12);
+    ASSERT_TRUE(backend->readPixels(whole, size));
+    EXPECT_TRUE(partial == whole);
+}
+
+// Only lines new since the frame shown are offered to the backend to make ahead: a frame where
+// only a shape moved offers none, one where a label changed offers that one, and a frame drawn
+// whole offers them all.
+TEST(FrameRecorderTest, OffersOnlyNewLinesToMakeAhead) {
+    struct Target : NullRenderBackend {
+        std::vector<size_t> offered;
+        void prepareText(const std::vector<TextLine>& lines) override { offered.push_back(lines.size()); }
+        bool keepsPresentedFrame() const override { return true; }
+    } target;
+    FrameRecorder recorder(target);
+    TextStyle dressed;
+    dressed.outline = Color::black();
+    dressed.outlineWidth = 2;
+    auto frame = [&](float x, const std::string& third) {
+        recorder.beginFrame(Color::black());
+        recorder.drawText("ONE", 20, Color::white(), {100, 100}, TextAlign::Center, 0);
+        recorder.drawStyledText("TWO", 20, Color::white(), dressed, {100, 200}, TextAlign::Center, 0);
+        recorder.drawText(third, 20, Color::white(), {100, 300}, TextAlign::Center, 0);
+        const Vertex v[4] = {{{x, 500}, Color::white(), {0, 0}}, {{x + 20, 500}, Color::white(), {1, 0}},
+                             {{x + 20, 520}, Color::white(), {1, 1}}, {{x, 520}, Color::white(), {0, 1}}};
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        recorder.drawTriangles(v, 4, idx, 6, nullptr);
+        return recorder.finish();
+    };
+    EXPECT_TRUE(frame(600, "THREE"));
+    EXPECT_TRUE(frame(640, "THREE"));
+    EXPECT_FALSE(frame(640, "THREE"));
+    EXPECT_TRUE(frame(640, "FOUR"));
+    recorder.forgetShown();
+    EXPECT_TRUE(frame(640, "FOUR"));
+    EXPECT_EQ(target.offered, (std::vector<size_t>{3, 0, 1, 3}));
 }
 
 // Canvas units are a quarter pixel here (1280 x 720 onto 320 x 180).
@@ -1319,6 +1384,94 @@ TEST(RasterTest, OpaqueRunsOfUprightPicturesDrawTheSamePixels) {
         rasterTriangles(ta, v, 4, idx, 6, &plain);
         rasterTriangles(tb, v, 4, idx, 6, &skipping);
         ASSERT_TRUE(a == b) << "width " << w;
+    }
+}
+
+// A turned picture of one colour (a white ring) is sampled from its alpha bytes alone: the very
+// same pixels as from its whole texels, white or tinted, faded, shaded per corner and clipped. A
+// picture whose clear texels have another colour is no such picture, since they bleed into the mix.
+TEST(RasterTest, TurnedPictureOfOneColourSamplesItsAlphaAlike) {
+    constexpr int kTex = 48;
+    std::vector<uint32_t> ring(kTex * kTex);
+    for (int y = 0; y < kTex; ++y)
+        for (int x = 0; x < kTex; ++x) {
+            const float r = glm::length(glm::vec2(x + 0.5f, y + 0.5f) - glm::vec2(kTex / 2));
+            const uint32_t a = r > 14 && r < 22 ? static_cast<uint32_t>(std::min(255.0f, (22 - r) * 90)) : 0;
+            ring[static_cast<size_t>(y) * kTex + x] = a << 24 | 0xFFFFFFu;
+        }
+    RasterTexture whole{ring.data(), kTex, kTex, false};
+    visibleRadii(ring.data(), {kTex, kTex}, whole.innerRadius, whole.outerRadius);
+    std::vector<uint8_t> alpha;
+    RasterTexture bytes = whole;
+    ASSERT_TRUE(alphaOnly(ring.data(), ring.size(), bytes.rgb, alpha));
+    EXPECT_EQ(bytes.rgb, 0xFFFFFFu);
+    bytes.alpha = alpha.data();
+    std::vector<uint32_t> twoColours = ring;
+    twoColours[0] = 0;  // a clear texel that is black
+    uint32_t rgb = 0;
+    std::vector<uint8_t> none;
+    EXPECT_FALSE(alphaOnly(twoColours.data(), twoColours.size(), rgb, none));
+    EXPECT_TRUE(none.empty());
+
+    const Color tints[] = {Color::white(), Color(1, 0.8f, 0.3f, 0.4f), Color(0.2f, 0.9f, 1.0f)};
+    for (int i = 0; i < 36; ++i) {
+        std::vector<uint32_t> a(90 * 90, 0xFF204060u), b = a;
+        RasterTarget ta{a.data(), 90, i % 4 ? glm::ivec4(0, 0, 90, 90) : glm::ivec4(30, 20, 70, 60)};
+        RasterTarget tb{b.data(), 90, ta.clip};
+        const float turn = 0.41f * static_cast<float>(i), half = 20.0f + static_cast<float>(i % 5) * 6.0f;
+        const float cs = std::cos(turn), sn = std::sin(turn);
+        const glm::vec2 mid{45.3f + static_cast<float>(i % 3), 44.6f};
+        auto at = [&](float x, float y) { return mid + glm::vec2(cs * x - sn * y, sn * x + cs * y); };
+        const Color tint = tints[i % 3];
+        const Color corner = i % 6 == 5 ? Color(1, 0, 0, 0.7f) : tint;  // shaded: colours vary across it
+        const Vertex v[4] = {{at(-half, -half), tint, {0, 0}}, {at(half, -half), corner, {1, 0}},
+                             {at(half, half), tint, {1, 1}}, {at(-half, half), tint, {0, 1}}};
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        rasterTriangles(ta, v, 4, idx, 6, &whole);
+        rasterTriangles(tb, v, 4, idx, 6, &bytes);
+        ASSERT_TRUE(a == b) << "turn " << i;
+    }
+}
+
+// An upright picture drawn tinted (a button under the pointer) tints the opaque middle of each
+// row four texels at a time: the very same pixels as texel by texel, for a plate with clear
+// corners and for an opaque one, shrunk, grown, shifted by parts of a pixel and clipped.
+TEST(RasterTest, TintedUprightPicturesDrawTheSamePixelsByRuns) {
+    constexpr int kW = 50, kH = 20;
+    std::vector<uint32_t> plate(kW * kH), solid(kW * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int edge = std::min({x, y, kW - 1 - x, kH - 1 - y});
+            const uint32_t alpha = edge == 0 ? 0x00 : edge == 1 ? 0x80 : 0xFF;
+            const uint32_t rgb = static_cast<uint32_t>(x * 5) << 16 | static_cast<uint32_t>(y * 12) << 8 | 0x9C;
+            plate[static_cast<size_t>(y) * kW + x] = alpha << 24 | rgb;
+            solid[static_cast<size_t>(y) * kW + x] = 0xFF000000u | rgb;
+        }
+    std::vector<int32_t> runs;
+    opaqueRuns(plate.data(), {kW, kH}, runs);
+    struct Case {
+        const std::vector<uint32_t>* pixels;
+        bool opaque;
+        const int32_t* runs;
+    };
+    for (const Case c : {Case{&plate, false, runs.data()}, Case{&solid, true, nullptr}}) {
+        const RasterTexture byRuns{c.pixels->data(), kW, kH, c.opaque, 0.0f, 1e30f, c.runs};
+        // Not opaque and without runs, every texel goes through the tinted blend.
+        const RasterTexture byTexel{c.pixels->data(), kW, kH, false};
+        for (int i = 0; i < 24; ++i) {
+            std::vector<uint32_t> a(100 * 60, 0xFF204060u), b = a;
+            RasterTarget ta{a.data(), 100, i % 3 ? glm::ivec4(0, 0, 100, 60) : glm::ivec4(22, 10, 61, 50)};
+            RasterTarget tb{b.data(), 100, ta.clip};
+            const float w = 30.0f + 3.7f * static_cast<float>(i), h = 20.0f + static_cast<float>(i % 4);
+            const glm::vec2 o{5.3f + 0.25f * static_cast<float>(i % 4), 7.6f};
+            const Color tint = i % 2 ? Color(0.96f, 0.96f, 0.96f) : Color(1.0f, 0.97f, 0.9f);
+            const Vertex v[4] = {{o, tint, {0, 0}}, {o + glm::vec2(w, 0), tint, {1, 0}},
+                                 {o + glm::vec2(w, h), tint, {1, 1}}, {o + glm::vec2(0, h), tint, {0, 1}}};
+            const int idx[6] = {0, 1, 2, 0, 2, 3};
+            rasterTriangles(ta, v, 4, idx, 6, &byTexel);
+            rasterTriangles(tb, v, 4, idx, 6, &byRuns);
+            ASSERT_TRUE(a == b) << "width " << w << (c.opaque ? ", opaque" : ", with clear corners");
+        }
     }
 }
 

@@ -355,6 +355,7 @@ SdlRenderBackend::TextureEntry* SdlRenderBackend::textureEntry(const Texture& t)
         e.remade = 0;
         e.scaled.clear();
         e.radiiKnown = false;
+        std::vector<uint8_t>().swap(e.alpha);
         e.runs.clear();
         e.opaque = allOpaque(t.pixels().data(), static_cast<size_t>(w) * h);
         if (direct_) ++textureUploads_;  // the rasterizer reads the pixels in place
@@ -464,11 +465,18 @@ void SdlRenderBackend::drawTriangles(const Vertex* vertices, int vertexCount, co
                 withRuns(entry->runs);
                 if (scale.x <= 0.0f && !entry->opaque) {
                     // Turned: its spans can skip what lies round or inside its visible circle.
-                    if (!entry->radiiKnown)
+                    if (!entry->radiiKnown) {
                         visibleRadii(rtex.pixels, {rtex.width, rtex.height}, entry->innerRadius, entry->outerRadius);
+                        if (!alphaOnly(rtex.pixels, static_cast<size_t>(rtex.width) * rtex.height, entry->rgb, entry->alpha))
+                            std::vector<uint8_t>().swap(entry->alpha);
+                    }
                     entry->radiiKnown = true;
                     rtex.innerRadius = entry->innerRadius;
                     rtex.outerRadius = entry->outerRadius;
+                    if (!entry->alpha.empty()) {
+                        rtex.alpha = entry->alpha.data();
+                        rtex.rgb = entry->rgb;
+                    }
                 }
             }
         }

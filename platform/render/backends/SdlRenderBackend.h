@@ -182,6 +182,8 @@ private:
         // Of the current version, found the first time it is drawn turned.
         bool radiiKnown = false;
         float innerRadius = 0.0f, outerRadius = 0.0f;
+        std::vector<uint8_t> alpha;  // of a picture of one colour `rgb`, else empty
+        uint32_t rgb = 0;
         std::vector<int32_t> runs;  // opaque runs per row, found when first drawn upright
         SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
         uint64_t lastUsed = 0;

@@ -151,6 +151,28 @@ inline uint32_t mixPixels(uint32_t a, uint32_t b, uint32_t f) {
 #endif
 }
 
+// bilinear() for a picture of one colour: the same sums on the alpha bytes alone give the same
+// alpha, and mixing equal colours gives that colour back.
+[[gnu::always_inline]] inline uint32_t bilinearAlpha(const RasterTexture& t, int64_t u, int64_t v) {
+    const int64_t uu = u - 32768, vv = v - 32768;
+    const int x = static_cast<int>(uu >> 16), y = static_cast<int>(vv >> 16);
+    const uint32_t fx = static_cast<uint32_t>((uu >> 8) & 0xFF), fy = static_cast<uint32_t>((vv >> 8) & 0xFF);
+    uint32_t a00, a01, a10, a11;
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(t.width - 1) && static_cast<unsigned>(y) < static_cast<unsigned>(t.height - 1)) {
+        const uint8_t* r0 = t.alpha + static_cast<ptrdiff_t>(y) * t.width + x;
+        a00 = r0[0], a01 = r0[1], a10 = r0[t.width], a11 = r0[t.width + 1];
+    } else {
+        const int wMax = t.width - 1, hMax = t.height - 1;
+        const int xa = std::clamp(x, 0, wMax), xb = std::clamp(x + 1, 0, wMax);
+        const uint8_t* r0 = t.alpha + static_cast<ptrdiff_t>(std::clamp(y, 0, hMax)) * t.width;
+        const uint8_t* r1 = t.alpha + static_cast<ptrdiff_t>(std::clamp(y + 1, 0, hMax)) * t.width;
+        a00 = r0[xa], a01 = r0[xb], a10 = r1[xa], a11 = r1[xb];
+    }
+    if ((a00 | a01 | a10 | a11) == 0) return 0;
+    const uint32_t up = (a00 * (256 - fx) + a01 * fx) >> 8, down = (a10 * (256 - fx) + a11 * fx) >> 8;
+    return ((up * (256 - fy) + down * fy) >> 8) << 24 | t.rgb;
+}
+
 // A textured span with any colour: `fetch(u, v)` gives the texel, which is tinted and blended.
 template <class Fetch>
 void texturedSpan(uint32_t* row, int x0, int x1, float xc, float yc, const Shading& s, int64_t u, int64_t du,
@@ -268,8 +290,12 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
         }
         auto run = [&](int i0, int i1) {
             if (i0 >= i1) return;
-            texturedSpan(row, x0 + i0, x0 + i1, xc + static_cast<float>(i0), yc, s, u + du * i0, du, v + dv * i0, dv,
-                         white, [&](int64_t uu, int64_t vv) { return bilinear(t, uu, vv); });
+            if (t.alpha)
+                texturedSpan(row, x0 + i0, x0 + i1, xc + static_cast<float>(i0), yc, s, u + du * i0, du, v + dv * i0, dv,
+                             white, [&](int64_t uu, int64_t vv) { return bilinearAlpha(t, uu, vv); });
+            else
+                texturedSpan(row, x0 + i0, x0 + i1, xc + static_cast<float>(i0), yc, s, u + du * i0, du, v + dv * i0, dv,
+                             white, [&](int64_t uu, int64_t vv) { return bilinear(t, uu, vv); });
         };
         int holeLo = 0, holeHi = 0;
         if (t.innerRadius > kReach && within(t.innerRadius - kReach, holeLo, holeHi)) {
@@ -335,11 +361,50 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
         blended(b, x1);
         return;
     }
-    texturedSpan(row, x0, x1, xc, yc, s, u, du, v, dv, white, [&](int64_t uu, int64_t vv) {
+    auto nearest = [&](int64_t uu, int64_t vv) {
         const int tx = std::clamp(static_cast<int>(uu >> 16), 0, wMax);
         const int ty = std::clamp(static_cast<int>(vv >> 16), 0, hMax);
         return t.pixels[static_cast<ptrdiff_t>(ty) * t.width + tx];
-    });
+    };
+    if (dv == 0 && s.uniform && s.ca == 255 && du > 0 && (t.opaqueRuns || t.opaque)) {
+        // Upright and tinted (a button under the pointer): the texels of the row's opaque run are
+        // tinted without blending, four at a time, with the same sums as texturedSpan.
+        const int ty = std::clamp(static_cast<int>(v >> 16), 0, hMax);
+        const uint32_t* texRow = t.pixels + static_cast<ptrdiff_t>(ty) * t.width;
+        const int32_t runStart = t.opaqueRuns ? t.opaqueRuns[2 * ty] : 0, runEnd = t.opaqueRuns ? t.opaqueRuns[2 * ty + 1] : t.width;
+        const int64_t n = x1 - x0;
+        auto firstAtOrPast = [&](int64_t texel) {
+            const int64_t d = (texel << 16) - u;
+            return std::clamp(d <= 0 ? int64_t(0) : (d + du - 1) / du, int64_t(0), n);
+        };
+        const int a = runEnd > runStart ? x0 + static_cast<int>(firstAtOrPast(runStart)) : x1;
+        const int b = runEnd > runStart ? x0 + static_cast<int>(firstAtOrPast(runEnd)) : x1;
+        texturedSpan(row, x0, a, xc, yc, s, u, du, v, dv, white, nearest);
+        int64_t uu = u + du * (a - x0);
+        int x = a;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+        const __m128i tint = _mm_setr_epi16(static_cast<short>(s.cb), static_cast<short>(s.cg), static_cast<short>(s.cr), 255,
+                                            static_cast<short>(s.cb), static_cast<short>(s.cg), static_cast<short>(s.cr), 255);
+        auto round255 = [](__m128i q) { return _mm_srli_epi16(_mm_add_epi16(q, _mm_srli_epi16(q, 8)), 8); };
+        for (; x + 4 <= b; x += 4) {
+            const uint32_t p0 = texRow[uu >> 16], p1 = texRow[(uu + du) >> 16], p2 = texRow[(uu + 2 * du) >> 16],
+                           p3 = texRow[(uu + 3 * du) >> 16];
+            uu += 4 * du;
+            const __m128i px = _mm_setr_epi32(static_cast<int>(p0), static_cast<int>(p1), static_cast<int>(p2), static_cast<int>(p3));
+            const __m128i lo = round255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), tint), half));
+            const __m128i hi = round255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), tint), half));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < b; ++x, uu += du) {
+            const uint32_t p = texRow[uu >> 16];
+            row[x] = 0xFF000000u | mul8((p >> 16) & 0xFF, s.cr) << 16 | mul8((p >> 8) & 0xFF, s.cg) << 8 | mul8(p & 0xFF, s.cb);
+        }
+        texturedSpan(row, b, x1, xc + static_cast<float>(b - x0), yc, s, uu, du, v, dv, white, nearest);
+        return;
+    }
+    texturedSpan(row, x0, x1, xc, yc, s, u, du, v, dv, white, nearest);
 }
 
 struct RowRange {
@@ -620,6 +685,17 @@ void opaqueRuns(const uint32_t* argb, glm::ivec2 size, std::vector<int32_t>& run
         runs[2 * static_cast<size_t>(y)] = best;
         runs[2 * static_cast<size_t>(y) + 1] = bestEnd;
     }
+}
+
+bool alphaOnly(const uint32_t* argb, size_t count, uint32_t& rgb, std::vector<uint8_t>& alpha) {
+    alpha.clear();
+    if (count == 0) return false;
+    rgb = argb[0] & 0x00FFFFFFu;
+    for (size_t i = 1; i < count; ++i)
+        if ((argb[i] & 0x00FFFFFFu) != rgb) return false;
+    alpha.resize(count);
+    for (size_t i = 0; i < count; ++i) alpha[i] = static_cast<uint8_t>(argb[i] >> 24);
+    return true;
 }
 
 bool allOpaque(const uint32_t* argb, size_t count) {

@@ -29,6 +29,10 @@ struct RasterTexture {
     // Per row, the first and the end texel of its longest run of opaque texels (see opaqueRuns),
     // which an upright picture copies without blending; null when unknown.
     const int32_t* opaqueRuns = nullptr;
+    // The alpha of every texel, when all texels share one colour `rgb` (a white ring): turned, it
+    // is sampled from these bytes, a quarter of the memory, with the same results.
+    const uint8_t* alpha = nullptr;
+    uint32_t rgb = 0;
 };
 
 /// For each row of a picture, the first and the end (exclusive) of its longest run of texels
@@ -53,6 +57,10 @@ glm::vec2 uprightTexelsPerPixel(const Vertex* vertices, int vertexCount, const i
 /// Scales a picture to `dstSize` with a tent filter as wide as the scale (an area average when
 /// shrinking, bilinear when growing), in premultiplied alpha so transparent texels add no fringe.
 void resamplePicture(const uint32_t* src, glm::ivec2 srcSize, uint32_t* dst, glm::ivec2 dstSize);
+
+/// True when every pixel of `argb` has the same colour, whatever its alpha: then `rgb` is that
+/// colour and `alpha` holds each pixel's alpha.
+bool alphaOnly(const uint32_t* argb, size_t count, uint32_t& rgb, std::vector<uint8_t>& alpha);
 
 /// True when every pixel of `argb` has alpha 255.
 bool allOpaque(const uint32_t* argb, size_t count);
