@@ -25,18 +25,46 @@ void UISystem::addWidget(Widget& w) {
     if (w.ui_) w.ui_->removeWidget(w);
     w.ui_ = this;
     widgets_.push_back(&w);
+    orderKnown_ = false;
 }
 
 void UISystem::removeWidget(Widget& w) {
     if (w.ui_ != this) return;
     w.ui_ = nullptr;
     widgets_.erase(std::remove(widgets_.begin(), widgets_.end(), &w), widgets_.end());
+    orderKnown_ = false;
     if (pressed_ == &w) pressed_ = nullptr;
     if (hovered_ == &w) hovered_ = nullptr;
     if (focused_ == &w) focused_ = nullptr;
 }
 
-std::vector<Widget*> UISystem::drawOrder() const {
+namespace {
+constexpr uint64_t kOrderEnd = ~uint64_t{0};  // object ids never reach it
+uint64_t orderKey(int sortingOrder) { return static_cast<uint64_t>(static_cast<int64_t>(sortingOrder) + (int64_t{1} << 32)); }
+}  // namespace
+
+bool UISystem::orderStillHolds() const {
+    if (!orderKnown_) return false;
+    size_t k = 0;
+    for (const Widget* w : widgets_) {
+        if (k >= orderFrom_.size() || orderFrom_[k++] != orderKey(w->sortingOrder)) return false;
+        for (const Transform* t = &w->transform(); t; t = t->parent())
+            if (k >= orderFrom_.size() || orderFrom_[k++] != t->gameObject().id()) return false;
+        if (k >= orderFrom_.size() || orderFrom_[k++] != kOrderEnd) return false;
+    }
+    return k == orderFrom_.size();
+}
+
+const std::vector<Widget*>& UISystem::drawOrder() const {
+    // Asked twice a frame (picking, drawing) on screens that rarely change their widgets.
+    if (orderStillHolds()) return order_;
+    orderFrom_.clear();
+    for (const Widget* w : widgets_) {
+        orderFrom_.push_back(orderKey(w->sortingOrder));
+        for (const Transform* t = &w->transform(); t; t = t->parent()) orderFrom_.push_back(t->gameObject().id());
+        orderFrom_.push_back(kOrderEnd);
+    }
+    orderKnown_ = true;
     // Key: the sorting order, object ids from the root down (ids grow with creation), then 0 so
     // an object's own widgets come before its children's, then the component id for widgets
     // sharing an object.
@@ -45,21 +73,20 @@ std::vector<Widget*> UISystem::drawOrder() const {
     for (Widget* w : widgets_) {
         std::vector<uint64_t> key;
         for (const Transform* t = &w->transform(); t; t = t->parent()) key.push_back(t->gameObject().id());
-        key.push_back(static_cast<uint64_t>(static_cast<int64_t>(w->sortingOrder) + (int64_t{1} << 32)));
+        key.push_back(orderKey(w->sortingOrder));
         std::reverse(key.begin(), key.end());
         key.push_back(0);
         key.push_back(w->id());
         keyed.emplace_back(std::move(key), w);
     }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Widget*> out;
-    out.reserve(keyed.size());
-    for (auto& k : keyed) out.push_back(k.second);
-    return out;
+    order_.clear();
+    for (auto& k : keyed) order_.push_back(k.second);
+    return order_;
 }
 
 Widget* UISystem::raycast(const glm::vec2& canvas) const {
-    const std::vector<Widget*> order = drawOrder();
+    const std::vector<Widget*>& order = drawOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         if ((*it)->raycastTarget && (*it)->containsCanvasPoint(canvas)) return *it;
     return nullptr;
@@ -127,7 +154,8 @@ bool UISystem::handleInput(const InputSnapshot& in) {
 
 void UISystem::draw(RenderBackend& backend, const glm::vec4& viewportPixels) {
     const CanvasView view{viewportPixels};
-    for (Widget* w : drawOrder()) w->drawWidget(backend, view);
+    drawing_ = drawOrder();  // a copy: drawing must not change what is being walked
+    for (Widget* w : drawing_) w->drawWidget(backend, view);
 }
 
 glm::vec4 UISystem::viewRect() const {

@@ -4,6 +4,7 @@
 // x right, y up, letterboxed into the same 16:9 view as the main camera. A widget's centre is
 // its object's world position (x, y), so parents move their children and scale applies.
 #include <glm/glm.hpp>
+#include <cstdint>
 #include <vector>
 
 namespace fb {
@@ -36,7 +37,8 @@ public:
     glm::vec4 viewRect() const;
 
     /// The registered widgets in drawing order (parents first, siblings and roots by creation).
-    std::vector<Widget*> drawOrder() const;
+    /// Kept between calls while no widget comes or goes, moves in the hierarchy or changes its order.
+    const std::vector<Widget*>& drawOrder() const;
     /// Top-most registered widget with raycastTarget containing the canvas point, or null.
     Widget* raycast(const glm::vec2& canvas) const;
 
@@ -62,7 +64,15 @@ private:
     void pressAt(const glm::vec2& canvas);
     void releaseAt(const glm::vec2& canvas);
 
+    bool orderStillHolds() const;
+
     std::vector<Widget*> widgets_;
+    // The last drawing order, and what it was worked out from: for each widget of widgets_ its
+    // sorting order, then the ids of its objects up to the root, then kOrderEnd.
+    mutable std::vector<Widget*> order_;
+    mutable std::vector<uint64_t> orderFrom_;
+    mutable bool orderKnown_ = false;
+    std::vector<Widget*> drawing_;  // the order drawn this frame, reused
     Widget* pressed_ = nullptr;   // handler of the current press
     Widget* hovered_ = nullptr;
     Widget* focused_ = nullptr;

@@ -39,27 +39,22 @@ glm::vec2 Widget::canvasSize() const {
 
 float Widget::canvasRotationDegrees() const { return transform().eulerAngles().z; }
 
-glm::vec2 Widget::localToCanvas(const glm::vec2& local) const {
+Widget::CanvasPose Widget::canvasPose() const {
+    CanvasPose p;
     const glm::vec3 s = transform().lossyScale();
-    const float a = glm::radians(canvasRotationDegrees());
-    const glm::vec2 v{local.x * s.x, local.y * s.y};
-    const float c = std::cos(a), sn = std::sin(a);
-    return canvasCenter() + glm::vec2{v.x * c - v.y * sn, v.x * sn + v.y * c};
-}
-
-glm::vec2 Widget::canvasToLocal(const glm::vec2& p) const {
-    const glm::vec3 s = transform().lossyScale();
-    const float a = glm::radians(canvasRotationDegrees());
-    const glm::vec2 d = p - canvasCenter();
-    const float c = std::cos(a), sn = std::sin(a);
-    const glm::vec2 v{d.x * c + d.y * sn, -d.x * sn + d.y * c};
-    return {s.x != 0.0f ? v.x / s.x : 0.0f, s.y != 0.0f ? v.y / s.y : 0.0f};
+    p.degrees = canvasRotationDegrees();
+    const float a = glm::radians(p.degrees);
+    p.centre = canvasCenter();
+    p.scale = {s.x, s.y};
+    p.cos = std::cos(a);
+    p.sin = std::sin(a);
+    return p;
 }
 
 bool Widget::containsCanvasPoint(const glm::vec2& p) const {
-    const glm::vec3 s = transform().lossyScale();
-    if (s.x == 0.0f || s.y == 0.0f) return false;
-    const glm::vec2 local = canvasToLocal(p);
+    const CanvasPose pose = canvasPose();
+    if (pose.scale.x == 0.0f || pose.scale.y == 0.0f) return false;
+    const glm::vec2 local = pose.toLocal(p);
     // A small tolerance keeps points exactly on an edge inside despite the rotation round trip.
     const float eps = 1e-3f;
     return std::abs(local.x) <= size.x * 0.5f + eps && std::abs(local.y) <= size.y * 0.5f + eps;
@@ -70,11 +65,12 @@ void Widget::drawLocalRect(RenderBackend& backend, const CanvasView& view, const
                            const glm::vec2& uvMax) const {
     if (color.a <= 0.0f || hi.x <= lo.x || hi.y <= lo.y) return;
     // Local y is up and texture rows go down, so the top edge takes uvMin.y.
+    const CanvasPose pose = canvasPose();
     const Vertex v[4] = {
-        {view.toPixels(localToCanvas({lo.x, hi.y})), color, {uvMin.x, uvMin.y}},
-        {view.toPixels(localToCanvas({hi.x, hi.y})), color, {uvMax.x, uvMin.y}},
-        {view.toPixels(localToCanvas({hi.x, lo.y})), color, {uvMax.x, uvMax.y}},
-        {view.toPixels(localToCanvas({lo.x, lo.y})), color, {uvMin.x, uvMax.y}},
+        {view.toPixels(pose.toCanvas({lo.x, hi.y})), color, {uvMin.x, uvMin.y}},
+        {view.toPixels(pose.toCanvas({hi.x, hi.y})), color, {uvMax.x, uvMin.y}},
+        {view.toPixels(pose.toCanvas({hi.x, lo.y})), color, {uvMax.x, uvMax.y}},
+        {view.toPixels(pose.toCanvas({lo.x, lo.y})), color, {uvMin.x, uvMax.y}},
     };
     static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
     backend.drawTriangles(v, 4, kIndices, 6, texture);

@@ -48,15 +48,31 @@ public:
     bool containsCanvasPoint(const glm::vec2& p) const;
 
     /// Canvas point of a point in the widget's own units (centre origin, before scale and turn).
-    glm::vec2 localToCanvas(const glm::vec2& local) const;
+    glm::vec2 localToCanvas(const glm::vec2& local) const { return canvasPose().toCanvas(local); }
     /// Inverse of localToCanvas; the centre when the scale is zero.
-    glm::vec2 canvasToLocal(const glm::vec2& canvas) const;
+    glm::vec2 canvasToLocal(const glm::vec2& canvas) const { return canvasPose().toLocal(canvas); }
 
     /// Whether the widget is registered with a UI system (enabled on an active object).
     bool registeredWithUI() const { return ui_ != nullptr; }
 
 protected:
     friend class UISystem;
+
+    /// The object's place, scale and turn on the canvas, worked out once for several points.
+    struct CanvasPose {
+        glm::vec2 centre{0.0f}, scale{1.0f};
+        float degrees = 0.0f, cos = 1.0f, sin = 0.0f;
+        glm::vec2 toCanvas(const glm::vec2& local) const {
+            const glm::vec2 v{local.x * scale.x, local.y * scale.y};
+            return centre + glm::vec2{v.x * cos - v.y * sin, v.x * sin + v.y * cos};
+        }
+        glm::vec2 toLocal(const glm::vec2& canvas) const {
+            const glm::vec2 d = canvas - centre;
+            const glm::vec2 v{d.x * cos + d.y * sin, -d.x * sin + d.y * cos};
+            return {scale.x != 0.0f ? v.x / scale.x : 0.0f, scale.y != 0.0f ? v.y / scale.y : 0.0f};
+        }
+    };
+    CanvasPose canvasPose() const;
 
     void onEnable() override;
     void onDisable() override;

@@ -217,6 +217,30 @@ TEST_F(UITest, TopMostOfOverlappingWidgetsFollowsHierarchyOrder) {
     EXPECT_EQ(rec.quads[2].color, (Color{0, 0, 1}));
 }
 
+// The order is kept between frames, so every way it can change must show at once: a sorting
+// order, a new parent, a widget hidden, another added.
+TEST_F(UITest, DrawingOrderFollowsSortingParentsAndWidgetsComingAndGoing) {
+    int n = 0;
+    Button& a = button("a", {-300, 0}, n);
+    Button& b = button("b", {0, 0}, n);
+    Button& c = button("c", {300, 0}, n);
+    using Order = std::vector<Widget*>;
+    EXPECT_EQ(ui().drawOrder(), (Order{&a, &b, &c}));
+    a.sortingOrder = 1;
+    EXPECT_EQ(ui().drawOrder(), (Order{&b, &c, &a}));
+    a.sortingOrder = 0;
+    c.transform().setParent(&a.transform());
+    EXPECT_EQ(ui().drawOrder(), (Order{&a, &c, &b}));
+    b.gameObject().setActive(false);
+    EXPECT_EQ(ui().drawOrder(), (Order{&a, &c}));
+    Button& d = button("d", {0, 200}, n, &c.gameObject());
+    EXPECT_EQ(ui().drawOrder(), (Order{&a, &c, &d}));
+    c.transform().setParent(nullptr);
+    EXPECT_EQ(ui().drawOrder(), (Order{&a, &c, &d}));
+    b.gameObject().setActive(true);
+    EXPECT_EQ(ui().drawOrder(), (Order{&a, &b, &c, &d}));
+}
+
 TEST_F(UITest, HiddenButtonIgnoresClicksAndLetsThePointerThrough) {
     int clicks = 0, under = 0;
     button("under", {0, 0}, under);
