@@ -173,6 +173,21 @@ inline uint32_t mixPixels(uint32_t a, uint32_t b, uint32_t f) {
     return ((up * (256 - fy) + down * fy) >> 8) << 24 | t.rgb;
 }
 
+// out[i] = texRow[u >> 16] | mask for n pixels, u stepping by du: the nearest texels of an
+// upright row, four at a time.
+inline void nearestTexels(uint32_t* out, const uint32_t* texRow, int n, int64_t& u, int64_t du, uint32_t mask) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi32(static_cast<int>(mask));
+    for (; i + 4 <= n; i += 4, u += 4 * du) {
+        const __m128i p = _mm_setr_epi32(static_cast<int>(texRow[u >> 16]), static_cast<int>(texRow[(u + du) >> 16]),
+                                         static_cast<int>(texRow[(u + 2 * du) >> 16]), static_cast<int>(texRow[(u + 3 * du) >> 16]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(p, m));
+    }
+#endif
+    for (; i < n; ++i, u += du) out[i] = texRow[u >> 16] | mask;
+}
+
 // A textured span with any colour: `fetch(u, v)` gives the texel, which is tinted and blended.
 template <class Fetch>
 void texturedSpan(uint32_t* row, int x0, int x1, float xc, float yc, const Shading& s, int64_t u, int64_t du,
@@ -326,7 +341,7 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
             std::memcpy(out, texRow + (u >> 16), static_cast<size_t>(n) * 4);
             u += du * n;
         } else {
-            for (int i = 0, n = xEnd - x; i < n; ++i, u += du) out[i] = texRow[u >> 16] | 0xFF000000u;
+            nearestTexels(out, texRow, xEnd - x, u, du, 0xFF000000u);
         }
         for (x = xEnd; x < x1; ++x, u += du) row[x] = texRow[std::clamp(static_cast<int>(u >> 16), 0, wMax)] | 0xFF000000u;
         return;
@@ -357,7 +372,7 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
         };
         const int a = x0 + static_cast<int>(firstAtOrPast(runStart)), b = x0 + static_cast<int>(firstAtOrPast(runEnd));
         blended(x0, a);
-        for (int x = a; x < b; ++x, u += du) row[x] = texRow[u >> 16];
+        nearestTexels(row + a, texRow, b - a, u, du, 0);
         blended(b, x1);
         return;
     }
