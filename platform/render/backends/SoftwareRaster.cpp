@@ -173,6 +173,63 @@ inline uint32_t mixPixels(uint32_t a, uint32_t b, uint32_t f) {
     return ((up * (256 - fy) + down * fy) >> 8) << 24 | t.rgb;
 }
 
+// texturedSpan of a turned picture of one colour in one tint (the menu's ring) from its alpha
+// bytes, with the same sums; four pixels at a time, where a pixel of alpha 0 blends to what it was.
+void alphaSpan(uint32_t* row, int x0, int x1, const Shading& s, int64_t u, int64_t du, int64_t v, int64_t dv,
+               const RasterTexture& t) {
+    const uint32_t sr = mul8((t.rgb >> 16) & 0xFF, s.cr), sg = mul8((t.rgb >> 8) & 0xFF, s.cg), sb = mul8(t.rgb & 0xFF, s.cb);
+    auto one = [&](int x, int64_t uu, int64_t vv) {
+        const uint32_t p = bilinearAlpha(t, uu, vv);
+        if (!(p >> 24)) return;
+        const uint32_t sa = mul8(p >> 24, s.ca);
+        if (sa) row[x] = sa == 255 ? (0xFF000000u | sr << 16 | sg << 8 | sb) : blendOver(row[x], sr, sg, sb, sa);
+    };
+    int x = x0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+    const __m128i c256 = _mm_set1_epi16(256), ca = _mm_set1_epi16(static_cast<short>(s.ca));
+    const __m128i src = _mm_setr_epi16(static_cast<short>(sb), static_cast<short>(sg), static_cast<short>(sr), 255,
+                                       static_cast<short>(sb), static_cast<short>(sg), static_cast<short>(sr), 255);
+    auto round255 = [](__m128i q) { return _mm_srli_epi16(_mm_add_epi16(q, _mm_srli_epi16(q, 8)), 8); };
+    for (; x + 4 <= x1; x += 4, u += 4 * du, v += 4 * dv) {
+        alignas(16) uint16_t tap[4][8] = {}, f[2][8] = {};  // lanes 0-3: the four pixels
+        bool inside = true;
+        for (int k = 0; k < 4 && inside; ++k) {
+            const int64_t uu = u + k * du - 32768, vv = v + k * dv - 32768;
+            const int tx = static_cast<int>(uu >> 16), ty = static_cast<int>(vv >> 16);
+            inside = static_cast<unsigned>(tx) < static_cast<unsigned>(t.width - 1) &&
+                     static_cast<unsigned>(ty) < static_cast<unsigned>(t.height - 1);
+            if (!inside) break;
+            const uint8_t* r0 = t.alpha + static_cast<ptrdiff_t>(ty) * t.width + tx;
+            tap[0][k] = r0[0], tap[1][k] = r0[1], tap[2][k] = r0[t.width], tap[3][k] = r0[t.width + 1];
+            f[0][k] = static_cast<uint16_t>((uu >> 8) & 0xFF), f[1][k] = static_cast<uint16_t>((vv >> 8) & 0xFF);
+        }
+        if (!inside) {  // near the picture's edge: clamped one by one
+            for (int k = 0; k < 4; ++k) one(x + k, u + k * du, v + k * dv);
+            continue;
+        }
+        const __m128i a00 = _mm_load_si128(reinterpret_cast<const __m128i*>(tap[0])), a01 = _mm_load_si128(reinterpret_cast<const __m128i*>(tap[1]));
+        const __m128i a10 = _mm_load_si128(reinterpret_cast<const __m128i*>(tap[2])), a11 = _mm_load_si128(reinterpret_cast<const __m128i*>(tap[3]));
+        const __m128i any = _mm_or_si128(_mm_or_si128(a00, a01), _mm_or_si128(a10, a11));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) == 0xFFFF) continue;  // all clear
+        const __m128i fx = _mm_load_si128(reinterpret_cast<const __m128i*>(f[0])), fy = _mm_load_si128(reinterpret_cast<const __m128i*>(f[1]));
+        const __m128i gx = _mm_sub_epi16(c256, fx), gy = _mm_sub_epi16(c256, fy);
+        const __m128i up = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a00, gx), _mm_mullo_epi16(a01, fx)), 8);
+        const __m128i down = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a10, gx), _mm_mullo_epi16(a11, fx)), 8);
+        const __m128i a = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(up, gy), _mm_mullo_epi16(down, fy)), 8);
+        const __m128i sa = round255(_mm_add_epi16(_mm_mullo_epi16(a, ca), half));
+        const __m128i pairs = _mm_unpacklo_epi16(sa, sa);
+        const __m128i saLo = _mm_unpacklo_epi32(pairs, pairs), saHi = _mm_unpackhi_epi32(pairs, pairs);
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i dLo = _mm_unpacklo_epi8(dst, zero), dHi = _mm_unpackhi_epi8(dst, zero);
+        const __m128i oLo = round255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, saLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(full, saLo))), half));
+        const __m128i oHi = round255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, saHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(full, saHi))), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(oLo, oHi));
+    }
+#endif
+    for (; x < x1; ++x, u += du, v += dv) one(x, u, v);
+}
+
 // out[i] = texRow[u >> 16] | mask for n pixels, u stepping by du: the nearest texels of an
 // upright row, four at a time.
 inline void nearestTexels(uint32_t* out, const uint32_t* texRow, int n, int64_t& u, int64_t du, uint32_t mask) {
@@ -305,7 +362,9 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
         }
         auto run = [&](int i0, int i1) {
             if (i0 >= i1) return;
-            if (t.alpha)
+            if (t.alpha && s.uniform)
+                alphaSpan(row, x0 + i0, x0 + i1, s, u + du * i0, du, v + dv * i0, dv, t);
+            else if (t.alpha)
                 texturedSpan(row, x0 + i0, x0 + i1, xc + static_cast<float>(i0), yc, s, u + du * i0, du, v + dv * i0, dv,
                              white, [&](int64_t uu, int64_t vv) { return bilinearAlpha(t, uu, vv); });
             else
