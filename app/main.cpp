@@ -13,6 +13,12 @@ int main(int argc, char** argv) {
     // freed; glibc would otherwise raise this bar after the first such free and keep the memory.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+#ifdef M_ARENA_MAX
+    // Pictures, labels and sounds are made on many short-lived workers; a heap of its own for
+    // each kept what its thread freed (a megabyte or more over a session). Two are enough:
+    // their big buffers are mapped pages of their own anyway.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     std::vector<std::string> args(argv + 1, argv + argc);
     fb::ParseResult parsed = fb::parseOptions(args);
     if (!parsed.error.empty()) {

@@ -456,8 +456,9 @@ void BM_SessionPeakMemory(benchmark::State& state) {
     fb::registerGameScenes();
     fb::Log::setEnabled(false);
     double peak = 0, firstMenu = 0, lastMenu = 0;
-    // As the program's main() sets it.
+    // As the program's main() sets them.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_ARENA_MAX, 2);
     for (auto _ : state) {
         resetPeak();
         fb::EngineConfig cfg;

@@ -29,35 +29,39 @@ constexpr vec2 kCard{330, 420};
 TexturePtr coinPile(int stacks, int height) {
     static std::map<std::pair<int, int>, TexturePtr> cache;
     TexturePtr& t = cache[{stacks, height}];
-    if (t) return t;
-    constexpr int W = 280, H = 200;
-    t = Texture::create(W, H, "coin pile " + std::to_string(stacks));
-    Canvas c(*t);
-    c.fill(Color::clear());
-    const float rx = 30.0f, ry = 10.5f, step = 8.5f;
-    auto coin = [&](vec2 at) {
-        auto rim = [&](vec2 p) {
-            const vec2 d = (p - at) / vec2(rx, ry);
-            return (glm::length(d) - 1.0f) * ry;
-        };
-        auto side = [&](vec2 p) { return unite(rim(p), intersect(std::fabs(p.x - at.x) - rx, std::fabs(p.y - at.y - 3) - 3)); };
-        const Area area{static_cast<int>(at.x - rx) - 3, static_cast<int>(at.y - ry) - 3, static_cast<int>(at.x + rx) + 4,
-                        static_cast<int>(at.y + ry) + 10};
-        c.shapeIn(area, [&](vec2 p) { return rim(p - vec2(0, 6)); }, kGoldDark);
-        c.shapeIn(area, side, Color::rgb8(196, 132, 30));
-        c.shadedIn(area, rim, [&](vec2 p) {
-            return lerp(Color::rgb8(255, 236, 150), kGold, std::clamp((p.x - at.x + rx) / (2 * rx), 0.0f, 1.0f));
-        });
-        c.shapeIn(area, [&](vec2 p) { return std::fabs(rim(p) + 3.0f) - 0.8f; }, kGoldDark.withAlpha(0.6f));
-    };
-    const float span = 2 * rx + 6;
-    const float x0 = W * 0.5f - span * (stacks - 1) * 0.5f;
-    for (int s = 0; s < stacks; ++s) {
-        const float middle = 1.0f - std::fabs(s - (stacks - 1) * 0.5f) / std::max(1.0f, stacks * 0.5f);
-        const int n = std::max(2, static_cast<int>(std::lround(height * (0.55f + 0.45f * middle))));
-        for (int k = 0; k < n; ++k) coin({x0 + span * s, H - 34 - step * k});
+    if (t) {
+        t->makeAhead();  // painted again if a screen left gave it back
+        return t;
     }
-    for (int k = 0; k < std::min(stacks, 3); ++k) coin({W * 0.5f - 50 + 50 * k, H - 16.0f});
+    constexpr int W = 280, H = 200;
+    t = Texture::painted(W, H, "coin pile " + std::to_string(stacks), [=](Texture& out) {
+        Canvas c(out);
+        c.fill(Color::clear());
+        const float rx = 30.0f, ry = 10.5f, step = 8.5f;
+        auto coin = [&](vec2 at) {
+            auto rim = [&](vec2 p) {
+                const vec2 d = (p - at) / vec2(rx, ry);
+                return (glm::length(d) - 1.0f) * ry;
+            };
+            auto side = [&](vec2 p) { return unite(rim(p), intersect(std::fabs(p.x - at.x) - rx, std::fabs(p.y - at.y - 3) - 3)); };
+            const Area area{static_cast<int>(at.x - rx) - 3, static_cast<int>(at.y - ry) - 3, static_cast<int>(at.x + rx) + 4,
+                            static_cast<int>(at.y + ry) + 10};
+            c.shapeIn(area, [&](vec2 p) { return rim(p - vec2(0, 6)); }, kGoldDark);
+            c.shapeIn(area, side, Color::rgb8(196, 132, 30));
+            c.shadedIn(area, rim, [&](vec2 p) {
+                return lerp(Color::rgb8(255, 236, 150), kGold, std::clamp((p.x - at.x + rx) / (2 * rx), 0.0f, 1.0f));
+            });
+            c.shapeIn(area, [&](vec2 p) { return std::fabs(rim(p) + 3.0f) - 0.8f; }, kGoldDark.withAlpha(0.6f));
+        };
+        const float span = 2 * rx + 6;
+        const float x0 = W * 0.5f - span * (stacks - 1) * 0.5f;
+        for (int s = 0; s < stacks; ++s) {
+            const float middle = 1.0f - std::fabs(s - (stacks - 1) * 0.5f) / std::max(1.0f, stacks * 0.5f);
+            const int n = std::max(2, static_cast<int>(std::lround(height * (0.55f + 0.45f * middle))));
+            for (int k = 0; k < n; ++k) coin({x0 + span * s, H - 34 - step * k});
+        }
+        for (int k = 0; k < std::min(stacks, 3); ++k) coin({W * 0.5f - 50 + 50 * k, H - 16.0f});
+    });
     return t;
 }
 

@@ -48,14 +48,18 @@ TexturePtr plate(glm::ivec2 size, float radius, const Color& top, const Color& b
                  float borderWidth) {
     static std::map<std::tuple<int, int, float, uint32_t, uint32_t, uint32_t, float>, TexturePtr> cache;
     TexturePtr& tex = cache[{size.x, size.y, radius, top.argb(), bottom.argb(), border.argb(), borderWidth}];
-    if (tex) return tex;
-    tex = Texture::create(size.x, size.y, "plate");
-    paint::Canvas c(*tex);
-    const glm::vec2 centre = c.centre(), half = centre - glm::vec2(0.5f);
-    auto body = [&](glm::vec2 p) { return paint::roundBox(p, centre, half, radius); };
-    c.shaded(body, [&](glm::vec2 p) { return paint::lerp(top, bottom, p.y / static_cast<float>(size.y)); });
-    if (borderWidth > 0.0f)
-        c.shape([&](glm::vec2 p) { return paint::subtract(body(p), body(p) + borderWidth); }, border);
+    if (tex) {
+        tex->makeAhead();  // painted again if a screen left gave it back
+        return tex;
+    }
+    tex = Texture::painted(size.x, size.y, "plate", [=](Texture& t) {
+        paint::Canvas c(t);
+        const glm::vec2 centre = c.centre(), half = centre - glm::vec2(0.5f);
+        auto body = [&](glm::vec2 p) { return paint::roundBox(p, centre, half, radius); };
+        c.shaded(body, [&](glm::vec2 p) { return paint::lerp(top, bottom, p.y / static_cast<float>(size.y)); });
+        if (borderWidth > 0.0f)
+            c.shape([&](glm::vec2 p) { return paint::subtract(body(p), body(p) + borderWidth); }, border);
+    });
     return tex;
 }
 
@@ -63,14 +67,18 @@ TexturePtr plate(glm::ivec2 size, float radius, const Color& top, const Color& b
 TexturePtr roundFrame(int size, const Color& surround) {
     static std::map<std::pair<int, uint32_t>, TexturePtr> cache;
     TexturePtr& tex = cache[{size, surround.argb()}];
-    if (tex) return tex;
-    tex = Texture::create(size, size, "round frame");
-    paint::Canvas c(*tex);
-    const glm::vec2 centre = c.centre();
-    const float r = size * 0.5f - 5.0f;
-    c.shape([&](glm::vec2 p) { return -paint::circle(p, centre, r); }, surround);
-    c.shape([&](glm::vec2 p) { return paint::ring(p, centre, r - 2.0f, 4.0f); }, kGold);
-    c.shape([&](glm::vec2 p) { return paint::ring(p, centre, r + 2.5f, 1.2f); }, kGoldDark);
+    if (tex) {
+        tex->makeAhead();
+        return tex;
+    }
+    tex = Texture::painted(size, size, "round frame", [=](Texture& t) {
+        paint::Canvas c(t);
+        const glm::vec2 centre = c.centre();
+        const float r = size * 0.5f - 5.0f;
+        c.shape([&](glm::vec2 p) { return -paint::circle(p, centre, r); }, surround);
+        c.shape([&](glm::vec2 p) { return paint::ring(p, centre, r - 2.0f, 4.0f); }, kGold);
+        c.shape([&](glm::vec2 p) { return paint::ring(p, centre, r + 2.5f, 1.2f); }, kGoldDark);
+    });
     return tex;
 }
 
@@ -78,35 +86,43 @@ TexturePtr roundFrame(int size, const Color& surround) {
 TexturePtr arrowFace(int dir) {
     static TexturePtr faces[2];
     TexturePtr& tex = faces[dir > 0 ? 1 : 0];
-    if (tex) return tex;
-    tex = Texture::create(64, 64, dir > 0 ? "arrow right" : "arrow left");
-    paint::Canvas c(*tex);
-    const glm::vec2 o = c.centre();
-    c.shape([&](glm::vec2 p) { return paint::circle(p, o + glm::vec2(0, 2), 29.0f); }, Color(0, 0, 0, 0.45f));
-    c.shaded([&](glm::vec2 p) { return paint::circle(p, o, 29.0f); },
-             [&](glm::vec2 p) { return paint::lerp(Color::rgb8(250, 214, 110), kGoldDark, p.y / 64.0f); });
-    c.shape([&](glm::vec2 p) { return paint::ring(p, o, 28.0f, 1.5f); }, kWoodDark);
-    const float d = static_cast<float>(dir);
-    const glm::vec2 tip = o + glm::vec2(11.0f * d, 0), a = o + glm::vec2(-7.0f * d, -15), b = o + glm::vec2(-7.0f * d, 15);
-    c.shape([&](glm::vec2 p) { return paint::unite(paint::segment(p, a, tip, 4.5f), paint::segment(p, b, tip, 4.5f)); },
-            kWoodDark);
+    if (tex) {
+        tex->makeAhead();
+        return tex;
+    }
+    tex = Texture::painted(64, 64, dir > 0 ? "arrow right" : "arrow left", [dir](Texture& t) {
+        paint::Canvas c(t);
+        const glm::vec2 o = c.centre();
+        c.shape([&](glm::vec2 p) { return paint::circle(p, o + glm::vec2(0, 2), 29.0f); }, Color(0, 0, 0, 0.45f));
+        c.shaded([&](glm::vec2 p) { return paint::circle(p, o, 29.0f); },
+                 [&](glm::vec2 p) { return paint::lerp(Color::rgb8(250, 214, 110), kGoldDark, p.y / 64.0f); });
+        c.shape([&](glm::vec2 p) { return paint::ring(p, o, 28.0f, 1.5f); }, kWoodDark);
+        const float d = static_cast<float>(dir);
+        const glm::vec2 tip = o + glm::vec2(11.0f * d, 0), a = o + glm::vec2(-7.0f * d, -15), b = o + glm::vec2(-7.0f * d, 15);
+        c.shape([&](glm::vec2 p) { return paint::unite(paint::segment(p, a, tip, 4.5f), paint::segment(p, b, tip, 4.5f)); },
+                kWoodDark);
+    });
     return tex;
 }
 
 // Dark backdrop with the faint stripes of a mown pitch and a darker rim.
 TexturePtr backdrop() {
     static TexturePtr tex;
-    if (tex) return tex;
-    tex = Texture::create(320, 180, "config backdrop");
-    paint::Canvas c(*tex);
-    const Color darkGrass = Color::rgb8(22, 54, 34), lightGrass = Color::rgb8(26, 62, 38);
-    for (int y = 0; y < 180; ++y)
-        for (int x = 0; x < 320; ++x) {
-            Color g = (x / 32) % 2 ? darkGrass : lightGrass;
-            const glm::vec2 d = (glm::vec2(x, y) - glm::vec2(160, 90)) / glm::vec2(160, 90);
-            g = paint::lerp(g, kBackdrop, std::clamp(glm::length(d) * 0.8f, 0.0f, 1.0f));
-            c.blend(x, y, g);
-        }
+    if (tex) {
+        tex->makeAhead();
+        return tex;
+    }
+    tex = Texture::painted(320, 180, "config backdrop", [](Texture& t) {
+        paint::Canvas c(t);
+        const Color darkGrass = Color::rgb8(22, 54, 34), lightGrass = Color::rgb8(26, 62, 38);
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 320; ++x) {
+                Color g = (x / 32) % 2 ? darkGrass : lightGrass;
+                const glm::vec2 d = (glm::vec2(x, y) - glm::vec2(160, 90)) / glm::vec2(160, 90);
+                g = paint::lerp(g, kBackdrop, std::clamp(glm::length(d) * 0.8f, 0.0f, 1.0f));
+                c.blend(x, y, g);
+            }
+    });
     return tex;
 }
 

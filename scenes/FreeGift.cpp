@@ -19,23 +19,27 @@ using glm::vec2;
 // A red present with a gold ribbon and a bow.
 TexturePtr present() {
     static TexturePtr tex;
-    if (tex) return tex;
-    tex = Texture::create(96, 96, "present");
-    Canvas c(*tex);
-    c.fill(Color::clear());
-    const Color red = Color::rgb8(214, 58, 58), deep = Color::rgb8(150, 30, 40);
-    const Color ribbon = kGold, ribbonDeep = kGoldDark;
-    c.shape([&](vec2 p) { return roundBox(p, {48, 64}, {34, 26}, 4); }, Color(0, 0, 0, 0.35f), 3.0f);
-    c.shaded([&](vec2 p) { return roundBox(p, {48, 62}, {32, 26}, 4); },
-             [&](vec2 p) { return lerp(red, deep, std::clamp((p.y - 36) / 52, 0.0f, 1.0f)); });
-    c.shaded([&](vec2 p) { return roundBox(p, {48, 36}, {38, 9}, 3); },
-             [&](vec2 p) { return lerp(Color::rgb8(236, 80, 76), red, std::clamp((p.y - 27) / 18, 0.0f, 1.0f)); });
-    c.shape([&](vec2 p) { return rect(p, {42, 27}, {54, 88}); }, ribbon);
-    c.shape([&](vec2 p) { return rect(p, {52, 27}, {54, 88}); }, ribbonDeep.withAlpha(0.6f));
-    // The bow: two loops and a knot.
-    c.shape([&](vec2 p) { return ring(p, {36, 20}, 9, 3.2f); }, ribbon);
-    c.shape([&](vec2 p) { return ring(p, {60, 20}, 9, 3.2f); }, ribbon);
-    c.shape([&](vec2 p) { return circle(p, {48, 25}, 5); }, ribbonDeep);
+    if (tex) {
+        tex->makeAhead();  // painted again if a screen left gave it back
+        return tex;
+    }
+    tex = Texture::painted(96, 96, "present", [=](Texture& out) {
+        Canvas c(out);
+        c.fill(Color::clear());
+        const Color red = Color::rgb8(214, 58, 58), deep = Color::rgb8(150, 30, 40);
+        const Color ribbon = kGold, ribbonDeep = kGoldDark;
+        c.shape([&](vec2 p) { return roundBox(p, {48, 64}, {34, 26}, 4); }, Color(0, 0, 0, 0.35f), 3.0f);
+        c.shaded([&](vec2 p) { return roundBox(p, {48, 62}, {32, 26}, 4); },
+                 [&](vec2 p) { return lerp(red, deep, std::clamp((p.y - 36) / 52, 0.0f, 1.0f)); });
+        c.shaded([&](vec2 p) { return roundBox(p, {48, 36}, {38, 9}, 3); },
+                 [&](vec2 p) { return lerp(Color::rgb8(236, 80, 76), red, std::clamp((p.y - 27) / 18, 0.0f, 1.0f)); });
+        c.shape([&](vec2 p) { return rect(p, {42, 27}, {54, 88}); }, ribbon);
+        c.shape([&](vec2 p) { return rect(p, {52, 27}, {54, 88}); }, ribbonDeep.withAlpha(0.6f));
+        // The bow: two loops and a knot.
+        c.shape([&](vec2 p) { return ring(p, {36, 20}, 9, 3.2f); }, ribbon);
+        c.shape([&](vec2 p) { return ring(p, {60, 20}, 9, 3.2f); }, ribbon);
+        c.shape([&](vec2 p) { return circle(p, {48, 25}, 5); }, ribbonDeep);
+    });
     return tex;
 }
 

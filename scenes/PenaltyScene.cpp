@@ -29,31 +29,35 @@ constexpr float kLampsY = bottom - 1.9f;  // the row of the in-match buttons
 TexturePtr lamp(int look) {
     static TexturePtr looks[3];
     TexturePtr& t = looks[look];
-    if (t) return t;
-    t = Texture::create(kLampPixels, kLampPixels, look == 0 ? "lamp waiting" : look == 1 ? "lamp goal" : "lamp miss");
-    Canvas c(*t);
-    c.fill(Color(1, 1, 1, 0));
-    const vec2 o = c.centre();
-    const float r = kLampPixels * 0.5f - 2.0f;
-    c.shape([&](vec2 p) { return circle(p, o, r); }, Color::rgb8(18, 22, 28));
-    if (look == 0) {
-        c.shape([&](vec2 p) { return ring(p, o, r - 7.0f, 2.0f); }, Color(1, 1, 1, 0.35f));
+    if (t) {
+        t->makeAhead();  // painted again if a screen left gave it back
         return t;
     }
-    const Color lit = look == 1 ? Color::rgb8(52, 200, 92) : Color::rgb8(222, 64, 52);
-    const Color glow = look == 1 ? Color::rgb8(150, 255, 170) : Color::rgb8(255, 160, 140);
-    c.shaded([&](vec2 p) { return circle(p, o, r - 3.0f); },
-             [&](vec2 p) { return lerp(glow, lit, std::clamp(glm::distance(p, o - vec2(6, 6)) / r, 0.0f, 1.0f)); });
-    const Color mark = Color::white();
-    if (look == 1) {
-        c.shape([&](vec2 p) {
-            return unite(segment(p, o + vec2(-13, 1), o + vec2(-4, 10), 4.5f), segment(p, o + vec2(-4, 10), o + vec2(13, -9), 4.5f));
-        }, mark);
-    } else {
-        c.shape([&](vec2 p) {
-            return unite(segment(p, o + vec2(-11, -11), o + vec2(11, 11), 4.5f), segment(p, o + vec2(-11, 11), o + vec2(11, -11), 4.5f));
-        }, mark);
-    }
+    t = Texture::painted(kLampPixels, kLampPixels, look == 0 ? "lamp waiting" : look == 1 ? "lamp goal" : "lamp miss", [look](Texture& out) {
+        Canvas c(out);
+        c.fill(Color(1, 1, 1, 0));
+        const vec2 o = c.centre();
+        const float r = kLampPixels * 0.5f - 2.0f;
+        c.shape([&](vec2 p) { return circle(p, o, r); }, Color::rgb8(18, 22, 28));
+        if (look == 0) {
+            c.shape([&](vec2 p) { return ring(p, o, r - 7.0f, 2.0f); }, Color(1, 1, 1, 0.35f));
+            return;
+        }
+        const Color lit = look == 1 ? Color::rgb8(52, 200, 92) : Color::rgb8(222, 64, 52);
+        const Color glow = look == 1 ? Color::rgb8(150, 255, 170) : Color::rgb8(255, 160, 140);
+        c.shaded([&](vec2 p) { return circle(p, o, r - 3.0f); },
+                 [&](vec2 p) { return lerp(glow, lit, std::clamp(glm::distance(p, o - vec2(6, 6)) / r, 0.0f, 1.0f)); });
+        const Color mark = Color::white();
+        if (look == 1) {
+            c.shape([&](vec2 p) {
+                return unite(segment(p, o + vec2(-13, 1), o + vec2(-4, 10), 4.5f), segment(p, o + vec2(-4, 10), o + vec2(13, -9), 4.5f));
+            }, mark);
+        } else {
+            c.shape([&](vec2 p) {
+                return unite(segment(p, o + vec2(-11, -11), o + vec2(11, 11), 4.5f), segment(p, o + vec2(-11, 11), o + vec2(11, -11), 4.5f));
+            }, mark);
+        }
+    });
     return t;
 }
 

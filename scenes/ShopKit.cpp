@@ -24,17 +24,21 @@ using namespace paint;
 // A dark room with a spotlight on the counter and faint diagonal stripes.
 TexturePtr backdropTexture() {
     static TexturePtr tex;
-    if (tex) return tex;
-    tex = Texture::create(320, 180, "shop backdrop");
-    Canvas c(*tex);
-    const Color a = Color::rgb8(28, 38, 56), b = Color::rgb8(24, 32, 48);
-    for (int y = 0; y < 180; ++y)
-        for (int x = 0; x < 320; ++x) {
-            Color g = ((x + y) / 14) % 2 ? a : b;
-            const vec2 d = (vec2(x, y) - vec2(160, 70)) / vec2(180, 120);
-            g = lerp(g, kBackdrop, std::clamp(glm::length(d), 0.0f, 1.0f));
-            c.blend(x, y, g);
-        }
+    if (tex) {
+        tex->makeAhead();  // painted again if a screen left gave it back
+        return tex;
+    }
+    tex = Texture::painted(320, 180, "shop backdrop", [=](Texture& out) {
+        Canvas c(out);
+        const Color a = Color::rgb8(28, 38, 56), b = Color::rgb8(24, 32, 48);
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 320; ++x) {
+                Color g = ((x + y) / 14) % 2 ? a : b;
+                const vec2 d = (vec2(x, y) - vec2(160, 70)) / vec2(180, 120);
+                g = lerp(g, kBackdrop, std::clamp(glm::length(d), 0.0f, 1.0f));
+                c.blend(x, y, g);
+            }
+    });
     return tex;
 }
 
@@ -44,51 +48,63 @@ TexturePtr plate(glm::ivec2 size, float radius, const Color& top, const Color& b
                  float borderWidth) {
     static std::map<std::tuple<int, int, float, uint32_t, uint32_t, uint32_t, float>, TexturePtr> cache;
     TexturePtr& tex = cache[{size.x, size.y, radius, top.argb(), bottom.argb(), border.argb(), borderWidth}];
-    if (tex) return tex;
-    tex = Texture::create(size.x, size.y, "shop plate");
-    Canvas c(*tex);
-    c.fill(Color::clear());
-    const vec2 centre = c.centre(), half = centre - vec2(0.5f);
-    auto body = [&](vec2 p) { return roundBox(p, centre, half, radius); };
-    c.shaded(body, [&](vec2 p) { return lerp(top, bottom, p.y / static_cast<float>(size.y)); });
-    if (borderWidth > 0.0f) c.shape([&](vec2 p) { return subtract(body(p), body(p) + borderWidth); }, border);
+    if (tex) {
+        tex->makeAhead();  // painted again if a screen left gave it back
+        return tex;
+    }
+    tex = Texture::painted(size.x, size.y, "shop plate", [=](Texture& out) {
+        Canvas c(out);
+        c.fill(Color::clear());
+        const vec2 centre = c.centre(), half = centre - vec2(0.5f);
+        auto body = [&](vec2 p) { return roundBox(p, centre, half, radius); };
+        c.shaded(body, [&](vec2 p) { return lerp(top, bottom, p.y / static_cast<float>(size.y)); });
+        if (borderWidth > 0.0f) c.shape([&](vec2 p) { return subtract(body(p), body(p) + borderWidth); }, border);
+    });
     return tex;
 }
 
 TexturePtr coinIcon() {
     static TexturePtr tex;
-    if (tex) return tex;
-    tex = Texture::create(64, 64, "shop coin");
-    Canvas c(*tex);
-    c.fill(Color::clear());
-    const vec2 mid(32, 32);
-    c.shape([&](vec2 p) { return circle(p, mid, 29); }, kGoldDark);
-    c.shaded([&](vec2 p) { return circle(p, mid, 26); },
-             [&](vec2 p) { return lerp(Color::rgb8(255, 240, 150), kGold, std::clamp((p.x + p.y) / 90.0f, 0.0f, 1.0f)); });
-    c.shape([&](vec2 p) { return ring(p, mid, 20, 1.5f); }, kGoldDark.withAlpha(0.7f));
-    const std::vector<vec2> star = starPoints(mid, 13, 5.5f);
-    c.shape([&](vec2 p) { return polygon(p, star); }, kGoldDark);
+    if (tex) {
+        tex->makeAhead();  // painted again if a screen left gave it back
+        return tex;
+    }
+    tex = Texture::painted(64, 64, "shop coin", [=](Texture& out) {
+        Canvas c(out);
+        c.fill(Color::clear());
+        const vec2 mid(32, 32);
+        c.shape([&](vec2 p) { return circle(p, mid, 29); }, kGoldDark);
+        c.shaded([&](vec2 p) { return circle(p, mid, 26); },
+                 [&](vec2 p) { return lerp(Color::rgb8(255, 240, 150), kGold, std::clamp((p.x + p.y) / 90.0f, 0.0f, 1.0f)); });
+        c.shape([&](vec2 p) { return ring(p, mid, 20, 1.5f); }, kGoldDark.withAlpha(0.7f));
+        const std::vector<vec2> star = starPoints(mid, 13, 5.5f);
+        c.shape([&](vec2 p) { return polygon(p, star); }, kGoldDark);
+    });
     return tex;
 }
 
 TexturePtr roundFlag(int teamId) {
     static std::map<int, TexturePtr> cache;
     TexturePtr& tex = cache[teamId];
-    if (tex) return tex;
+    if (tex) {
+        tex->makeAhead();  // painted again if a screen left gave it back
+        return tex;
+    }
     const TexturePtr square = flagOrNeutral(teamId);
     const int n = square->width();
-    tex = Texture::create(n, n, "round flag");
-    std::vector<uint32_t>& px = tex->editPixels();
-    px = square->pixels();
-    const vec2 mid(n * 0.5f);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            // Soft one-pixel edge on the inscribed circle.
-            const float inside = std::clamp(n * 0.5f - 1.0f - glm::length(vec2(x + 0.5f, y + 0.5f) - mid) + 0.5f, 0.0f, 1.0f);
-            Color c = unpack(px[static_cast<size_t>(y) * n + x]);
-            c.a *= inside;
-            px[static_cast<size_t>(y) * n + x] = c.argb();
-        }
+    tex = Texture::painted(n, n, "round flag", [=](Texture& out) {
+        std::vector<uint32_t>& px = out.editPixels();
+        px = square->pixels();
+        const vec2 mid(n * 0.5f);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                // Soft one-pixel edge on the inscribed circle.
+                const float inside = std::clamp(n * 0.5f - 1.0f - glm::length(vec2(x + 0.5f, y + 0.5f) - mid) + 0.5f, 0.0f, 1.0f);
+                Color c = unpack(px[static_cast<size_t>(y) * n + x]);
+                c.a *= inside;
+                px[static_cast<size_t>(y) * n + x] = c.argb();
+            }
+    });
     return tex;
 }
 

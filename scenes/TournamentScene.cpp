@@ -36,15 +36,19 @@ constexpr float kASize = 76, kBSize = 84, kCSize = 96, kDSize = 126;
 TexturePtr slotFlag(int team) {
     static std::vector<TexturePtr> flags(TeamsManager::tableSize);
     TexturePtr& tex = flags[static_cast<size_t>(team)];
-    if (tex) return tex;
+    if (tex) {
+        tex->makeAhead();  // painted again if a screen left gave it back
+        return tex;
+    }
     const TexturePtr round = roundFlag(team);
     const int n = round->width();
-    tex = Texture::create(n, n, "bracket flag");
-    tex->editPixels() = round->pixels();
-    paint::Canvas c(*tex);
-    const vec2 mid = c.centre();
-    c.shape([&](vec2 p) { return paint::ring(p, mid, n * 0.5f - 4.0f, 3.5f); }, kGold);
-    c.shape([&](vec2 p) { return paint::ring(p, mid, n * 0.5f - 1.2f, 1.2f); }, kGoldDark);
+    tex = Texture::painted(n, n, "bracket flag", [=](Texture& out) {
+        out.editPixels() = round->pixels();
+        paint::Canvas c(out);
+        const vec2 mid = c.centre();
+        c.shape([&](vec2 p) { return paint::ring(p, mid, n * 0.5f - 4.0f, 3.5f); }, kGold);
+        c.shape([&](vec2 p) { return paint::ring(p, mid, n * 0.5f - 1.2f, 1.2f); }, kGoldDark);
+    });
     return tex;
 }
 
@@ -53,14 +57,18 @@ TexturePtr slotFlag(int team) {
 TexturePtr socket(bool champion) {
     static TexturePtr made[2];
     TexturePtr& tex = made[champion ? 1 : 0];
-    if (tex) return tex;
+    if (tex) {
+        tex->makeAhead();  // painted again if a screen left gave it back
+        return tex;
+    }
     constexpr int n = 128;
     const Color edge = champion ? Color(kGold.r, kGold.g, kGold.b, 0.45f) : Color(1, 1, 1, 0.3f);
-    tex = Texture::create(n, n, "bracket socket");
-    paint::Canvas c(*tex);
-    const vec2 mid = c.centre();
-    c.shape([&](vec2 p) { return paint::circle(p, mid, n * 0.5f - 3.0f); }, Color(1, 1, 1, 0.05f));
-    c.shape([&](vec2 p) { return paint::ring(p, mid, n * 0.5f - 4.0f, 2.5f); }, edge);
+    tex = Texture::painted(n, n, "bracket socket", [=](Texture& out) {
+        paint::Canvas c(out);
+        const vec2 mid = c.centre();
+        c.shape([&](vec2 p) { return paint::circle(p, mid, n * 0.5f - 3.0f); }, Color(1, 1, 1, 0.05f));
+        c.shape([&](vec2 p) { return paint::ring(p, mid, n * 0.5f - 4.0f, 2.5f); }, edge);
+    });
     return tex;
 }
 

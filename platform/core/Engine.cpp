@@ -331,8 +331,8 @@ void Engine::loadSceneNow(const std::string& name) {
     switchScene(name);
 }
 
-// A few frames into a scene, the pictures of scenes left that it has not drawn give their pixels
-// back, and so does the heap the left scene's objects freed.
+// Once a scene has drawn its first frame, the pictures of scenes left that it has not drawn give
+// their pixels back, and so does the heap the left scene's objects freed.
 void Engine::releaseLeftScene() {
     render_->backend().sceneShown();
     if (Texture::releaseUnshown() < 0) {

@@ -224,7 +224,7 @@ private:
     std::string pendingScene_;
     std::shared_ptr<AsyncOperation> asyncLoad_;
     uint64_t sceneLoads_ = 0;
-    static constexpr int kReleaseAfterFrames = 3;
+    static constexpr int kReleaseAfterFrames = 1;
     int releaseCountdown_ = 0;
     void releaseLeftScene();
     bool building_ = false;

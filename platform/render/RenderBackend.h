@@ -89,7 +89,7 @@ public:
     /// Called instead of a frame when nothing changed (caches age by drawn frames only).
     virtual void idleFrame() {}
     /// A new scene starts: what the backend keeps for drawing (labels, copies of pictures) that
-    /// this scene does not draw is let go at sceneShown(), a few frames in, not when it ages.
+    /// this scene does not draw is let go at sceneShown(), after its first frame, not when it ages.
     virtual void sceneStarted() {}
     virtual void sceneShown() {}
     /// False when nothing would ever be seen (a headless run): the render system then skips the frame.

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/render/TextureLiveness.h"
 
@@ -17,7 +16,7 @@ std::atomic<int> aheadRunning{0};  // makers on workers: they may read other pic
 
 struct LiveIds {
     std::mutex mutex;
-    std::unordered_set<uint64_t> ids;
+    std::unordered_map<uint64_t, const Texture*> ids;
     std::unordered_map<uint64_t, const Texture*> deferred;  // those with a maker, to give pixels back
 };
 LiveIds& liveIds() {
@@ -52,7 +51,7 @@ std::shared_ptr<Texture> Texture::create(int width, int height, std::string name
     });
     LiveIds& l = liveIds();
     std::lock_guard lock(l.mutex);
-    l.ids.insert(t->id());
+    l.ids.emplace(t->id(), t.get());
     return t;
 }
 
@@ -64,6 +63,17 @@ std::shared_ptr<Texture> Texture::deferred(std::function<std::shared_ptr<Texture
     LiveIds& l = liveIds();
     std::lock_guard lock(l.mutex);
     l.deferred.emplace(t->id(), t.get());
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::painted(int width, int height, std::string name, std::function<void(Texture&)> paint) {
+    std::shared_ptr<Texture> t = deferred([width, height, name, paint = std::move(paint)] {
+        std::shared_ptr<Texture> made = create(width, height, name);
+        paint(*made);
+        return made;
+    });
+    t->name_ = std::move(name);
+    t->makeAhead();
     return t;
 }
 
@@ -87,6 +97,16 @@ void Texture::makeAhead() const {
 
 void Texture::beginShowing() { ++g_showing; }
 
+bool Texture::makingAhead() { return aheadRunning.load() > 0; }
+
+int Texture::picturesHeld() {
+    LiveIds& l = liveIds();
+    std::lock_guard lock(l.mutex);
+    int n = 0;
+    for (const auto& [id, t] : l.ids) n += t->holdsPixels() && !t->pixels_.empty();
+    return n;
+}
+
 long Texture::releaseUnshown() {
     if (aheadRunning.load() > 0) return -1;
     std::vector<const Texture*> idle;
@@ -94,12 +114,22 @@ long Texture::releaseUnshown() {
         LiveIds& l = liveIds();
         std::lock_guard lock(l.mutex);
         for (const auto& [id, t] : l.deferred)
-            if (t->shownIn_ != g_showing && t->holdsPixels()) idle.push_back(t);
+            if (t->shownIn_ != g_showing) idle.push_back(t);
     }
     long bytes = 0;
     for (const Texture* t : idle) {
-        const long held = static_cast<long>(t->pixels_.capacity() * sizeof(uint32_t));
-        if (t->releasePixels()) bytes += held;
+        if (t->holdsPixels()) {
+            const long held = static_cast<long>(t->pixels_.capacity() * sizeof(uint32_t));
+            if (t->releasePixels()) bytes += held;
+            continue;
+        }
+        // Made ahead for a screen that never drew it (a hidden lock's plate): the worker's
+        // picture goes too, and is made again when asked for.
+        std::lock_guard lock(t->maker_->mutex);
+        if (t->maker_->ahead.valid()) {
+            std::shared_ptr<Texture> made = t->maker_->ahead.get();
+            if (made) bytes += static_cast<long>(made->pixels_.capacity() * sizeof(uint32_t));
+        }
     }
     return bytes;
 }

@@ -21,6 +21,13 @@ public:
     /// A texture made by `make` the first time its size or pixels are asked for (by a backend
     /// drawing it), so a picture that is never shown, or a run that shows nothing, never paints it.
     static std::shared_ptr<Texture> deferred(std::function<std::shared_ptr<Texture>()> make);
+    /// deferred() for a clear width x height picture named `name` that `paint` paints, started on
+    /// a worker at once where pictures are made ahead. Kept in a cache, it gives its pixels back
+    /// when a scene that does not show it has begun (releaseUnshown) and is painted again, the
+    /// same, when next shown. `paint` must touch nothing but the texture it is given and
+    /// thread-safe helpers.
+    static std::shared_ptr<Texture> painted(int width, int height, std::string name,
+                                            std::function<void(Texture&)> paint);
     /// Whether makeAhead() starts anything: on while pictures are drawn (a window or a
     /// screenshot), off by default, so a run that shows nothing never paints.
     static void setMakeAhead(bool on);
@@ -47,6 +54,10 @@ public:
     /// back (releasePixels); it is painted again, the same, when next drawn or made ahead.
     /// Returns the bytes given back, or -1 (nothing done) while a worker is still making one.
     static long releaseUnshown();
+    /// How many pictures alive now hold pixels (for tests: what a scene left keeps).
+    static int picturesHeld();
+    /// True while a worker is making a picture ahead (releaseUnshown waits for them).
+    static bool makingAhead();
     /// False while the pixels are given back (releasePixels).
     bool holdsPixels() const {
         return !pending_.load(std::memory_order_acquire) && !released_.load(std::memory_order_acquire);

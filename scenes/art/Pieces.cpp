@@ -111,28 +111,30 @@ TexturePtr unitFace(const TexturePtr& flag, int side, int pixels) {
     static std::map<std::tuple<uint64_t, uint32_t, int, int>, TexturePtr> cache;
     const int s = side == 0 ? 0 : 1;
     const int px = std::clamp(pixels, 4, 1024);
+    // Painted when first drawn, and given back with the screen that drew it, as a maker's picture.
     return cached(cache, std::tuple(flag ? flag->id() : 0, flag ? flag->version() : 0, s, px),
-                  [&] { return paintUnit(flag, s, px); });
+                  [&] { return Texture::deferred([flag, s, px] { return paintUnit(flag, s, px); }); });
 }
 
 TexturePtr ballFace(int pixels) {
     static std::map<int, TexturePtr> cache;
     const int px = std::clamp(pixels, 4, 1024);
-    return cached(cache, px, [&] { return paintBall(px); });
+    return cached(cache, px, [&] { return Texture::deferred([px] { return paintBall(px); }); });
 }
 
 TexturePtr softShadow() {
     static TexturePtr t;
     static std::once_flag once;
     std::call_once(once, [] {
-        t = Texture::create(64, 64, "soft shadow");
-        std::vector<uint32_t>& px = t->editPixels();
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) {
-                const float d = glm::length(vec2(x + 0.5f, y + 0.5f) - vec2(32.0f)) / 32.0f;
-                const float k = std::clamp((1.0f - d) / 0.45f, 0.0f, 1.0f);
-                px[static_cast<size_t>(y) * 64 + x] = Color(0, 0, 0, k * k * (3 - 2 * k)).argb();
-            }
+        t = Texture::painted(64, 64, "soft shadow", [](Texture& out) {
+            std::vector<uint32_t>& px = out.editPixels();
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const float d = glm::length(vec2(x + 0.5f, y + 0.5f) - vec2(32.0f)) / 32.0f;
+                    const float k = std::clamp((1.0f - d) / 0.45f, 0.0f, 1.0f);
+                    px[static_cast<size_t>(y) * 64 + x] = Color(0, 0, 0, k * k * (3 - 2 * k)).argb();
+                }
+        });
     });
     return t;
 }

@@ -113,13 +113,15 @@ Samples chime() {
 
 // ---- crowd ---------------------------------------------------------------------------------
 
-// Filters a sum of voice-like saws into an open "ah/oh" vowel.
-Samples vowel(const Samples& voices) {
-    Samples a = filtered(voices, Biquad::bandPass(680.0f, 2.2f));
-    const Samples b = filtered(voices, Biquad::bandPass(1120.0f, 2.8f));
-    const Samples c = filtered(voices, Biquad::bandPass(2550.0f, 4.0f));
-    for (size_t i = 0; i < a.size(); ++i) a[i] += 0.7f * b[i] + 0.3f * c[i];
-    return a;
+// Filters a sum of voice-like saws into an open "ah/oh" vowel: three formant bands, in place, so
+// a crowd sound being made holds no copies of its voices.
+Samples vowel(Samples voices) {
+    Biquad a = Biquad::bandPass(680.0f, 2.2f), b = Biquad::bandPass(1120.0f, 2.8f), c = Biquad::bandPass(2550.0f, 4.0f);
+    for (float& v : voices) {
+        const float first = a.process(v), second = b.process(v), third = c.process(v);
+        v = first + (0.7f * second + 0.3f * third);
+    }
+    return voices;
 }
 
 // Babble: noise in a voice band whose loudness flutters at syllable rate.
@@ -180,14 +182,14 @@ Samples shoutingVoices(float seconds, int count, uint32_t seed, float riseSemis)
                     },
                     envAt);
     }
-    return vowel(sum);
+    return vowel(std::move(sum));
 }
 
 Samples cheer(float seconds, uint32_t seed, bool secondWave) {
     Samples bed = murmur(seconds, seed, 240.0f, 2600.0f);
     const Samples voices = shoutingVoices(seconds, 28, seed * 7 + 1, 4.0f);
     const float pv = Synth::peak(voices), pb = Synth::peak(bed);
-    Samples out(bed.size());
+    Samples& out = bed;  // mixed in place: each sample is read before it is written
     for (size_t i = 0; i < out.size(); ++i) {
         const float t = static_cast<float>(i) / kRate;
         const float rise = std::min(1.0f, t / 0.45f);
@@ -199,7 +201,7 @@ Samples cheer(float seconds, uint32_t seed, bool secondWave) {
         out[i] = (0.55f * bed[i] / pb + 0.6f * voices[i] / pv) * env;
     }
     fadeEnds(out, 0.01f, 0.35f);
-    return out;
+    return bed;
 }
 
 struct Syllable {
@@ -232,7 +234,7 @@ Samples singing(float seconds, const std::vector<Syllable>& syllables, float roo
                         envAt);
         }
     }
-    return vowel(sum);
+    return vowel(std::move(sum));
 }
 
 // Hand claps: each one is a dozen people clapping within a few tens of milliseconds.
@@ -265,15 +267,18 @@ Samples chant(float seconds, std::vector<Syllable> syllables, std::vector<float>
     for (Syllable& s : syllables) s.time += lead;
     for (float& t : clapTimes) t += lead;
     for (float& t : drumTimes) t += lead;
-    const Samples sung = singing(seconds, syllables, rootHz, 18, seed);
-    const Samples hands = claps(seconds, clapTimes, seed + 1);
-    const Samples bed = murmur(seconds, seed + 2, 200.0f, 1200.0f);
-    const Samples drums = drum(seconds, drumTimes);
-    const float ps = std::max(Synth::peak(sung), 1e-6f), ph = std::max(Synth::peak(hands), 1e-6f),
-                pb = std::max(Synth::peak(bed), 1e-6f);
-    Samples out(sung.size(), 0.0f);
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = 0.6f * sung[i] / ps + 0.55f * hands[i] / ph + 0.12f * bed[i] / pb + 0.5f * drums[i];
+    // Each part is made, added and let go in turn, so no more than two are held at once; the sums
+    // run in the same order as one long expression would, so the samples are the same.
+    Samples out = singing(seconds, syllables, rootHz, 18, seed);
+    const float ps = std::max(Synth::peak(out), 1e-6f);
+    for (float& v : out) v = 0.6f * v / ps;
+    auto add = [&out](const Samples& part, float gain, bool byPeak) {
+        const float p = byPeak ? std::max(Synth::peak(part), 1e-6f) : 1.0f;
+        for (size_t i = 0; i < out.size(); ++i) out[i] += byPeak ? gain * part[i] / p : gain * part[i];
+    };
+    add(claps(seconds, clapTimes, seed + 1), 0.55f, true);
+    add(murmur(seconds, seed + 2, 200.0f, 1200.0f), 0.12f, true);
+    add(drum(seconds, drumTimes), 0.5f, false);
     fadeEnds(out, 0.06f, 0.3f);
     return out;
 }

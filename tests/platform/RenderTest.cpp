@@ -746,8 +746,8 @@ TEST_P(RenderTest, LabelsOfOneSizeShareTheirFontsAndAreMadeTogetherAlike) {
     EXPECT_EQ(backend->textRendersTotal(), 12u);
 }
 
-// A scene left gives back what it alone drew (its picture's pixels, its labels, its fonts) a few
-// frames into the next scene; shown again, it is painted the same, pixel for pixel.
+// A scene left gives back what it alone drew (its picture's pixels, its labels, its fonts) once
+// the next scene has drawn; shown again, it is painted the same, pixel for pixel.
 TEST_P(RenderTest, LeftScenesPictureAndLabelComeBackTheSame) {
     int painted = 0;
     const TexturePtr art = Texture::deferred([&] {
@@ -780,12 +780,14 @@ TEST_P(RenderTest, LeftScenesPictureAndLabelComeBackTheSame) {
     EXPECT_EQ(painted, 1);
     EXPECT_TRUE(art->holdsPixels()) << "kept while its scene shows it";
     const int fontsShown = FontLease::fontsOpen();
+    const size_t measuringFonts = backend->fontsKept();
     const uint64_t labelsMade = backend->textRendersTotal();
 
     scene([&] { quad("other", {0, 0, 0}, {4, 4}, Color(0, 1, 0)); });
     step(4);
     EXPECT_FALSE(art->holdsPixels());
     EXPECT_LT(FontLease::fontsOpen(), fontsShown) << "the label's fonts are closed";
+    EXPECT_LT(backend->fontsKept(), measuringFonts) << "and so is the font it was measured with";
     EXPECT_EQ(art->width(), 64) << "its size stays";
 
     EXPECT_EQ(shown(), first);

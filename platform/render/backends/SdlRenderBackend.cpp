@@ -196,7 +196,7 @@ SdlRenderBackend::~SdlRenderBackend() {
     // A bold size that fell back to regular shares its font: close each font once.
     std::vector<TTF_Font*> open;
     for (auto& [key, f] : fonts_)
-        if (f && std::find(open.begin(), open.end(), f) == open.end()) open.push_back(f);
+        if (f.font && std::find(open.begin(), open.end(), f.font) == open.end()) open.push_back(f.font);
     for (TTF_Font* f : open) ttf_->CloseFont(f);
     if (ttfInit_) ttf_->Quit();
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -510,7 +510,10 @@ TTF_Font* SdlRenderBackend::font(int bucket, bool bold) {
     if (!textAvailable_) return nullptr;
     const int key = bucket * 2 + (bold ? 1 : 0);
     auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
+    if (it != fonts_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.font;
+    }
     const int points = std::max(1, static_cast<int>(std::lround(static_cast<float>(bucket) / fontHeightPerPoint_)));
     const std::string path = options_.fontDir + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
     TTF_Font* f = ttf_->OpenFont(path.c_str(), points);
@@ -522,8 +525,25 @@ TTF_Font* SdlRenderBackend::font(int bucket, bool bold) {
         textAvailable_ = false;
         return nullptr;
     }
-    fonts_[key] = f;  // a fallen-back bold entry shares the regular font; closed once below
+    fonts_[key] = {f, frame_};  // a fallen-back bold entry shares the regular font; closed once
     return f;
+}
+
+void SdlRenderBackend::closeFontsBefore(uint64_t before) {
+    std::vector<TTF_Font*> kept;
+    for (const auto& [key, f] : fonts_)
+        if (f.lastUsed >= before) kept.push_back(f.font);
+    std::vector<TTF_Font*> closing;
+    for (auto it = fonts_.begin(); it != fonts_.end();) {
+        TTF_Font* f = it->second.font;
+        if (it->second.lastUsed >= before || std::find(kept.begin(), kept.end(), f) != kept.end()) {
+            ++it;
+            continue;
+        }
+        if (f && std::find(closing.begin(), closing.end(), f) == closing.end()) closing.push_back(f);
+        it = fonts_.erase(it);
+    }
+    for (TTF_Font* f : closing) ttf_->CloseFont(f);
 }
 
 SdlRenderBackend::TextEntry SdlRenderBackend::textPicture(SDL_Surface* s) {
@@ -915,6 +935,7 @@ void SdlRenderBackend::sceneStarted() {
 // would never age out (the match's labels and copies stayed on behind the menu).
 void SdlRenderBackend::sceneShown() {
     dropCached(sceneFrame_ + 1, sceneFrame_ + 1, false);
+    closeFontsBefore(sceneFrame_ + 1);
     FontLease::closeUnused();
 }
 

@@ -109,6 +109,8 @@ public:
 
     /// Strings rendered to textures since creation (a steady label renders once).
     uint64_t textRendersTotal() const { return textRenders_; }
+    /// Fonts this backend keeps open for measuring and plain lines.
+    size_t fontsKept() const { return fonts_.size(); }
     size_t textCacheSize() const { return textCache_.size() + styledCache_.size(); }
     /// Texture versions taken in (uploaded to SDL or scanned for the rasterizer) since creation.
     uint64_t textureUploadsTotal() const { return textureUploads_; }
@@ -201,6 +203,8 @@ private:
     struct StyledSpec;
     struct StyledPicture;
     TTF_Font* font(int bucket, bool bold);
+    /// Closes the fonts last asked for before frame `before` (those of a scene left).
+    void closeFontsBefore(uint64_t before);
     TextEntry textPicture(SDL_Surface* s);  // takes the surface
     TextEntry* textEntry(const std::string& text, int bucket, bool bold);
     // Fills `spec` and the cache `key` of a line; true when it is dressed (outline or shadow).
@@ -231,7 +235,11 @@ private:
     bool ttfInit_ = false;
     bool textAvailable_ = true;
     float fontHeightPerPoint_ = 0.0f;  // line height of the regular face per point
-    std::map<int, TTF_Font*> fonts_;   // by bucket * 2 + bold
+    struct OpenFont {
+        TTF_Font* font = nullptr;
+        uint64_t lastUsed = 0;
+    };
+    std::map<int, OpenFont> fonts_;  // by bucket * 2 + bold
 
     std::unordered_map<uint64_t, TextureEntry> textures_;  // by Texture id
     std::unordered_map<TextKey, TextEntry, TextKeyHash, TextKeyEq> textCache_;
