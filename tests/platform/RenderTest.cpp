@@ -744,6 +744,18 @@ TEST_P(RenderTest, LabelsOfOneSizeShareTheirFontsAndAreMadeTogetherAlike) {
     EXPECT_LE(FontLease::fontsOpened() - openedBetween, 2 * 8);
     step(5);
     EXPECT_EQ(backend->textRendersTotal(), 12u);
+
+    // Shown together well after the screen's first frame, they are made side by side again;
+    // of the fonts the workers opened for them, one of each stays open.
+    start(SdlRenderOptions{});
+    build(false);
+    step(3);
+    const int openBefore = FontLease::fontsOpen();
+    for (Label* l : labels) l->gameObject().setActive(true);
+    step();
+    EXPECT_EQ(backend->textRendersTotal(), 12u);
+    EXPECT_EQ(frame(), oneByOne);
+    EXPECT_LE(FontLease::fontsOpen() - openBefore, 2);
 }
 
 // A scene left gives back what it alone drew (its picture's pixels, its labels, its fonts) once

@@ -850,6 +850,8 @@ void SdlRenderBackend::prepareText(const std::vector<TextLine>& lines) {
             styledCache_.emplace(j.key, styledTexture(j.picture));
         }
     }
+    // The workers each opened fonts of their own: one of each stays for the next lines.
+    FontLease::closeUnused();
 }
 
 void SdlRenderBackend::drawStyledText(const std::string& text, float pixelHeight, const Color& color,
