@@ -295,10 +295,14 @@ struct SceneWindow {
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
     }
-    // With `sound`, the mixer on SDL's dummy device, else none; false after telling `state` why not.
-    bool open(benchmark::State& state, bool sound, fb::EngineConfig& cfg) {
+    // With `sound`, the mixer on SDL's dummy device, else none; false after telling `state` (or
+    // stderr, without one) why not.
+    bool open(benchmark::State* state, bool sound, fb::EngineConfig& cfg) {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            state.SkipWithError(SDL_GetError());
+            if (state)
+                state->SkipWithError(SDL_GetError());
+            else
+                std::fprintf(stderr, "bench_screens: %s\n", SDL_GetError());
             return false;
         }
         window = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_RESIZABLE);
@@ -339,7 +343,7 @@ void BM_SceneChangeWorstFrame(benchmark::State& state) {
     for (auto _ : state) {
         fb::EngineConfig cfg;
         SceneWindow window;
-        if (!window.open(state, false, cfg)) return;
+        if (!window.open(&state, false, cfg)) return;
         {
             fb::Engine engine(std::move(cfg));
             engine.loadSceneNow("Loading");
@@ -446,45 +450,100 @@ long statusKiB(const char* field) {
 long residentPeakKiB() { return statusKiB("VmHWM:"); }
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// Figures of a longer session, in MiB.
+struct SessionFigures {
+    double peak = 0, firstMenu = 0, lastMenu = 0;
+};
+
 // A longer session in this process, windowed and with sound (SDL's dummy device) as the game
 // runs it: the splash, then menu, set-up, match, menu, set-up, match, menu, each for 120 frames
 // paced at 60 a second. The peak over the whole session, and what is resident at the last menu
-// against the first (growth from one round to the next).
-void BM_SessionPeakMemory(benchmark::State& state) {
+// against the first (growth from one round to the next). False when no window opens.
+bool runSession(SessionFigures& out) {
     if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     fb::registerGameScenes();
     fb::Log::setEnabled(false);
-    double peak = 0, firstMenu = 0, lastMenu = 0;
     // As the program's main() sets them.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_ARENA_MAX, 2);
+    resetPeak();
+    fb::EngineConfig cfg;
+    SceneWindow window;
+    if (!window.open(nullptr, true, cfg)) return false;
+    fb::Engine engine(std::move(cfg));
+    engine.loadSceneNow("Loading");
+    for (int i = 0; i < 120; ++i) pacedFrame(engine);
+    int visit = 0;
+    for (const char* next : {"Menu-c#", "Config-c#", "Game-c#", "Menu-c#", "Config-c#", "Game-c#", "Menu-c#"}) {
+        engine.loadScene(next);
+        for (int i = 0; i < 120; ++i) pacedFrame(engine);
+        if (visit == 0) out.firstMenu = statusKiB("VmRSS:") / 1024.0;
+        if (visit == 6) out.lastMenu = statusKiB("VmRSS:") / 1024.0;
+        ++visit;
+    }
+    out.peak = residentPeakKiB() / 1024.0;
+    return true;
+}
+
+// The session runs in a fresh copy of this program (FLICKBALL_BENCH_SESSION_FD names the pipe
+// it reports on), so what benchmarks before it left resident is not counted.
+constexpr const char* kSessionFdVariable = "FLICKBALL_BENCH_SESSION_FD";
+
+void BM_SessionPeakMemory(benchmark::State& state) {
+    SessionFigures f;
     for (auto _ : state) {
-        resetPeak();
-        fb::EngineConfig cfg;
-        SceneWindow window;
-        if (!window.open(state, true, cfg)) return;
-        {
-            fb::Engine engine(std::move(cfg));
-            engine.loadSceneNow("Loading");
-            for (int i = 0; i < 120; ++i) pacedFrame(engine);
-            int visit = 0;
-            for (const char* next : {"Menu-c#", "Config-c#", "Game-c#", "Menu-c#", "Config-c#", "Game-c#", "Menu-c#"}) {
-                engine.loadScene(next);
-                for (int i = 0; i < 120; ++i) pacedFrame(engine);
-                if (visit == 0) firstMenu = statusKiB("VmRSS:") / 1024.0;
-                if (visit == 6) lastMenu = statusKiB("VmRSS:") / 1024.0;
-                ++visit;
-            }
-            peak = residentPeakKiB() / 1024.0;
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("cannot make a pipe");
+            return;
+        }
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back(std::string(kSessionFdVariable) + "=3");
+        std::vector<char*> envp;
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        char* argv[] = {self.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        if (fds[1] != 3) posix_spawn_file_actions_addclose(&actions, fds[1]);
+        pid_t pid = 0;
+        const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string line;
+        char buf[128];
+        for (ssize_t n; started && (n = read(fds[0], buf, sizeof buf)) > 0;) line.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            std::sscanf(line.c_str(), "%lf %lf %lf", &f.peak, &f.firstMenu, &f.lastMenu) != 3) {
+            state.SkipWithError("the session failed");
+            return;
         }
     }
-    state.counters["peak_rss_MiB"] = peak;
-    state.counters["first_menu_rss_MiB"] = firstMenu;
-    state.counters["last_menu_rss_MiB"] = lastMenu;
+    state.counters["peak_rss_MiB"] = f.peak;
+    state.counters["first_menu_rss_MiB"] = f.firstMenu;
+    state.counters["last_menu_rss_MiB"] = f.lastMenu;
 }
 BENCHMARK(BM_SessionPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (const char* fd = getenv(kSessionFdVariable)) {
+        SessionFigures f;
+        if (!runSession(f)) return 1;
+        const std::string line = std::to_string(f.peak) + " " + std::to_string(f.firstMenu) + " " + std::to_string(f.lastMenu) + "\n";
+        return ::write(std::atoi(fd), line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
