@@ -684,13 +684,9 @@ bool SdlRenderBackend::paintStyled(const std::string& text, const StyledSpec& sp
     const int padL = std::max({radius, -sx, 0}), padR = std::max({radius, sx, 0});
     const int padT = std::max({radius, -sy, 0}), padB = std::max({radius, sy, 0});
     const int W = w + padL + padR, H = h + padT + padB;
-    std::vector<float> picture(static_cast<size_t>(W) * H * 4, 0.0f);
-    // Lays a coverage mask (mw x mh) at (left, top) of the picture in colour c.
-    auto layer = [&](const std::vector<uint8_t>& m, int mw, int mh, int left, int top, const Color& c) {
-        for (int y = 0; y < mh; ++y)
-            for (int x = 0; x < mw; ++x)
-                over(&picture[(static_cast<size_t>(y + top) * W + x + left) * 4], c, m[static_cast<size_t>(y) * mw + x]);
-    };
+    // The outline's coverage, dw x dh, laid at (padL - radius, padT - radius); none without one.
+    const int dw = radius > 0 ? w + 2 * radius : 0, dh = radius > 0 ? h + 2 * radius : 0;
+    std::vector<uint8_t> grown(static_cast<size_t>(dw) * dh, 0);
     if (radius > 0) {
         // The outline is FreeType's stroke round the letters, `radius` pixels wide: round at
         // every corner and anti-aliased, where grown copies of the letters leave steps at
@@ -698,8 +694,6 @@ bool SdlRenderBackend::paintStyled(const std::string& text, const StyledSpec& sp
         const TextCoverage ring = rasterizeText(text, spec.points, spec.bold, radius, fontDir);
         // Laid into the box the picture has room for (the letters' box grown by `radius`),
         // centred, with the letters themselves filling the stroke's open middle.
-        const int dw = w + 2 * radius, dh = h + 2 * radius;
-        std::vector<uint8_t> grown(static_cast<size_t>(dw) * dh, 0);
         const int ox = (ring.size.x - dw) / 2, oy = (ring.size.y - dh) / 2;
         for (int y = 0; y < dh; ++y)
             for (int x = 0; x < dw; ++x) {
@@ -708,16 +702,22 @@ bool SdlRenderBackend::paintStyled(const std::string& text, const StyledSpec& sp
                 if (lx >= 0 && ly >= 0 && lx < w && ly < h) g = std::max(g, mask[static_cast<size_t>(ly) * w + lx]);
                 grown[static_cast<size_t>(y) * dw + x] = g;
             }
-        layer(grown, dw, dh, padL - radius, padT - radius, spec.outline);
     }
-    if (spec.shadow) layer(mask, w, h, padL + sx, padT + sy, spec.shadowColor);
-    layer(mask, w, h, padL, padT, spec.color);
+    // Each pixel on its own: outline, shadow, then letters laid over it. A float picture of the
+    // whole line (16 bytes a pixel) is never held, and labels are made eight at a time.
+    auto coverage = [](const std::vector<uint8_t>& m, int mw, int mh, int x, int y) -> uint8_t {
+        return x >= 0 && y >= 0 && x < mw && y < mh ? m[static_cast<size_t>(y) * mw + x] : 0;
+    };
     out.argb.resize(static_cast<size_t>(W) * H);
-    for (size_t i = 0; i < out.argb.size(); ++i) {
-        const float* p = &picture[i * 4];
-        const float inv = p[3] > 0.0f ? 1.0f / p[3] : 0.0f;
-        out.argb[i] = Color(p[0] * inv, p[1] * inv, p[2] * inv, p[3]).argb();
-    }
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float p[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            if (radius > 0) over(p, spec.outline, coverage(grown, dw, dh, x - padL + radius, y - padT + radius));
+            if (spec.shadow) over(p, spec.shadowColor, coverage(mask, w, h, x - padL - sx, y - padT - sy));
+            over(p, spec.color, coverage(mask, w, h, x - padL, y - padT));
+            const float inv = p[3] > 0.0f ? 1.0f / p[3] : 0.0f;
+            out.argb[static_cast<size_t>(y) * W + x] = Color(p[0] * inv, p[1] * inv, p[2] * inv, p[3]).argb();
+        }
     out.width = W;
     out.height = H;
     out.textWidth = w;
