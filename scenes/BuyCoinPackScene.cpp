@@ -29,10 +29,7 @@ constexpr vec2 kCard{330, 420};
 TexturePtr coinPile(int stacks, int height) {
     static std::map<std::pair<int, int>, TexturePtr> cache;
     TexturePtr& t = cache[{stacks, height}];
-    if (t) {
-        t->makeAhead();  // painted again if a screen left gave it back
-        return t;
-    }
+    if (Texture::reuse(t)) return t;
     constexpr int W = 280, H = 200;
     t = Texture::painted(W, H, "coin pile " + std::to_string(stacks), [=](Texture& out) {
         Canvas c(out);

@@ -48,10 +48,7 @@ TexturePtr plate(glm::ivec2 size, float radius, const Color& top, const Color& b
                  float borderWidth) {
     static std::map<std::tuple<int, int, float, uint32_t, uint32_t, uint32_t, float>, TexturePtr> cache;
     TexturePtr& tex = cache[{size.x, size.y, radius, top.argb(), bottom.argb(), border.argb(), borderWidth}];
-    if (tex) {
-        tex->makeAhead();  // painted again if a screen left gave it back
-        return tex;
-    }
+    if (Texture::reuse(tex)) return tex;
     tex = Texture::painted(size.x, size.y, "plate", [=](Texture& t) {
         paint::Canvas c(t);
         const glm::vec2 centre = c.centre(), half = centre - glm::vec2(0.5f);
@@ -67,10 +64,7 @@ TexturePtr plate(glm::ivec2 size, float radius, const Color& top, const Color& b
 TexturePtr roundFrame(int size, const Color& surround) {
     static std::map<std::pair<int, uint32_t>, TexturePtr> cache;
     TexturePtr& tex = cache[{size, surround.argb()}];
-    if (tex) {
-        tex->makeAhead();
-        return tex;
-    }
+    if (Texture::reuse(tex)) return tex;
     tex = Texture::painted(size, size, "round frame", [=](Texture& t) {
         paint::Canvas c(t);
         const glm::vec2 centre = c.centre();
@@ -86,10 +80,7 @@ TexturePtr roundFrame(int size, const Color& surround) {
 TexturePtr arrowFace(int dir) {
     static TexturePtr faces[2];
     TexturePtr& tex = faces[dir > 0 ? 1 : 0];
-    if (tex) {
-        tex->makeAhead();
-        return tex;
-    }
+    if (Texture::reuse(tex)) return tex;
     tex = Texture::painted(64, 64, dir > 0 ? "arrow right" : "arrow left", [dir](Texture& t) {
         paint::Canvas c(t);
         const glm::vec2 o = c.centre();
@@ -108,10 +99,7 @@ TexturePtr arrowFace(int dir) {
 // Dark backdrop with the faint stripes of a mown pitch and a darker rim.
 TexturePtr backdrop() {
     static TexturePtr tex;
-    if (tex) {
-        tex->makeAhead();
-        return tex;
-    }
+    if (Texture::reuse(tex)) return tex;
     tex = Texture::painted(320, 180, "config backdrop", [](Texture& t) {
         paint::Canvas c(t);
         const Color darkGrass = Color::rgb8(22, 54, 34), lightGrass = Color::rgb8(26, 62, 38);

@@ -19,10 +19,7 @@ using glm::vec2;
 // A red present with a gold ribbon and a bow.
 TexturePtr present() {
     static TexturePtr tex;
-    if (tex) {
-        tex->makeAhead();  // painted again if a screen left gave it back
-        return tex;
-    }
+    if (Texture::reuse(tex)) return tex;
     tex = Texture::painted(96, 96, "present", [=](Texture& out) {
         Canvas c(out);
         c.fill(Color::clear());

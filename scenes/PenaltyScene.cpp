@@ -29,10 +29,7 @@ constexpr float kLampsY = bottom - 1.9f;  // the row of the in-match buttons
 TexturePtr lamp(int look) {
     static TexturePtr looks[3];
     TexturePtr& t = looks[look];
-    if (t) {
-        t->makeAhead();  // painted again if a screen left gave it back
-        return t;
-    }
+    if (Texture::reuse(t)) return t;
     t = Texture::painted(kLampPixels, kLampPixels, look == 0 ? "lamp waiting" : look == 1 ? "lamp goal" : "lamp miss", [look](Texture& out) {
         Canvas c(out);
         c.fill(Color(1, 1, 1, 0));

@@ -24,10 +24,7 @@ using namespace paint;
 // A dark room with a spotlight on the counter and faint diagonal stripes.
 TexturePtr backdropTexture() {
     static TexturePtr tex;
-    if (tex) {
-        tex->makeAhead();  // painted again if a screen left gave it back
-        return tex;
-    }
+    if (Texture::reuse(tex)) return tex;
     tex = Texture::painted(320, 180, "shop backdrop", [=](Texture& out) {
         Canvas c(out);
         const Color a = Color::rgb8(28, 38, 56), b = Color::rgb8(24, 32, 48);
@@ -48,10 +45,7 @@ TexturePtr plate(glm::ivec2 size, float radius, const Color& top, const Color& b
                  float borderWidth) {
     static std::map<std::tuple<int, int, float, uint32_t, uint32_t, uint32_t, float>, TexturePtr> cache;
     TexturePtr& tex = cache[{size.x, size.y, radius, top.argb(), bottom.argb(), border.argb(), borderWidth}];
-    if (tex) {
-        tex->makeAhead();  // painted again if a screen left gave it back
-        return tex;
-    }
+    if (Texture::reuse(tex)) return tex;
     tex = Texture::painted(size.x, size.y, "shop plate", [=](Texture& out) {
         Canvas c(out);
         c.fill(Color::clear());
@@ -65,10 +59,7 @@ TexturePtr plate(glm::ivec2 size, float radius, const Color& top, const Color& b
 
 TexturePtr coinIcon() {
     static TexturePtr tex;
-    if (tex) {
-        tex->makeAhead();  // painted again if a screen left gave it back
-        return tex;
-    }
+    if (Texture::reuse(tex)) return tex;
     tex = Texture::painted(64, 64, "shop coin", [=](Texture& out) {
         Canvas c(out);
         c.fill(Color::clear());
@@ -86,10 +77,7 @@ TexturePtr coinIcon() {
 TexturePtr roundFlag(int teamId) {
     static std::map<int, TexturePtr> cache;
     TexturePtr& tex = cache[teamId];
-    if (tex) {
-        tex->makeAhead();  // painted again if a screen left gave it back
-        return tex;
-    }
+    if (Texture::reuse(tex)) return tex;
     const TexturePtr square = flagOrNeutral(teamId);
     const int n = square->width();
     tex = Texture::painted(n, n, "round flag", [=](Texture& out) {

@@ -36,10 +36,7 @@ constexpr float kASize = 76, kBSize = 84, kCSize = 96, kDSize = 126;
 TexturePtr slotFlag(int team) {
     static std::vector<TexturePtr> flags(TeamsManager::tableSize);
     TexturePtr& tex = flags[static_cast<size_t>(team)];
-    if (tex) {
-        tex->makeAhead();  // painted again if a screen left gave it back
-        return tex;
-    }
+    if (Texture::reuse(tex)) return tex;
     const TexturePtr round = roundFlag(team);
     const int n = round->width();
     tex = Texture::painted(n, n, "bracket flag", [=](Texture& out) {
@@ -57,10 +54,7 @@ TexturePtr slotFlag(int team) {
 TexturePtr socket(bool champion) {
     static TexturePtr made[2];
     TexturePtr& tex = made[champion ? 1 : 0];
-    if (tex) {
-        tex->makeAhead();  // painted again if a screen left gave it back
-        return tex;
-    }
+    if (Texture::reuse(tex)) return tex;
     constexpr int n = 128;
     const Color edge = champion ? Color(kGold.r, kGold.g, kGold.b, 0.45f) : Color(1, 1, 1, 0.3f);
     tex = Texture::painted(n, n, "bracket socket", [=](Texture& out) {

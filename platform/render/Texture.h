@@ -28,6 +28,13 @@ public:
     /// thread-safe helpers.
     static std::shared_ptr<Texture> painted(int width, int height, std::string name,
                                             std::function<void(Texture&)> paint);
+    /// For a cache of painted() pictures: true when `cached` holds one, which is then started
+    /// painting again ahead should a screen left have given its pixels back.
+    static bool reuse(const std::shared_ptr<Texture>& cached) {
+        if (!cached) return false;
+        cached->makeAhead();
+        return true;
+    }
     /// Whether makeAhead() starts anything: on while pictures are drawn (a window or a
     /// screenshot), off by default, so a run that shows nothing never paints.
     static void setMakeAhead(bool on);
