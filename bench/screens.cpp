@@ -58,6 +58,47 @@ struct Child {
     int presentPipe = -1;  // read end: the program writes when it presented its first frame
 };
 
+// Starts `args` (the program to run first) with the environment `env`. With `report`, a pipe's
+// write end is the child's descriptor 3 and `*report` its read end (-1 when no pipe could be
+// made). With `quiet`, its output goes to /dev/null. 0 when it could not be started.
+pid_t spawnProcess(std::vector<std::string> args, std::vector<std::string> env, int* report, bool quiet) {
+    int fds[2] = {-1, -1};
+    if (report && pipe(fds) != 0) fds[0] = fds[1] = -1;
+    auto pointers = [](std::vector<std::string>& v) {
+        std::vector<char*> p;
+        for (auto& s : v) p.push_back(s.data());
+        p.push_back(nullptr);
+        return p;
+    };
+    std::vector<char*> argv = pointers(args), envp = pointers(env);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    if (fds[1] >= 0) {
+        posix_spawn_file_actions_addclose(&actions, fds[0]);  // first: it may be descriptor 3
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        if (fds[1] != 3) posix_spawn_file_actions_addclose(&actions, fds[1]);
+    }
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (fds[1] >= 0) close(fds[1]);
+    if (report) *report = fds[0];
+    return pid;
+}
+
+// All a child writes to `fd` until it closes it; `fd` is closed after.
+std::string readAll(int fd) {
+    std::string text;
+    char buf[128];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    if (fd >= 0) close(fd);
+    return text;
+}
+
 // Starts the program with a fresh data folder; no sound device, the display of this process
 // (the dummy driver when there is none). With `stampFirstPresent` it reports its first present
 // through a pipe (FLICKBALL_PRESENT_FD).
@@ -75,31 +116,9 @@ Child spawnGame(std::vector<std::string> args, bool stampFirstPresent = false) {
         if (kv.rfind("SDL_AUDIODRIVER=", 0) != 0) env.push_back(kv);
     }
     env.push_back("SDL_AUDIODRIVER=dummy");
-    int fds[2] = {-1, -1};
-    if (stampFirstPresent && pipe(fds) == 0) env.push_back("FLICKBALL_PRESENT_FD=3");
+    if (stampFirstPresent) env.push_back("FLICKBALL_PRESENT_FD=3");
     if (!getenv("DISPLAY") && !getenv("SDL_VIDEODRIVER")) env.push_back("SDL_VIDEODRIVER=dummy");
-    auto pointers = [](std::vector<std::string>& v) {
-        std::vector<char*> p;
-        for (auto& s : v) p.push_back(s.data());
-        p.push_back(nullptr);
-        return p;
-    };
-    std::vector<char*> argv = pointers(args), envp = pointers(env);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (fds[1] >= 0) {
-        posix_spawn_file_actions_addclose(&actions, fds[0]);  // first: it may be descriptor 3
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        if (fds[1] != 3) posix_spawn_file_actions_addclose(&actions, fds[1]);
-    }
-    if (posix_spawn(&c.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) c.pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (fds[1] >= 0) {
-        close(fds[1]);
-        c.presentPipe = fds[0];
-    }
+    c.pid = spawnProcess(std::move(args), std::move(env), stampFirstPresent ? &c.presentPipe : nullptr, true);
     return c;
 }
 
@@ -256,10 +275,7 @@ void BM_LaunchToFirstFrame(benchmark::State& state) {
             a.insert(a.end(), {"--frames", "1"});
             const auto t0 = std::chrono::steady_clock::now();
             Child c = spawnGame(a, true);
-            std::string line;
-            char buf[64];
-            for (ssize_t n; c.presentPipe >= 0 && (n = read(c.presentPipe, buf, sizeof buf)) > 0;) line.append(buf, n);
-            if (c.presentPipe >= 0) close(c.presentPipe);
+            const std::string line = readAll(c.presentPipe);
             const Finished f = waitGame(c, t0);
             long long ns = 0;
             if (!f.ok || std::sscanf(line.c_str(), "presented %lld", &ns) != 1) {
@@ -493,35 +509,15 @@ constexpr const char* kSessionFdVariable = "FLICKBALL_BENCH_SESSION_FD";
 void BM_SessionPeakMemory(benchmark::State& state) {
     SessionFigures f;
     for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("cannot make a pipe");
-            return;
-        }
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         env.push_back(std::string(kSessionFdVariable) + "=3");
-        std::vector<char*> envp;
-        for (auto& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::string self = fs::read_symlink("/proc/self/exe").string();
-        char* argv[] = {self.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        if (fds[1] != 3) posix_spawn_file_actions_addclose(&actions, fds[1]);
-        pid_t pid = 0;
-        const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string line;
-        char buf[128];
-        for (ssize_t n; started && (n = read(fds[0], buf, sizeof buf)) > 0;) line.append(buf, static_cast<size_t>(n));
-        close(fds[0]);
+        int report = -1;
+        const pid_t pid = spawnProcess({fs::read_symlink("/proc/self/exe").string()}, std::move(env), &report, false);
+        const std::string line = readAll(report);
         int status = 0;
-        if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::sscanf(line.c_str(), "%lf %lf %lf", &f.peak, &f.firstMenu, &f.lastMenu) != 3) {
+        const bool ended = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!ended || std::sscanf(line.c_str(), "%lf %lf %lf", &f.peak, &f.firstMenu, &f.lastMenu) != 3) {
             state.SkipWithError("the session failed");
             return;
         }
