@@ -110,17 +110,66 @@ std::shared_ptr<AudioClip> AudioClip::deferredWith(std::string name, size_t fram
     return clip;
 }
 
+std::shared_ptr<AudioClip> AudioClip::streamed(std::string name, size_t frames,
+                                               std::function<std::shared_ptr<const StreamSource>()> prepare,
+                                               int channels, int sampleRate) {
+    auto clip = std::make_shared<AudioClip>(std::move(name), std::vector<float>{}, channels, sampleRate);
+    clip->made_ = false;
+    clip->frames_ = frames;
+    clip->prepare_ = std::move(prepare);
+    clip->maker_ = [weak = std::weak_ptr<AudioClip>(clip)]() -> std::vector<float> {
+        const auto self = weak.lock();
+        const auto source = self ? self->streamSource() : nullptr;
+        if (!source) return {};
+        std::vector<float> out(self->frames_ * static_cast<size_t>(self->channels_));
+        std::vector<int16_t> window(8192 * static_cast<size_t>(self->channels_));
+        const auto stream = source->open();
+        for (size_t f = 0; f < self->frames_; f += 8192) {
+            const size_t n = std::min<size_t>(8192, self->frames_ - f) * static_cast<size_t>(self->channels_);
+            stream->read(window.data(), n / static_cast<size_t>(self->channels_));
+            for (size_t i = 0; i < n; ++i)
+                out[f * static_cast<size_t>(self->channels_) + i] = static_cast<float>(window[i]) / 32767.0f;
+        }
+        return out;
+    };
+    if (g_makeAhead) {
+        const auto turn = makerTurns().join(frames * static_cast<size_t>(clip->channels_));
+        clip->sourceAhead_ = std::async(std::launch::async, [prepare = clip->prepare_, turn] {
+            makerTurns().begin(turn);
+            struct Done {
+                ~Done() { makerTurns().end(); }
+            } done;
+            return prepare();
+        });
+    }
+    return clip;
+}
+
 AudioClip::~AudioClip() {
-    if (ahead_.valid()) ahead_.wait();  // the worker writes into its own result, not into this clip
+    // The workers write into their own results, not into this clip.
+    if (ahead_.valid()) ahead_.wait();
+    if (sourceAhead_.valid()) sourceAhead_.wait();
 }
 
 bool AudioClip::ready() const {
-    if (made_) return true;
-    return ahead_.valid() && ahead_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (made_ || source_) return true;
+    const auto done = [](const auto& f) { return f.valid() && f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    return done(ahead_) || done(sourceAhead_);
+}
+
+bool AudioClip::onWorker() const {
+    if (made_ || source_) return false;
+    return (ahead_.valid() || sourceAhead_.valid()) && !ready();
+}
+
+std::shared_ptr<const StreamSource> AudioClip::streamSource() const {
+    if (!prepare_) return nullptr;
+    if (!source_) source_ = sourceAhead_.valid() ? sourceAhead_.get() : prepare_();
+    return source_;
 }
 
 std::vector<int16_t> AudioClip::takeSamples16() const {
-    if (made_ || !ready()) return {};
+    if (made_ || !ahead_.valid() || !ready()) return {};
     return ahead_.get();
 }
 

@@ -9,6 +9,23 @@
 
 namespace fb {
 
+/// One playing of a streamed clip: its 16-bit samples (clamped, times 32767, rounded), read in
+/// order; after the clip's last frame it goes on from its first.
+class AudioStream {
+public:
+    virtual ~AudioStream() = default;
+    /// The next `frames` sample frames, interleaved by the clip's channels.
+    virtual void read(int16_t* out, size_t frames) = 0;
+};
+
+/// What a streamed clip plays from, made once and shared by every playing of it. A stream may
+/// read from its source: whoever plays one keeps the source as long.
+class StreamSource {
+public:
+    virtual ~StreamSource() = default;
+    virtual std::unique_ptr<AudioStream> open() const = 0;
+};
+
 class AudioClip : public std::enable_shared_from_this<AudioClip> {
 public:
     /// Clip from interleaved float samples in -1..1; `channels` is 1 or 2, `sampleRate` usually 44100.
@@ -30,6 +47,12 @@ public:
     static std::shared_ptr<AudioClip> deferred16(std::string name, size_t frames,
                                                  std::function<std::vector<int16_t>()> make, int channels = 1,
                                                  int sampleRate = 44100);
+    /// Clip too long to hold whole (the music): a backend plays it from a stream of the source
+    /// `prepare` makes, a window at a time. Prepared when first needed, or at once on a worker with
+    /// makeAhead on. Asked for its samples, it reads them whole from a stream.
+    static std::shared_ptr<AudioClip> streamed(std::string name, size_t frames,
+                                               std::function<std::shared_ptr<const StreamSource>()> prepare,
+                                               int channels = 1, int sampleRate = 44100);
     /// Whether deferred clips created from now on are made ahead on a worker (a sound device is open).
     static void setMakeAhead(bool on);
     static bool makeAhead();
@@ -61,8 +84,12 @@ public:
     /// it keeps them as meanwhile; the clip is then unmade and makes them again if asked. Empty
     /// when there are none to hand over (not made ahead, made already, or its worker still busy).
     std::vector<int16_t> takeSamples16() const;
-    /// True while a worker is still making the samples (samples() would wait for it).
-    bool onWorker() const { return !made_ && ahead_.valid() && !ready(); }
+    /// True while a worker is still making the samples or the stream's source (samples() or
+    /// streamSource() would wait for it).
+    bool onWorker() const;
+    bool isStreamed() const { return static_cast<bool>(prepare_); }
+    /// The source a streamed clip plays from (prepared now, or waited for); null for other clips.
+    std::shared_ptr<const StreamSource> streamSource() const;
     /// Duration in seconds.
     float length() const { return static_cast<float>(frameCount()) / static_cast<float>(sampleRate_); }
     /// Largest absolute sample value, 0..1 for well-formed clips.
@@ -82,6 +109,9 @@ private:
     size_t frames_ = 0;  // of a deferred clip
     std::function<std::vector<float>()> maker_;  // kept, so released samples can be made again
     mutable std::future<std::vector<int16_t>> ahead_;  // made ahead, as 16-bit until asked for
+    std::function<std::shared_ptr<const StreamSource>()> prepare_;  // of a streamed clip
+    mutable std::future<std::shared_ptr<const StreamSource>> sourceAhead_;
+    mutable std::shared_ptr<const StreamSource> source_;
     int channels_;
     int sampleRate_;
     uint64_t id_;

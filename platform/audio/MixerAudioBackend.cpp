@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <atomic>
+#include <cstdint>
 #include <future>
 
 #include <SDL.h>
@@ -88,7 +90,7 @@ std::unique_ptr<AudioBackend> MixerAudioBackend::open() {
         QuietStderr quiet;
         status = SDL_InitSubSystem(SDL_INIT_AUDIO);
         // Mono: every sound is mono and none is panned, so the device (or the sound server) copies
-        // each sample to both speakers and the kept sounds take half the memory (2.8 MB of music).
+        // each sample to both speakers and the kept sounds take half the memory.
         if (status == 0 && mix->OpenAudio(44100, AUDIO_S16SYS, 1, 1024) != 0) status = 1;
     }
     if (status < 0) {
@@ -108,13 +110,51 @@ std::unique_ptr<AudioBackend> MixerAudioBackend::open() {
     return std::unique_ptr<AudioBackend>(new MixerAudioBackend(*mix, frequency, format, channels));
 }
 
+// A voice played from a stream. Its channel loops a chunk of silence, and the channel's effect
+// writes the stream's samples over it (SDL_mixer applies the channel's volume after effects), so
+// a streamed voice stops, fades and counts as every other one.
+struct MixerAudioBackend::Streaming {
+    static constexpr size_t kScratch = 2048;  // frames spread to both sides at a time
+    std::shared_ptr<const StreamSource> source;  // kept while its stream reads from it
+    std::unique_ptr<AudioStream> stream;
+    size_t in = 1, out = 1;  // channels of the clip and of the device
+    size_t left = SIZE_MAX;  // frames still to give; SIZE_MAX while looping
+    std::atomic<bool> ended{false};
+    std::vector<int16_t> scratch;  // made before it plays: the audio thread does not allocate
+
+    // On the audio thread, under SDL's audio lock.
+    static void effect(int, void* buffer, int bytes, void* self) {
+        auto& s = *static_cast<Streaming*>(self);
+        auto* out = static_cast<int16_t*>(buffer);
+        const size_t frames = static_cast<size_t>(bytes) / (sizeof(int16_t) * s.out);
+        const size_t given = std::min(frames, s.left);
+        if (s.in == s.out) {
+            s.stream->read(out, given);
+        } else {
+            for (size_t f = 0; f < given;) {
+                const size_t n = std::min(kScratch, given - f);
+                s.stream->read(s.scratch.data(), n);
+                for (size_t i = 0; i < n; ++i)
+                    for (size_t ch = 0; ch < s.out; ++ch) out[(f + i) * s.out + ch] = s.scratch[i * s.in + std::min(ch, s.in - 1)];
+                f += n;
+            }
+        }
+        std::fill(out + given * s.out, out + frames * s.out, int16_t{0});
+        if (s.left == SIZE_MAX) return;
+        s.left -= given;
+        if (s.left == 0) s.ended = true;
+    }
+};
+
 MixerAudioBackend::MixerAudioBackend(const late::Mixer& mix, int frequency, uint16_t format, int channels)
     : mix_(mix), frequency_(frequency), format_(format), deviceChannels_(channels) {}
 
 MixerAudioBackend::~MixerAudioBackend() {
-    mix_.HaltChannel(-1);
+    mix_.HaltChannel(-1);  // halting removes the channels' effects, so no stream is read after this
+    streams_.clear();
     for (auto& [id, c] : cache_) mix_.FreeChunk(c.chunk);
     cache_.clear();
+    if (silentChunk_) mix_.FreeChunk(silentChunk_);
     mix_.CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -127,7 +167,7 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
         deviceChannels_ <= 2) {
         // The usual device: 16-bit at the clip's rate. Written straight into the chunk's buffer, as
         // SDL's converter would (clamped, scaled by 32767, rounded, mono copied to both sides),
-        // without its float buffer of twice the result's size (11 MB for the music).
+        // without its float buffer of twice the result's size.
         Cached entry;
         entry.owner = clip.weak_from_this();
         const size_t frames = clip.frameCount(), in = static_cast<size_t>(clip.channels());
@@ -190,8 +230,8 @@ MixerAudioBackend::Cached* MixerAudioBackend::keep(const AudioClip& clip, Cached
         Log::warning(std::string("audio: cannot load clip '") + clip.name() + "' (" + Mix_GetError() + ")");
         return nullptr;
     }
-    // The device copy is all that is played: the clip's own samples (5.6 MB for the music) go
-    // until something asks for them again.
+    // The device copy is all that is played: the clip's own samples go until something asks for
+    // them again.
     clip.releaseSamples();
     // The vector's buffer does not move when the entry is moved into the map.
     return &cache_.emplace(clip.id(), std::move(entry)).first->second;
@@ -220,9 +260,47 @@ int MixerAudioBackend::play(const AudioClip& clip, float volume, bool loop) {
     return id;
 }
 
+// A device that takes the clip's samples as they are (or copies them to both sides) plays it from
+// its stream; any other converts it whole, as a held clip.
+bool MixerAudioBackend::streams(const AudioClip& clip) const {
+    return clip.isStreamed() && clip.sampleRate() == frequency_ && format_ == AUDIO_S16SYS &&
+           clip.channels() <= deviceChannels_ && deviceChannels_ <= 2;
+}
+
+Mix_Chunk* MixerAudioBackend::silence() {
+    if (!silentChunk_) {
+        silence_.assign(4096 * static_cast<size_t>(deviceChannels_), 0);
+        silentChunk_ = mix_.QuickLoad_RAW(reinterpret_cast<Uint8*>(silence_.data()),
+                                          static_cast<Uint32>(silence_.size() * sizeof(int16_t)));
+    }
+    return silentChunk_;
+}
+
+bool MixerAudioBackend::ended(int voice) const {
+    auto it = streams_.find(voice);
+    return it != streams_.end() && it->second->ended;
+}
+
 int MixerAudioBackend::start(const AudioClip& clip, float volume, bool loop, int voice) {
-    Cached* c = chunkFor(clip);
-    if (!c) return 0;
+    std::unique_ptr<Streaming> streaming;
+    Mix_Chunk* chunk = nullptr;
+    if (streams(clip)) {
+        if (auto source = clip.streamSource()) {
+            streaming = std::make_unique<Streaming>();
+            streaming->stream = source->open();
+            streaming->source = std::move(source);
+            streaming->in = static_cast<size_t>(clip.channels());
+            streaming->out = static_cast<size_t>(deviceChannels_);
+            if (!loop) streaming->left = clip.frameCount();
+            if (streaming->in != streaming->out) streaming->scratch.resize(Streaming::kScratch * streaming->in);
+            chunk = silence();
+        }
+    }
+    if (!streaming) {
+        Cached* c = chunkFor(clip);
+        chunk = c ? c->chunk : nullptr;
+    }
+    if (!chunk) return 0;
     int channel = -1;
     for (int i = 0; i < kChannels && channel < 0; ++i)
         if (!mix_.Playing(i)) channel = i;
@@ -230,11 +308,22 @@ int MixerAudioBackend::start(const AudioClip& clip, float volume, bool loop, int
     volume = std::clamp(volume, 0.0f, 1.0f);
     // Volume first, so the first samples are not heard at the previous voice's level.
     applyVolume(channel, volume);
-    if (mix_.PlayChannel(channel, c->chunk, loop ? -1 : 0) < 0) return 0;
+    if (mix_.PlayChannel(channel, chunk, loop || streaming ? -1 : 0) < 0) return 0;
+    // Registered once playing, so a channel that failed to start keeps no effect reading a freed
+    // stream; until the next mix it plays its silence.
+    if (streaming && !mix_.RegisterEffect(channel, &Streaming::effect, nullptr, streaming.get())) {
+        Log::warning(std::string("audio: cannot stream clip '") + clip.name() + "' (" + Mix_GetError() + ")");
+        mix_.HaltChannel(channel);
+        return 0;
+    }
     const int id = voice ? voice : newVoiceId();
-    if (int old = channelVoice_[channel]) voices_.erase(old);
+    if (int old = channelVoice_[channel]) {
+        voices_.erase(old);
+        streams_.erase(old);
+    }
     channelVoice_[channel] = id;
     voices_[id] = VoiceState{channel, volume, clip.id()};
+    if (streaming) streams_[id] = std::move(streaming);
     return id;
 }
 
@@ -247,19 +336,21 @@ void MixerAudioBackend::stop(int voice) {
         channelVoice_[it->second.channel] = 0;
     }
     voices_.erase(it);
+    streams_.erase(voice);
 }
 
 void MixerAudioBackend::stopAll() {
     waiting_.clear();
     mix_.HaltChannel(-1);
     voices_.clear();
+    streams_.clear();
     std::fill(std::begin(channelVoice_), std::end(channelVoice_), 0);
 }
 
 bool MixerAudioBackend::isPlaying(int voice) const {
     if (std::any_of(waiting_.begin(), waiting_.end(), [voice](const Waiting& w) { return w.voice == voice; })) return true;
     auto it = voices_.find(voice);
-    return it != voices_.end() && owns(voice, it->second) && mix_.Playing(it->second.channel);
+    return it != voices_.end() && owns(voice, it->second) && mix_.Playing(it->second.channel) && !ended(voice);
 }
 
 void MixerAudioBackend::setVoiceVolume(int voice, float volume) {
@@ -280,11 +371,14 @@ void MixerAudioBackend::setMasterVolume(float volume) {
 void MixerAudioBackend::releaseFinished() {
     for (auto it = voices_.begin(); it != voices_.end();) {
         const VoiceState& v = it->second;
-        if (owns(it->first, v) && mix_.Playing(v.channel)) {
+        const bool playing = owns(it->first, v) && mix_.Playing(v.channel);
+        if (playing && !ended(it->first)) {
             ++it;
             continue;
         }
+        if (playing) mix_.HaltChannel(v.channel);  // a stream played out over its looping silence
         if (owns(it->first, v)) channelVoice_[v.channel] = 0;
+        streams_.erase(it->first);
         it = voices_.erase(it);
     }
 }
@@ -318,7 +412,7 @@ void MixerAudioBackend::update(double) {
 int MixerAudioBackend::activeVoiceCount() const {
     int n = static_cast<int>(waiting_.size());
     for (const auto& [id, v] : voices_)
-        if (owns(id, v) && mix_.Playing(v.channel)) ++n;
+        if (owns(id, v) && mix_.Playing(v.channel) && !ended(id)) ++n;
     return n;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Sound output through SDL2_mixer: 32 channels at 44100 Hz, 16-bit mono (every sound is
 // mono and unpanned; the device copies it to both speakers). Clips are converted to the device format once and cached until the
-// clip is freed.
+// clip is freed; a streamed clip is read from its stream as it plays, by an effect on a channel
+// that loops silence.
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,7 @@ private:
         float volume;
         bool loop;
     };
+    struct Streaming;
     struct VoiceState {
         int channel = -1;
         float volume = 1.0f;
@@ -66,6 +68,9 @@ private:
     Cached* keep(const AudioClip& clip, Cached entry);
     void applyVolume(int channel, float volume) const;
     bool owns(int voice, const VoiceState& v) const;
+    bool streams(const AudioClip& clip) const;
+    bool ended(int voice) const;
+    Mix_Chunk* silence();
     void releaseFinished();
     void freeUnusedChunks();
     int start(const AudioClip& clip, float volume, bool loop, int voice);
@@ -79,6 +84,9 @@ private:
     std::unordered_map<uint64_t, Cached> cache_;  // by clip id
     std::unordered_map<int, VoiceState> voices_;
     std::vector<Waiting> waiting_;
+    std::unordered_map<int, std::unique_ptr<Streaming>> streams_;  // by voice
+    std::vector<int16_t> silence_;  // what a streamed voice's channel plays under its effect
+    Mix_Chunk* silentChunk_ = nullptr;
     int channelVoice_[kChannels] = {};  // voice owning each channel, 0 when free
 };
 

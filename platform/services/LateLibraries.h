@@ -39,6 +39,7 @@ struct Mixer {
     decltype(&::Mix_HaltChannel) HaltChannel;
     decltype(&::Mix_Playing) Playing;
     decltype(&::Mix_Volume) Volume;
+    decltype(&::Mix_RegisterEffect) RegisterEffect;
 };
 const Mixer* mixer();
 

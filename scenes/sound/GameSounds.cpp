@@ -413,111 +413,130 @@ ChordParts renderChord(const Chord& c, uint32_t seed) {
     return p;
 }
 
-// The loop as sounds placed on its timeline, in the order they are mixed. Mixed a window at a
-// time (each sample sums the same terms in the same order as one pass over the whole loop
-// would), so the 32 s are never held as floats whole: only the device's 16-bit samples are.
-class MusicLoop {
+// The loop as sounds placed on its timeline. Every bar's notes end inside the bar, so the bars
+// of one chord sound the same but for the roll before each phrase and the tune over its second
+// half: each chord's bar is mixed once (its bed), and the roll's and the tune's notes are added
+// over the beds as the loop is played, a window at a time. Each sample sums the same terms in the
+// same order as placing every sound over the whole loop would; what is held is the four beds
+// (1.4 MB of floats), not the 32 s.
+class MusicLoop : public StreamSource {
 public:
-    MusicLoop() {
-        const size_t kickHit = keep(kick()), snareHit = keep(snare(21)), hatHit = keep(hat(22));
-        std::array<std::array<size_t, 9>, 4> chord{};  // pad, arp x4, bass x4
-        for (size_t k = 0; k < 4; ++k) {
-            ChordParts p = renderChord(kChords[k], 100 + 10 * static_cast<uint32_t>(k));
-            chord[k][0] = keep(std::move(p.pad));
-            for (size_t j = 0; j < 4; ++j) chord[k][1 + j] = keep(std::move(p.arp[j]));
-            for (size_t j = 0; j < 4; ++j) chord[k][5 + j] = keep(std::move(p.bass[j]));
-        }
+    explicit MusicLoop(float peakLevel) {
+        const Samples kickHit = kick(), hatHit = hat(22);
+        snare_ = snare(21);
         const size_t arpPattern[8] = {0, 1, 2, 3, 2, 1, 2, 1};
-        for (int bar = 0; bar < kBars; ++bar) {
-            const auto& c = chord[static_cast<size_t>(bar % 4)];
-            const double t0 = bar * kBar;
-            // Every bar's notes end inside the bar, so the end of the loop is as quiet as its start.
-            place(c[0], at(t0), 0.11f);
-            for (int e = 0; e < 8; ++e) place(c[1 + arpPattern[e]], at(t0 + e * kBeat / 2), e % 2 == 0 ? 0.12f : 0.08f);
-            place(c[5], at(t0), 0.34f);
-            place(c[6], at(t0 + 1.5 * kBeat), 0.26f);
-            place(c[7], at(t0 + 2 * kBeat), 0.3f);
-            place(c[8], at(t0 + 3 * kBeat), 0.26f);
-            place(kickHit, at(t0), 0.4f);
-            place(kickHit, at(t0 + 2 * kBeat), 0.36f);
-            place(snareHit, at(t0 + kBeat), 0.14f);
-            place(snareHit, at(t0 + 3 * kBeat), 0.14f);
-            for (int e = 0; e < 4; ++e) place(hatHit, at(t0 + (e + 0.5) * kBeat), 0.05f);
-            // A short roll leads into each new phrase; it stops an eighth before the bar line.
-            if (bar % 8 == 7)
-                for (int k = 0; k < 3; ++k) place(snareHit, at(t0 + 3 * kBeat + k * kBeat / 4), 0.06f + 0.03f * k);
+        for (size_t k = 0; k < 4; ++k) {
+            const ChordParts c = renderChord(kChords[k], 100 + 10 * static_cast<uint32_t>(k));
+            Samples& bed = beds_[k];
+            bed.assign(bar_, 0.0f);
+            place(bed, c.pad, 0, 0.11f);
+            for (int e = 0; e < 8; ++e) place(bed, c.arp[arpPattern[e]], at(e * kBeat / 2), e % 2 == 0 ? 0.12f : 0.08f);
+            place(bed, c.bass[0], 0, 0.34f);
+            place(bed, c.bass[1], at(1.5 * kBeat), 0.26f);
+            place(bed, c.bass[2], at(2 * kBeat), 0.3f);
+            place(bed, c.bass[3], at(3 * kBeat), 0.26f);
+            place(bed, kickHit, 0, 0.4f);
+            place(bed, kickHit, at(2 * kBeat), 0.36f);
+            place(bed, snare_, at(kBeat), 0.14f);
+            place(bed, snare_, at(3 * kBeat), 0.14f);
+            for (int e = 0; e < 4; ++e) place(bed, hatHit, at((e + 0.5) * kBeat), 0.05f);
         }
-        // The tune's notes are played once each: rendered when their window comes, freed after.
+        // A short roll leads into each new phrase; it stops an eighth before the bar line.
+        for (int k = 0; k < 3; ++k) roll_.push_back({at(3 * kBeat + k * kBeat / 4), 0.06f + 0.03f * k});
         for (int phrase = 0; phrase < kBars / 8; ++phrase) {
             const double t0 = (phrase * 8 + 4) * kBar;
-            for (const Note& n : phrase == 0 ? kTuneA : kTuneB) {
-                sounds_.push_back({{}, [n] {
-                                       return pluckNote(Synth::noteFrequency(n.midi), n.beats * static_cast<float>(kBeat), 0.35f);
-                                   }});
-                place(sounds_.size() - 1, at(t0 + n.beat * kBeat), 0.15f);
-            }
+            for (const Note& n : phrase == 0 ? kTuneA : kTuneB) tune_.push_back({at(t0 + n.beat * kBeat), n});
         }
-    }
-
-    /// The loop normalised to `peakLevel`, as the device's 16-bit samples.
-    std::vector<int16_t> render16(float peakLevel) {
         float peak = 0.0f;
-        mixAll([&](const float* v, size_t, size_t n) {
-            for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(v[i]));
-        });
-        const float gain = peakLevel / peak;
-        std::vector<int16_t> out(length_);
-        mixAll([&](float* v, size_t w0, size_t n) {
-            for (size_t i = 0; i < n; ++i) {
-                const float x = std::clamp(peak > 0.0f ? v[i] * gain : v[i], -1.0f, 1.0f);
-                out[w0 + i] = static_cast<int16_t>(std::lrint(x * 32767.0f));
-            }
-        });
-        return out;
-    }
-
-private:
-    struct Sound {
-        Samples samples;
-        std::function<Samples()> render;  // for one played once: made when first needed
-        size_t played = 0;                // its length, once made
-    };
-    struct Placed {
-        size_t sound, at;
-        float gain;
-    };
-    size_t keep(Samples s) {
-        sounds_.push_back({std::move(s), nullptr});
-        return sounds_.size() - 1;
-    }
-    void place(size_t sound, size_t at, float gain) { placed_.push_back({sound, at, gain}); }
-
-    template <typename Use> void mixAll(Use use) {
-        constexpr size_t kWindow = 8192;
+        Playing p;
         std::vector<float> window(kWindow);
         for (size_t w0 = 0; w0 < length_; w0 += kWindow) {
             const size_t n = std::min(kWindow, length_ - w0);
-            std::fill(window.begin(), window.end(), 0.0f);
-            for (const Placed& p : placed_) {
-                if (p.at >= length_ || p.at >= w0 + n) continue;
-                Sound& s = sounds_[p.sound];
-                if (s.render && s.played > 0 && p.at + s.played <= w0) continue;  // played out before
-                if (s.render && s.samples.empty()) {
-                    s.samples = s.render();
-                    s.played = s.samples.size();
-                }
-                const size_t end = p.at + std::min(s.samples.size(), length_ - p.at);
-                for (size_t i = std::max(p.at, w0); i < std::min(end, w0 + n); ++i)
-                    window[i - w0] += s.samples[i - p.at] * p.gain;
-                if (s.render && end <= w0 + n) Samples().swap(s.samples);  // played out
-            }
-            use(window.data(), w0, n);
+            mix(p, w0, window.data(), n);
+            for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(window[i]));
         }
+        peak_ = peak;
+        gain_ = peakLevel / peak;
     }
 
+    size_t frames() const { return length_; }
+    std::unique_ptr<AudioStream> open() const override { return std::make_unique<Stream>(*this); }
+
+private:
+    static constexpr size_t kWindow = 8192;
+    struct TuneNote {
+        size_t at;
+        Note note;
+    };
+    // The tune's notes sounding now: made when their window comes, freed once played out.
+    struct Playing {
+        size_t next = 0;  // first of tune_ not yet made
+        std::vector<std::pair<size_t, Samples>> notes;  // index into tune_, samples
+    };
+    class Stream : public AudioStream {
+    public:
+        explicit Stream(const MusicLoop& loop) : loop_(loop), window_(kWindow) {}
+        void read(int16_t* out, size_t frames) override {
+            while (frames > 0) {
+                if (cursor_ == loop_.length_) {
+                    cursor_ = 0;
+                    playing_ = {};
+                }
+                const size_t n = std::min({frames, kWindow, loop_.length_ - cursor_});
+                loop_.mix(playing_, cursor_, window_.data(), n);
+                for (size_t i = 0; i < n; ++i) {
+                    const float v = window_[i];
+                    const float x = std::clamp(loop_.peak_ > 0.0f ? v * loop_.gain_ : v, -1.0f, 1.0f);
+                    out[i] = static_cast<int16_t>(std::lrint(x * 32767.0f));
+                }
+                out += n;
+                frames -= n;
+                cursor_ += n;
+            }
+        }
+
+    private:
+        const MusicLoop& loop_;
+        Playing playing_;
+        std::vector<float> window_;
+        size_t cursor_ = 0;
+    };
+
+    static void place(Samples& bed, const Samples& s, size_t at, float gain) {
+        const size_t end = std::min(bed.size(), at + s.size());
+        for (size_t i = at; i < end; ++i) bed[i] += s[i - at] * gain;
+    }
+
+    // The loop's samples [w0, w0 + n), before the gain; windows are asked for in order.
+    void mix(Playing& p, size_t w0, float* v, size_t n) const {
+        const size_t w1 = w0 + n;
+        for (size_t b = w0 / bar_; b * bar_ < w1; ++b) {
+            const size_t b0 = b * bar_, lo = std::max(w0, b0), hi = std::min(w1, b0 + bar_);
+            std::copy(beds_[b % 4].begin() + static_cast<std::ptrdiff_t>(lo - b0),
+                      beds_[b % 4].begin() + static_cast<std::ptrdiff_t>(hi - b0), v + (lo - w0));
+            if (b % 8 != 7) continue;
+            for (const auto& [at, gain] : roll_)
+                for (size_t i = std::max(lo, b0 + at); i < std::min(hi, b0 + at + snare_.size()); ++i)
+                    v[i - w0] += snare_[i - b0 - at] * gain;
+        }
+        for (; p.next < tune_.size() && tune_[p.next].at < w1; ++p.next) {
+            const Note& n = tune_[p.next].note;
+            p.notes.emplace_back(p.next, pluckNote(Synth::noteFrequency(n.midi), n.beats * static_cast<float>(kBeat), 0.35f));
+        }
+        for (const auto& [index, s] : p.notes) {
+            const size_t start = tune_[index].at, end = start + std::min(s.size(), length_ - start);
+            for (size_t i = std::max(start, w0); i < std::min(end, w1); ++i) v[i - w0] += s[i - start] * 0.15f;
+        }
+        std::erase_if(p.notes, [&](const auto& note) { return tune_[note.first].at + note.second.size() <= w1; });
+    }
+
+    size_t bar_ = at(kBar);
     size_t length_ = Synth::sampleCount(static_cast<float>(kBars * kBar));
-    std::vector<Sound> sounds_;
-    std::vector<Placed> placed_;
+    std::array<Samples, 4> beds_;
+    Samples snare_;
+    std::vector<std::pair<size_t, float>> roll_;  // from the bar's start
+    std::vector<TuneNote> tune_;  // in the order they are mixed
+    float peak_ = 0.0f, gain_ = 1.0f;
 };
 
 // A match's sounds are kept only while a scene holds them: the menu after a match does not keep
@@ -686,8 +705,9 @@ ClipPtr checkout() {
 }
 
 ClipPtr music() {
-    static const ClipPtr clip = AudioClip::deferred16(
-        "music-loop", Synth::sampleCount(32.0f), [] { return MusicLoop().render16(0.55f); }, 1, Synth::kSampleRate);
+    static const ClipPtr clip = AudioClip::streamed(
+        "music-loop", Synth::sampleCount(static_cast<float>(kBars * kBar)),
+        [] { return std::make_shared<const MusicLoop>(0.55f); }, 1, Synth::kSampleRate);
     return clip;
 }
 

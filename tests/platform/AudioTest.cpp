@@ -5,12 +5,17 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
@@ -31,6 +36,28 @@ constexpr double kFrame = 1.0 / 60.0;
 
 std::shared_ptr<AudioClip> clipOf(float seconds, const std::string& name = "clip") {
     return Synth::toClip(name, Synth::tone(440.0f, seconds));
+}
+
+// Gives 1, 2, ... `period` over and over, so wherever its samples end up shows what was read when.
+struct CountingSource : StreamSource {
+    explicit CountingSource(int16_t period) : period(period) {}
+    int16_t period;
+    std::unique_ptr<AudioStream> open() const override {
+        struct Counting : AudioStream {
+            explicit Counting(int16_t period) : period(period) {}
+            void read(int16_t* out, size_t frames) override {
+                for (size_t i = 0; i < frames; ++i) out[i] = static_cast<int16_t>(next++ % period + 1);
+            }
+            int16_t period;
+            size_t next = 0;
+        };
+        return std::make_unique<Counting>(period);
+    }
+};
+
+std::shared_ptr<AudioClip> countingClip(int16_t period, int sampleRate = 44100) {
+    return AudioClip::streamed("counting", static_cast<size_t>(period),
+                               [period] { return std::make_shared<const CountingSource>(period); }, 1, sampleRate);
 }
 
 // One object "o" with an AudioSource set up by the test before the scene loads.
@@ -261,6 +288,44 @@ TEST(AudioClip, MadeAheadWaitsAsDeviceSamples) {
     ASSERT_EQ(late16->samples().size(), 4u);
     EXPECT_FLOAT_EQ(late16->samples()[1], -16384.0f / 32767.0f);
     EXPECT_FLOAT_EQ(late16->samples()[3], 0.0f);
+}
+
+// A streamed clip's source is prepared once, on a worker when made ahead; asked for its samples,
+// the clip reads them whole from a stream of it and can give them back.
+TEST(AudioClip, StreamedClipPreparesItsSourceOnce) {
+    std::atomic<int> prepared{0};
+    std::atomic<bool> hold{true};
+    AudioClip::setMakeAhead(true);
+    auto ahead = AudioClip::streamed("ahead", 5, [&] {
+        while (hold) std::this_thread::yield();
+        ++prepared;
+        return std::make_shared<const CountingSource>(3);
+    });
+    AudioClip::setMakeAhead(false);
+    EXPECT_TRUE(ahead->isStreamed());
+    EXPECT_TRUE(ahead->onWorker());
+    EXPECT_FALSE(ahead->ready());
+    hold = false;
+    const auto source = ahead->streamSource();
+    ASSERT_TRUE(source);
+    EXPECT_FALSE(ahead->onWorker());
+    EXPECT_TRUE(ahead->takeSamples16().empty()) << "nothing made ahead as samples";
+    const std::vector<float> expected = {1 / 32767.0f, 2 / 32767.0f, 3 / 32767.0f, 1 / 32767.0f, 2 / 32767.0f};
+    EXPECT_EQ(ahead->samples(), expected);
+    EXPECT_EQ(ahead->streamSource(), source);
+    ahead->releaseSamples();
+    EXPECT_FALSE(ahead->made());
+    EXPECT_EQ(ahead->samples(), expected) << "read again from the same source";
+    EXPECT_EQ(prepared, 1);
+
+    auto late = countingClip(4);
+    EXPECT_FALSE(late->ready()) << "prepared when first asked for, not before";
+    EXPECT_FALSE(late->onWorker());
+    EXPECT_EQ(late->frameCount(), 4u);
+    EXPECT_TRUE(late->streamSource());
+    EXPECT_TRUE(late->ready());
+    EXPECT_FALSE(clipOf(0.01f)->isStreamed());
+    EXPECT_EQ(clipOf(0.01f)->streamSource(), nullptr);
 }
 
 // A scene asks for many sounds at once; made ahead, they are made one at a time (each holds its
@@ -532,6 +597,88 @@ TEST(MixerAudioBackend, DummyDevicePlaysClipsAndCachesThem) {
     // A stereo clip at another rate converts too.
     auto stereo = AudioClip::fromSamples("st", std::vector<float>(22050 * 2, 0.1f), 2, 22050);
     EXPECT_NE(mixer.play(*stereo, 1.0f, false), 0);
+}
+
+// What SDL's disk device wrote: every sample the mixer gave it, in order.
+std::vector<int16_t> readPcm(const std::string& path) {
+    std::vector<int16_t> pcm;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        int16_t v;
+        while (std::fread(&v, sizeof v, 1, f) == 1) pcm.push_back(v);
+        std::fclose(f);
+    }
+    return pcm;
+}
+
+// A streamed clip plays from its stream a window at a time: the device receives exactly the
+// stream's samples (once, or round and round when looping), and the clip is never held whole.
+TEST(MixerAudioBackend, StreamedClipReachesTheDeviceAsItIsRead) {
+    AudioDriver driver("disk");
+    const std::string path = (std::filesystem::temp_directory_path() / ("fb-disk-" + std::to_string(getpid()))).string();
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    constexpr int16_t kPeriod = 3000;
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        std::filesystem::remove(path);
+        {
+            auto opened = MixerAudioBackend::open();
+            if (!opened) GTEST_SKIP() << "no disk audio driver in this SDL build";
+            auto& mixer = static_cast<MixerAudioBackend&>(*opened);
+            auto clip = countingClip(kPeriod);
+            const int voice = mixer.play(*clip, 1.0f, loop);
+            ASSERT_NE(voice, 0);
+            EXPECT_TRUE(mixer.isPlaying(voice));
+            EXPECT_EQ(mixer.activeVoiceCount(), 1);
+            EXPECT_EQ(mixer.cachedClipCount(), 0u) << "no converted copy of a streamed clip";
+            EXPECT_FALSE(clip->made());
+            // Once: it ends after its length. Looping: it goes on past two rounds until stopped.
+            for (int i = 0; i < 300 && mixer.isPlaying(voice); ++i) {
+                SDL_Delay(5);
+                mixer.update(0.0);
+                if (loop && std::filesystem::exists(path) && std::filesystem::file_size(path) > 6 * kPeriod * sizeof(int16_t))
+                    break;
+            }
+            EXPECT_EQ(mixer.isPlaying(voice), loop);
+            mixer.stop(voice);
+            EXPECT_FALSE(mixer.isPlaying(voice));
+            EXPECT_EQ(mixer.activeVoiceCount(), 0);
+        }
+        const std::vector<int16_t> pcm = readPcm(path);
+        const auto first = std::find_if(pcm.begin(), pcm.end(), [](int16_t v) { return v != 0; });
+        ASSERT_NE(first, pcm.end()) << "nothing reached the device";
+        const size_t start = static_cast<size_t>(first - pcm.begin()), rounds = loop ? 2 : 1;
+        ASSERT_GE(pcm.size(), start + rounds * kPeriod);
+        for (size_t i = 0; i < rounds * kPeriod; ++i)
+            ASSERT_EQ(pcm[start + i], static_cast<int16_t>(i % kPeriod + 1)) << "sample " << i;
+        if (!loop)
+            EXPECT_TRUE(std::all_of(pcm.begin() + static_cast<std::ptrdiff_t>(start + kPeriod), pcm.end(),
+                                    [](int16_t v) { return v == 0; }))
+                << "silent once played out";
+    }
+    std::filesystem::remove(path);
+    unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// A device at another rate than the stream's converts the clip whole instead, and plays it.
+TEST(MixerAudioBackend, StreamedClipAtAnotherRateIsConvertedWhole) {
+    AudioDriver driver("dummy");
+    auto opened = MixerAudioBackend::open();
+    if (!opened) GTEST_SKIP() << "no dummy audio driver in this SDL build";
+    auto& mixer = static_cast<MixerAudioBackend&>(*opened);
+    auto clip = countingClip(2205, 22050);
+    const int voice = mixer.play(*clip, 1.0f, false);
+    ASSERT_NE(voice, 0);
+    for (int i = 0; i < 200 && mixer.cachedClipCount() == 0; ++i) {  // prepared on a worker first
+        SDL_Delay(5);
+        mixer.update(0.0);
+    }
+    EXPECT_EQ(mixer.cachedClipCount(), 1u);
+    EXPECT_TRUE(mixer.isPlaying(voice));
+    for (int i = 0; i < 200 && mixer.isPlaying(voice); ++i) {
+        SDL_Delay(10);
+        mixer.update(0.0);
+    }
+    EXPECT_FALSE(mixer.isPlaying(voice)) << "ends after its length";
 }
 
 TEST(MixerAudioBackend, DrivesAudioSourcesInAnEngine) {

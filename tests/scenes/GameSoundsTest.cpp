@@ -170,6 +170,26 @@ TEST(GameSoundsTest, ChantsSitUnderTheCheers) {
     }
 }
 
+// The music is played from a stream, a device's buffer at a time: read in any windows it gives the
+// same loop as read whole, and the same again each time round.
+TEST(GameSoundsTest, MusicStreamsTheSameLoopWhateverTheWindows) {
+    const ClipPtr m = GameSounds::music();
+    ASSERT_TRUE(m->isStreamed());
+    std::vector<int16_t> whole;
+    for (float v : m->samples()) whole.push_back(static_cast<int16_t>(std::lrint(v * 32767.0f)));
+    ASSERT_EQ(whole.size(), m->frameCount());
+    const auto stream = m->streamSource()->open();
+    std::vector<int16_t> read;
+    const size_t windows[] = {1, 441, 1024, 8191, 8193, 30000, 88199};
+    for (size_t k = 0; read.size() < whole.size() * 5 / 2; ++k) {
+        const size_t n = windows[k % std::size(windows)];
+        read.resize(read.size() + n);
+        stream->read(read.data() + read.size() - n, n);
+    }
+    for (size_t i = 0; i < read.size(); ++i)
+        ASSERT_EQ(read[i], whole[i % whole.size()]) << "sample " << i % whole.size() << " of round " << i / whole.size();
+}
+
 TEST(GameSoundsTest, MusicLoopsWithoutAClick) {
     const ClipPtr m = GameSounds::music();
     // Across the seam (last sample, then the first again) the wave moves only in small steps.
