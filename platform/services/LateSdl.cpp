@@ -94,6 +94,9 @@ FB_SDL(SDL_bool, SDL_IsTextInputActive, (void), ())
 // Surfaces and memory streams.
 FB_SDL(SDL_Surface*, SDL_CreateRGBSurfaceWithFormat, (Uint32 flags, int width, int height, int depth, Uint32 format),
        (flags, width, height, depth, format))
+FB_SDL(SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom,
+       (void* pixels, int width, int height, int depth, int pitch, Uint32 format),
+       (pixels, width, height, depth, pitch, format))
 FB_SDL(SDL_Surface*, SDL_ConvertSurfaceFormat, (SDL_Surface * src, Uint32 pixel_format, Uint32 flags),
        (src, pixel_format, flags))
 FB_SDL(void, SDL_FreeSurface, (SDL_Surface * surface), (surface))
@@ -113,6 +116,11 @@ FB_SDL(SDL_Texture*, SDL_CreateTexture, (SDL_Renderer * renderer, Uint32 format,
 FB_SDL(SDL_Texture*, SDL_CreateTextureFromSurface, (SDL_Renderer * renderer, SDL_Surface* surface),
        (renderer, surface))
 FB_SDL(void, SDL_DestroyTexture, (SDL_Texture * texture), (texture))
+FB_SDL(int, SDL_LockTexture, (SDL_Texture * texture, const SDL_Rect* rect, void** pixels, int* pitch),
+       (texture, rect, pixels, pitch))
+FB_SDL(void, SDL_UnlockTexture, (SDL_Texture * texture), (texture))
+FB_SDL(int, SDL_SoftStretchLinear, (SDL_Surface * src, const SDL_Rect* srcrect, SDL_Surface* dst, const SDL_Rect* dstrect),
+       (src, srcrect, dst, dstrect))
 FB_SDL(int, SDL_UpdateTexture, (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
        (texture, rect, pixels, pitch))
 FB_SDL(int, SDL_SetTextureAlphaMod, (SDL_Texture * texture, Uint8 alpha), (texture, alpha))

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -689,6 +690,61 @@ TEST_P(RenderTest, DressedLabelIsOnePictureMadeOnceAndCopiedOnce) {
     step(3);
     EXPECT_EQ(backend->textRendersTotal(), 2u);
     EXPECT_EQ(backend->drawCallsLastFrame(), 2);
+}
+
+// A dressed line pulsing through sizes, at fractions of a pixel, cut by the area repainted or by
+// the frame's edge, over another line: blended into the frame by hand it is the very picture SDL's
+// copy gives, frame after frame; only a scaled line cut by the area is left to SDL, which stretches
+// just its visible part.
+TEST(TextBlendTest, DressedLinesBlendedByHandEqualSdlsCopies) {
+    SdlRenderOptions byHand, bySdl;
+    bySdl.directRaster = false;  // then every line goes through SDL's copy
+    SdlRenderBackend mine({320, 240}, byHand), sdl({320, 240}, bySdl);
+    ASSERT_TRUE(mine.ok() && sdl.ok());
+    TextStyle style;
+    style.bold = true;
+    style.outline = Color(0.1f, 0.1f, 0.3f, 0.8f);
+    style.outlineWidth = 2;
+    style.shadow = Color(0, 0, 0, 0.5f);
+    style.shadowOffset = {2, 2};
+    struct Case {
+        float height;
+        glm::vec2 at;
+        glm::ivec4 area;  // repainted; w 0 for the whole frame
+        bool byHand;
+    };
+    const Case cases[] = {
+        {36.0f, {160.0f, 120.0f}, {0, 0, 0, 0}, true},        // at its made size
+        {37.6f, {160.3f, 120.7f}, {0, 0, 0, 0}, true},        // growing: stretched
+        {39.1f, {159.8f, 121.2f}, {40, 60, 240, 120}, true},  // inside the area repainted
+        {41.7f, {160.5f, 119.5f}, {40, 60, 240, 120}, true},
+        {36.0f, {160.0f, 120.0f}, {150, 100, 40, 30}, true},  // unscaled, cut by the area
+        {38.3f, {160.2f, 120.4f}, {150, 100, 40, 30}, false}, // scaled and cut: SDL's
+        {40.9f, {20.4f, 10.6f}, {0, 0, 0, 0}, true},          // past the frame's corner
+        {40.9f, {20.4f, 10.6f}, {0, 0, 60, 40}, true},        // and cut by the area too
+        {36.0f, {300.0f, 230.0f}, {0, 0, 0, 0}, true},
+    };
+    std::vector<uint32_t> a, b;
+    glm::ivec2 size;
+    for (const Case& c : cases) {
+        const uint64_t blended = mine.textBlendsTotal();
+        for (SdlRenderBackend* r : {&mine, &sdl}) {
+            r->setRepaintArea(c.area);
+            r->beginFrame(Color::rgb8(0x20, 0x40, 0x60));
+            r->drawStyledText("PLAY", 50, Color(0.9f, 0.3f, 0.2f), style, {170, 110}, TextAlign::Center, 0);
+            r->drawStyledText("MATCH", c.height, Color(1, 1, 1), style, c.at, TextAlign::Center, 0);
+            r->endFrame();
+        }
+        ASSERT_TRUE(mine.readPixels(a, size));
+        ASSERT_TRUE(sdl.readPixels(b, size));
+        size_t differ = 0;
+        for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+        EXPECT_EQ(differ, 0u) << "height " << c.height << " at " << c.at.x << ", " << c.at.y;
+        // Both lines when it is blended by hand, else the other line only (the area may miss it).
+        EXPECT_EQ(mine.textBlendsTotal() - blended >= 2, c.byHand) << "height " << c.height;
+        EXPECT_EQ(sdl.textBlendsTotal(), 0u);
+    }
+    EXPECT_TRUE(mine.directRaster());
 }
 
 // A screen of a dozen labels at one size, some dressed, some plain: shown one by one, the face
@@ -1486,6 +1542,47 @@ TEST(RasterTest, TintedUprightPicturesDrawTheSamePixelsByRuns) {
             rasterTriangles(tb, v, 4, idx, 6, &byRuns);
             ASSERT_TRUE(a == b) << "width " << w << (c.opaque ? ", opaque" : ", with clear corners");
         }
+    }
+}
+
+// Dressed lines are blended into the frame by hand with SDL's sums: over every alpha, every
+// source value and a spread of destination values in each channel, on both frame formats, and on
+// rows whose length is no multiple of four.
+TEST(RasterTest, LinesBlendAsSdlsBlitterDoes) {
+    constexpr int kWidth = 1021, kRows = 4096;  // every alpha in 16 bands of rows
+    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kRows, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kRows, 32, format);
+        ASSERT_TRUE(src && dst);
+        std::vector<uint32_t> s(static_cast<size_t>(kWidth) * kRows), d(s.size());
+        for (size_t i = 0; i < s.size(); ++i) {
+            const uint32_t a = static_cast<uint32_t>(i / kWidth) & 0xFF, v = static_cast<uint32_t>(i % 256);
+            const uint32_t w = static_cast<uint32_t>(i / 256 * 5 + i / kWidth / 256 * 3);
+            // Each channel sees its own source and destination values, the alpha one its own destination.
+            s[i] = a << 24 | ((v + 61) & 0xFF) << 16 | ((v * 7 + 13) & 0xFF) << 8 | v;
+            d[i] = (w * 11 & 0xFF) << 24 | ((w + 97) & 0xFF) << 16 | ((w * 3) & 0xFF) << 8 | (w & 0xFF);
+        }
+        for (int y = 0; y < kRows; ++y) {
+            std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch, &s[static_cast<size_t>(y) * kWidth], kWidth * 4);
+            std::memcpy(static_cast<uint8_t*>(dst->pixels) + y * dst->pitch, &d[static_cast<size_t>(y) * kWidth], kWidth * 4);
+        }
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+        ASSERT_EQ(SDL_BlitSurface(src, nullptr, dst, nullptr), 0);
+        const std::vector<uint32_t> before = d;
+        size_t wrong = 0, first = 0;
+        for (int y = 0; y < kRows; ++y) {
+            const size_t at = static_cast<size_t>(y) * kWidth;
+            // Split unevenly, so both the four-at-a-time part and the rest are used.
+            blendRowLikeSdl(&d[at], &s[at], 7);
+            blendRowLikeSdl(&d[at + 7], &s[at + 7], kWidth - 7);
+            const auto* sdl = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(dst->pixels) + y * dst->pitch);
+            for (int x = 0; x < kWidth; ++x)
+                if (d[at + x] != sdl[x] && wrong++ == 0) first = at + x;
+        }
+        EXPECT_EQ(wrong, 0u) << std::hex << "first: source " << s[first] << " over " << before[first] << " gave "
+                             << d[first] << ", format " << format;
+        SDL_FreeSurface(src);
+        SDL_FreeSurface(dst);
     }
 }
 

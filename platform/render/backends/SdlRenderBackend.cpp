@@ -595,13 +595,17 @@ void SdlRenderBackend::drawTextStyled(const std::string& text, float pixelHeight
 }
 
 void SdlRenderBackend::copyText(SDL_Texture* texture, glm::vec2 topLeft, glm::vec2 size, glm::vec2 pivot,
-                                float rotationDegrees, bool unscaled) {
+                                float rotationDegrees, bool unscaled, glm::ivec2 readable) {
     clearArea();
     SDL_FRect dst{topLeft.x, topLeft.y, size.x, size.y};
     if (std::abs(rotationDegrees) < 0.01f) {
         if (unscaled) {  // whole pixels keep unscaled glyphs sharp
             dst.x = std::round(dst.x);
             dst.y = std::round(dst.y);
+        }
+        if (readable.x > 0 && blendText(texture, readable, dst)) {
+            ++drawCalls_;
+            return;
         }
         SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
     } else {
@@ -611,6 +615,63 @@ void SdlRenderBackend::copyText(SDL_Texture* texture, glm::vec2 topLeft, glm::ve
     }
     sdlPending_ = true;
     ++drawCalls_;
+}
+
+// A dressed line carries its colours, so SDL blends it with its plain per-pixel-alpha blitter;
+// here the same sums go straight into the frame four pixels at a time, and a line drawn at another
+// size is first stretched by SDL's own filter to the size SDL would stretch it to, as SDL does. SDL
+// stretches only the visible part of a scaled line a clip cuts (other pixels), so that is left to it.
+bool SdlRenderBackend::blendText(SDL_Texture* texture, glm::ivec2 textureSize, const SDL_FRect& dst) {
+    if (!direct_ || !target_) return false;
+    // Where the software renderer puts it: the rectangle's numbers cut to whole pixels.
+    const glm::ivec4 to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                        static_cast<int>(dst.h)};
+    if (to.z <= 0 || to.w <= 0 || to.z > 0xFFFF || to.w > 0xFFFF) return false;
+    const glm::ivec2 out{target_->w, target_->h};
+    glm::ivec4 clip{0, 0, out.x, out.y};  // x0, y0, x1, y1
+    if (clipOn_)
+        clip = {std::max(clip_.x, 0), std::max(clip_.y, 0), std::min(clip_.x + clip_.z, out.x),
+                std::min(clip_.y + clip_.w, out.y)};
+    const bool scaled = to.z != textureSize.x || to.w != textureSize.y;
+    if (scaled) {
+        // Reaching past the frame's edge, SDL stretches the whole line and then clips its copy.
+        const bool pastEdge = to.x < 0 || to.y < 0 || to.x + to.z > out.x || to.y + to.w > out.y;
+        const bool inClip = to.x >= clip.x && to.y >= clip.y && to.x + to.z <= clip.z && to.y + to.w <= clip.w;
+        if (!pastEdge && !inClip) return false;
+    }
+    const int x0 = std::max(to.x, clip.x), y0 = std::max(to.y, clip.y);
+    const int x1 = std::min(to.x + to.z, clip.z), y1 = std::min(to.y + to.w, clip.w);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+    const uint32_t* src = static_cast<const uint32_t*>(pixels);
+    int srcPitch = pitch / 4;
+    if (scaled) {
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, textureSize.x, textureSize.y, 32, pitch,
+                                                               SDL_PIXELFORMAT_ARGB8888);
+        stretched_.assign(static_cast<size_t>(to.z) * to.w, 0u);
+        SDL_Surface* into = SDL_CreateRGBSurfaceWithFormatFrom(stretched_.data(), to.z, to.w, 32, to.z * 4,
+                                                               SDL_PIXELFORMAT_ARGB8888);
+        const bool ok = from && into && SDL_SoftStretchLinear(from, nullptr, into, nullptr) == 0;
+        if (from) SDL_FreeSurface(from);
+        if (into) SDL_FreeSurface(into);
+        if (!ok) {
+            SDL_UnlockTexture(texture);
+            return false;
+        }
+        src = stretched_.data();
+        srcPitch = to.z;
+    }
+    flushSdl();
+    if (x1 > x0 && y1 > y0) {
+        auto* frame = static_cast<uint8_t*>(target_->pixels);
+        for (int y = y0; y < y1; ++y)
+            blendRowLikeSdl(reinterpret_cast<uint32_t*>(frame + static_cast<size_t>(y) * target_->pitch) + x0,
+                            src + static_cast<size_t>(y - to.y) * srcPitch + (x0 - to.x), x1 - x0);
+    }
+    SDL_UnlockTexture(texture);
+    ++textBlends_;
+    return true;
 }
 
 namespace {
@@ -758,7 +819,10 @@ SdlRenderBackend::StyledEntry SdlRenderBackend::styledTexture(StyledPicture& p) 
     StyledEntry e;
     e.lastUsed = frame_;
     if (p.width <= 0 || p.height <= 0) return e;
-    e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+    // On the software renderer a streaming texture is the same picture, which can be read back
+    // where the line is blended by hand (blendText).
+    e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                  software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, p.width, p.height);
     if (e.texture) {
         SDL_UpdateTexture(e.texture, nullptr, p.argb.data(), p.width * 4);
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
@@ -872,7 +936,7 @@ void SdlRenderBackend::drawStyledText(const std::string& text, float pixelHeight
     const glm::vec2 pad = glm::vec2(static_cast<float>(e->padLeft), static_cast<float>(e->padTop)) * scale;
     const glm::vec2 size = glm::vec2(static_cast<float>(e->width), static_cast<float>(e->height)) * scale;
     copyText(e->texture, anchor - glm::vec2(ox, h * 0.5f) - pad, size, glm::vec2(ox, h * 0.5f) + pad, rotationDegrees,
-             scale == 1.0f);
+             scale == 1.0f, {e->width, e->height});
 }
 
 glm::vec2 SdlRenderBackend::measureTextStyled(const std::string& text, float pixelHeight, bool bold) {
@@ -937,6 +1001,7 @@ void SdlRenderBackend::sceneStarted() {
 // would never age out (the match's labels and copies stayed on behind the menu).
 void SdlRenderBackend::sceneShown() {
     dropCached(sceneFrame_ + 1, sceneFrame_ + 1, false);
+    std::vector<uint32_t>().swap(stretched_);
     closeFontsBefore(sceneFrame_ + 1);
     FontLease::closeUnused();
 }

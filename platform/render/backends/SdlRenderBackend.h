@@ -116,6 +116,8 @@ public:
     uint64_t textureUploadsTotal() const { return textureUploads_; }
     /// Scaled copies of pictures made for the rasterizer since creation (a steady picture scales once).
     uint64_t scaledCopiesTotal() const { return scaledCopies_; }
+    /// Dressed lines blended into the frame here rather than copied by SDL, since creation.
+    uint64_t textBlendsTotal() const { return textBlends_; }
     /// Pictures that gave their pixels back once copied at their shown size, since creation.
     uint64_t sourcesReleasedTotal() const { return sourcesReleased_; }
     size_t textureCacheSize() const { return textures_.size(); }
@@ -216,8 +218,12 @@ private:
     StyledEntry styledTexture(StyledPicture& picture);
     StyledEntry* styledEntry(const std::string& text, int bucket, const Color& color, const TextStyle& style,
                              float toRendered);
+    // `readable`: the size of a texture of straight colours that SDL blends unmodulated and can be
+    // read back (a dressed line on the software renderer), else 0.
     void copyText(SDL_Texture* texture, glm::vec2 topLeft, glm::vec2 size, glm::vec2 pivot, float rotationDegrees,
-                  bool unscaled);
+                  bool unscaled, glm::ivec2 readable = {0, 0});
+    // Draws such a texture into the frame as SDL would; false when SDL must draw it.
+    bool blendText(SDL_Texture* texture, glm::ivec2 textureSize, const SDL_FRect& dst);
     void sweepCaches();
     // Destroys kept labels last drawn before frame `textBefore` and pictures (and their scaled
     // copies) last drawn before `picturesBefore`, and pictures no longer alive if asked.
@@ -252,6 +258,7 @@ private:
     std::unordered_map<TextKey, Measured, TextKeyHash, TextKeyEq> measured_;
     std::string styledKey_;  // reused lookup key
     std::vector<SDL_Vertex> vertices_;  // reused conversion buffer
+    std::vector<uint32_t> stretched_;   // reused: a line stretched to the size it is drawn at
     struct Underlay {
         glm::ivec4 rect{0};  // x, y, w, h
         std::vector<uint32_t> pixels;
@@ -278,7 +285,7 @@ private:
     bool keepLastFrame_ = false;
     std::string pendingScreenshot_;
     int drawCalls_ = 0, lastDrawCalls_ = 0;
-    uint64_t textRenders_ = 0, textureUploads_ = 0, scaledCopies_ = 0, sourcesReleased_ = 0;
+    uint64_t textRenders_ = 0, textureUploads_ = 0, scaledCopies_ = 0, sourcesReleased_ = 0, textBlends_ = 0;
 };
 
 }  // namespace fb

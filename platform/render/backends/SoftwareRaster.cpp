@@ -192,27 +192,32 @@ void alphaSpan(uint32_t* row, int x0, int x1, const Shading& s, int64_t u, int64
                                        static_cast<short>(sb), static_cast<short>(sg), static_cast<short>(sr), 255);
     auto round255 = [](__m128i q) { return _mm_srli_epi16(_mm_add_epi16(q, _mm_srli_epi16(q, 8)), 8); };
     for (; x + 4 <= x1; x += 4, u += 4 * du, v += 4 * dv) {
-        alignas(16) uint16_t tap[4][8] = {}, f[2][8] = {};  // lanes 0-3: the four pixels
+        // Lanes 0-3: the four pixels. Taken straight into registers: lanes written to memory one by
+        // one and read back whole stall the load.
+        int64_t uu[4], vv[4];
         bool inside = true;
-        for (int k = 0; k < 4 && inside; ++k) {
-            const int64_t uu = u + k * du - 32768, vv = v + k * dv - 32768;
-            const int tx = static_cast<int>(uu >> 16), ty = static_cast<int>(vv >> 16);
-            inside = static_cast<unsigned>(tx) < static_cast<unsigned>(t.width - 1) &&
-                     static_cast<unsigned>(ty) < static_cast<unsigned>(t.height - 1);
-            if (!inside) break;
-            const uint8_t* r0 = t.alpha + static_cast<ptrdiff_t>(ty) * t.width + tx;
-            tap[0][k] = r0[0], tap[1][k] = r0[1], tap[2][k] = r0[t.width], tap[3][k] = r0[t.width + 1];
-            f[0][k] = static_cast<uint16_t>((uu >> 8) & 0xFF), f[1][k] = static_cast<uint16_t>((vv >> 8) & 0xFF);
+        for (int k = 0; k < 4; ++k) {
+            uu[k] = u + k * du - 32768, vv[k] = v + k * dv - 32768;
+            inside = inside && static_cast<unsigned>(uu[k] >> 16) < static_cast<unsigned>(t.width - 1) &&
+                     static_cast<unsigned>(vv[k] >> 16) < static_cast<unsigned>(t.height - 1);
         }
         if (!inside) {  // near the picture's edge: clamped one by one
             for (int k = 0; k < 4; ++k) one(x + k, u + k * du, v + k * dv);
             continue;
         }
-        const __m128i a00 = _mm_load_si128(reinterpret_cast<const __m128i*>(tap[0])), a01 = _mm_load_si128(reinterpret_cast<const __m128i*>(tap[1]));
-        const __m128i a10 = _mm_load_si128(reinterpret_cast<const __m128i*>(tap[2])), a11 = _mm_load_si128(reinterpret_cast<const __m128i*>(tap[3]));
+        const uint8_t* r[4];
+        for (int k = 0; k < 4; ++k)
+            r[k] = t.alpha + static_cast<ptrdiff_t>(vv[k] >> 16) * t.width + static_cast<ptrdiff_t>(uu[k] >> 16);
+        const ptrdiff_t w = t.width;
+        const __m128i a00 = _mm_setr_epi16(r[0][0], r[1][0], r[2][0], r[3][0], 0, 0, 0, 0);
+        const __m128i a01 = _mm_setr_epi16(r[0][1], r[1][1], r[2][1], r[3][1], 0, 0, 0, 0);
+        const __m128i a10 = _mm_setr_epi16(r[0][w], r[1][w], r[2][w], r[3][w], 0, 0, 0, 0);
+        const __m128i a11 = _mm_setr_epi16(r[0][w + 1], r[1][w + 1], r[2][w + 1], r[3][w + 1], 0, 0, 0, 0);
         const __m128i any = _mm_or_si128(_mm_or_si128(a00, a01), _mm_or_si128(a10, a11));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) == 0xFFFF) continue;  // all clear
-        const __m128i fx = _mm_load_si128(reinterpret_cast<const __m128i*>(f[0])), fy = _mm_load_si128(reinterpret_cast<const __m128i*>(f[1]));
+        auto frac = [](int64_t q) { return static_cast<short>((q >> 8) & 0xFF); };
+        const __m128i fx = _mm_setr_epi16(frac(uu[0]), frac(uu[1]), frac(uu[2]), frac(uu[3]), 0, 0, 0, 0);
+        const __m128i fy = _mm_setr_epi16(frac(vv[0]), frac(vv[1]), frac(vv[2]), frac(vv[3]), 0, 0, 0, 0);
         const __m128i gx = _mm_sub_epi16(c256, fx), gy = _mm_sub_epi16(c256, fy);
         const __m128i up = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a00, gx), _mm_mullo_epi16(a01, fx)), 8);
         const __m128i down = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a10, gx), _mm_mullo_epi16(a11, fx)), 8);
@@ -776,6 +781,58 @@ bool allOpaque(const uint32_t* argb, size_t count) {
     for (size_t i = 0; i < count; ++i)
         if ((argb[i] >> 24) != 0xFF) return false;
     return true;
+}
+
+namespace {
+// One pixel as SDL's per-pixel-alpha blitter does it: the alpha lane takes 255 for its source factor.
+inline uint32_t overLikeSdl(uint32_t s, uint32_t d) {
+    const uint32_t a = s >> 24;
+    if (a == 0) return d;
+    if (a == 0xFF) return s;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+        out |= (((sc * (shift == 24 ? 0xFF : a)) >> 8) + ((dc * (0xFF - a)) >> 8)) << shift;
+    }
+    return out;
+}
+}  // namespace
+
+void blendRowLikeSdl(uint32_t* dst, const uint32_t* src, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), ff = _mm_set1_epi16(0xFF);
+    const __m128i alphaLane = _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i a32 = _mm_srli_epi32(s, 24);
+        const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(a32, zero));
+        if (clear == 0xFFFF) continue;  // a line's margins
+        const __m128i opaque = _mm_cmpeq_epi32(a32, _mm_set1_epi32(0xFF));
+        if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        // Each pixel's alpha in its four 16-bit lanes: a, a, a, a.
+        const __m128i a16 = _mm_packs_epi32(a32, a32);  // a0 a1 a2 a3 a0 a1 a2 a3
+        const __m128i aLo = _mm_unpacklo_epi16(a16, a16);  // a0 a0 a1 a1 a2 a2 a3 a3
+        const __m128i a01 = _mm_unpacklo_epi32(aLo, aLo), a23 = _mm_unpackhi_epi32(aLo, aLo);
+        auto blend = [&](__m128i s16, __m128i d16, __m128i a) {
+            const __m128i sf = _mm_or_si128(_mm_andnot_si128(alphaLane, a), alphaLane);
+            const __m128i df = _mm_sub_epi16(ff, a);
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, sf), 8), _mm_srli_epi16(_mm_mullo_epi16(d16, df), 8));
+        };
+        const __m128i lo = blend(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), a01);
+        const __m128i hi = blend(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), a23);
+        __m128i out = _mm_packus_epi16(lo, hi);
+        const __m128i clearMask = _mm_cmpeq_epi32(a32, zero);
+        out = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(clearMask, opaque), out),
+                           _mm_or_si128(_mm_and_si128(clearMask, d), _mm_and_si128(opaque, s)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < count; ++i) dst[i] = overLikeSdl(src[i], dst[i]);
 }
 
 }  // namespace fb

@@ -62,6 +62,12 @@ void resamplePicture(const uint32_t* src, glm::ivec2 srcSize, uint32_t* dst, glm
 /// colour and `alpha` holds each pixel's alpha.
 bool alphaOnly(const uint32_t* argb, size_t count, uint32_t& rgb, std::vector<uint8_t>& alpha);
 
+/// Blends `count` straight-alpha pixels of `src` over `dst` with the sums of SDL's software blitter
+/// for a per-pixel-alpha picture (s * a / 256 + d * (255 - a) / 256 per channel, each rounded
+/// down; 255 for the alpha channel's own source factor; clear pixels leave `dst`, opaque ones
+/// replace it), so a line drawn here equals one SDL draws.
+void blendRowLikeSdl(uint32_t* dst, const uint32_t* src, int count);
+
 /// True when every pixel of `argb` has alpha 255.
 bool allOpaque(const uint32_t* argb, size_t count);
 
