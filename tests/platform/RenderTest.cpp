@@ -1003,6 +1003,32 @@ TEST_P(RenderTest, TextIsRenderedOnceWhileItStaysTheSame) {
     EXPECT_EQ(backend->textCacheSize(), 0u);
 }
 
+// A still label ages by the frames shown, however many areas each frame repaints round it: two
+// things moving in far corners repaint two areas a frame, and the label is still kept once two
+// thirds of its idle frames have passed (counting areas, it was dropped and made again).
+TEST_P(RenderTest, StillLabelAgesByFramesNotByAreasRepainted) {
+    QuadRenderer *left = nullptr, *right = nullptr;
+    scene([&] {
+        TextMesh& mesh = object("label", {0, 0, 0}).addComponent<TextMesh>();
+        mesh.text = "HHHH";
+        mesh.characterSize = 2;
+        left = &quad("left", {-14, 8, 0}, {1, 1}, Color::white());
+        right = &quad("right", {14, -8, 0}, {1, 1}, Color::white());
+    });
+    step(3);
+    const uint64_t made = backend->textRendersTotal();
+    for (int i = 0; i < static_cast<int>(SdlRenderBackend::kTextIdleFrames) * 2 / 3; ++i) {
+        left->transform().setPosition({-14.0f + static_cast<float>(i % 3), 8, 0});
+        right->transform().setPosition({14.0f - static_cast<float>(i % 3), -8, 0});
+        step();
+        if (i == 10) ASSERT_EQ(engine->render().lastRepaint().size(), 2u);
+    }
+    engine->render().redrawAll();
+    step();
+    EXPECT_EQ(backend->textRendersTotal(), made);
+    EXPECT_GT(brightPixels(130, 110, 190, 130), 40);
+}
+
 TEST_P(RenderTest, TextTurnsCounterClockwiseAboutItsAnchor) {
     TextMesh* mesh = nullptr;
     scene([&] {
@@ -1455,6 +1481,44 @@ TEST(RasterTest, OpaqueRunsOfUprightPicturesDrawTheSamePixels) {
         rasterTriangles(tb, v, 4, idx, 6, &skipping);
         ASSERT_TRUE(a == b) << "width " << w;
     }
+}
+
+// An upright picture's see-through texels are laid over what is there with source-over's rounded
+// sums, (s * a + d * (255 - a)) / 255 per channel and 255 for the alpha's own source: every alpha,
+// over a background that differs pixel by pixel, on rows of no multiple of four pixels.
+TEST(RasterTest, UprightPicturesBlendTheirClearPartsByTheRoundedSums) {
+    constexpr int kW = 259, kH = 6, kOut = 300;
+    std::vector<uint32_t> pic(kW * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            pic[static_cast<size_t>(y) * kW + x] = static_cast<uint32_t>(std::min(x, 255)) << 24 |
+                                                   static_cast<uint32_t>((x * 3 + y * 50) & 0xFF) << 16 |
+                                                   static_cast<uint32_t>((x * 7) & 0xFF) << 8 | static_cast<uint32_t>(255 - x % 256);
+    std::vector<uint32_t> out(kOut * kH), before;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint32_t>(i * 2654435761u);
+    before = out;
+    const RasterTexture tex{pic.data(), kW, kH, false};
+    const glm::vec2 o{20, 0};
+    const Vertex v[4] = {{o, Color::white(), {0, 0}}, {o + glm::vec2(kW, 0), Color::white(), {1, 0}},
+                         {o + glm::vec2(kW, kH), Color::white(), {1, 1}}, {o + glm::vec2(0, kH), Color::white(), {0, 1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    rasterTriangles({out.data(), kOut, {0, 0, kOut, kH}}, v, 4, idx, 6, &tex);
+    auto over = [](uint32_t s, uint32_t d, uint32_t a) {
+        const uint32_t t = s * a + d * (255 - a) + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kOut; ++x) {
+            const size_t i = static_cast<size_t>(y) * kOut + x;
+            uint32_t want = before[i];
+            if (x >= 20 && x < 20 + kW) {
+                const uint32_t p = pic[static_cast<size_t>(y) * kW + (x - 20)], a = p >> 24, d = before[i];
+                want = a == 0 ? d
+                              : over(255, d >> 24, a) << 24 | over(p >> 16 & 0xFF, d >> 16 & 0xFF, a) << 16 |
+                                    over(p >> 8 & 0xFF, d >> 8 & 0xFF, a) << 8 | over(p & 0xFF, d & 0xFF, a);
+            }
+            ASSERT_EQ(out[i], want) << std::hex << "at " << std::dec << x << ", " << y;
+        }
 }
 
 // A turned picture of one colour (a white ring) is sampled from its alpha bytes alone: the very

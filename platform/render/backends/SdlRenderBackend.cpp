@@ -213,7 +213,9 @@ glm::ivec2 SdlRenderBackend::outputSize() const {
 
 void SdlRenderBackend::beginFrame(const Color& clear) {
     if (!renderer_) return;
-    ++frame_;
+    // A frame repainted in several areas is one frame: labels and pictures age by frames shown.
+    if (!areasOpen_) ++frame_;
+    areasOpen_ = true;
     inFrame_ = true;
     drawCalls_ = 0;
     partial_ = repaint_.z > 0 && repaint_.w > 0 && keepsPresentedFrame();
@@ -1123,13 +1125,21 @@ void SdlRenderBackend::endFrame() {
         if (software_) shownOn_ = SDL_GetWindowSurface(window_);
         sdlPending_ = false;
     }
+    const bool inParts = partial_;
     partial_ = false;
     repaint_ = {0, 0, 0, 0};
     pendingScreenshot_.clear();
+    if (!inParts) frameDone();  // else when its areas are presented
+}
+
+void SdlRenderBackend::frameDone() {
+    if (!areasOpen_) return;
+    areasOpen_ = false;
     if (frame_ % kSweepEveryFrames == 0) sweepCaches();
 }
 
 void SdlRenderBackend::presentAreas() {
+    frameDone();
     if (shownAreas_.empty() || !window_) return;
     SDL_UpdateWindowSurfaceRects(window_, shownAreas_.data(), static_cast<int>(shownAreas_.size()));
     shownAreas_.clear();

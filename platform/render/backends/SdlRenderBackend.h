@@ -225,6 +225,7 @@ private:
     // Draws such a texture into the frame as SDL would; false when SDL must draw it.
     bool blendText(SDL_Texture* texture, glm::ivec2 textureSize, const SDL_FRect& dst);
     void sweepCaches();
+    void frameDone();  // after a frame's last area
     // Destroys kept labels last drawn before frame `textBefore` and pictures (and their scaled
     // copies) last drawn before `picturesBefore`, and pictures no longer alive if asked.
     void dropCached(uint64_t textBefore, uint64_t picturesBefore, bool deadPicturesToo);
@@ -265,7 +266,8 @@ private:
     };
     Underlay underlays_[kUnderlaySlots];
 
-    uint64_t frame_ = 0;  // drawn frames
+    uint64_t frame_ = 0;  // drawn frames, however many areas each was repainted in
+    bool areasOpen_ = false;  // a frame's areas are being drawn (frame_ is that frame)
     uint64_t sceneFrame_ = 0;  // the last frame drawn before the scene began
     uint64_t idleFrames_ = 0;
     bool inFrame_ = false;

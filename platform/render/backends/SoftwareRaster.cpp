@@ -415,7 +415,32 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
         const int ty = std::clamp(static_cast<int>(v >> 16), 0, hMax);
         const uint32_t* texRow = t.pixels + static_cast<ptrdiff_t>(ty) * t.width;
         auto blended = [&](int from, int to) {
-            for (int x = from; x < to; ++x, u += du) {
+            int x = from;
+#if defined(__SSE2__)
+            // blendOver's sums four pixels at a time; they give the texel itself where it is opaque
+            // and what was there where it is clear, so no pixel needs a test.
+            const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+            const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+            auto texel = [&](int64_t uu) { return static_cast<int>(texRow[std::clamp(static_cast<int>(uu >> 16), 0, wMax)]); };
+            for (; x + 4 <= to; x += 4, u += 4 * du) {
+                const __m128i p = _mm_setr_epi32(texel(u), texel(u + du), texel(u + 2 * du), texel(u + 3 * du));
+                const __m128i a32 = _mm_srli_epi32(p, 24);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(a32, zero)) == 0xFFFF) continue;
+                const __m128i a16 = _mm_packs_epi32(a32, a32);
+                const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
+                const __m128i aLo = _mm_unpacklo_epi32(pairs, pairs), aHi = _mm_unpackhi_epi32(pairs, pairs);
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                auto over = [&](__m128i s16, __m128i d16, __m128i a) {
+                    const __m128i s1 = _mm_or_si128(_mm_andnot_si128(alphaLane, s16), alphaLane);  // alpha lane: 255
+                    const __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s1, a), _mm_mullo_epi16(d16, _mm_sub_epi16(full, a))), half);
+                    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+                };
+                const __m128i lo = over(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(d, zero), aLo);
+                const __m128i hi = over(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(d, zero), aHi);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(lo, hi));
+            }
+#endif
+            for (; x < to; ++x, u += du) {
                 const uint32_t p = texRow[std::clamp(static_cast<int>(u >> 16), 0, wMax)];
                 const uint32_t a = p >> 24;
                 if (a == 255) row[x] = p;
