@@ -651,7 +651,7 @@ bool SdlRenderBackend::blendText(SDL_Texture* texture, glm::ivec2 textureSize, c
     if (scaled) {
         SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, textureSize.x, textureSize.y, 32, pitch,
                                                                SDL_PIXELFORMAT_ARGB8888);
-        stretched_.assign(static_cast<size_t>(to.z) * to.w, 0u);
+        stretched_.resize(static_cast<size_t>(to.z) * to.w);  // every pixel is written
         SDL_Surface* into = SDL_CreateRGBSurfaceWithFormatFrom(stretched_.data(), to.z, to.w, 32, to.z * 4,
                                                                SDL_PIXELFORMAT_ARGB8888);
         const bool ok = from && into && SDL_SoftStretchLinear(from, nullptr, into, nullptr) == 0;
