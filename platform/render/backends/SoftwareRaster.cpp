@@ -30,6 +30,25 @@ inline uint32_t blendOver(uint32_t dst, uint32_t sr, uint32_t sg, uint32_t sb, u
     return ag << 8 | rb;
 }
 
+#if defined(__SSE2__)
+// mul8's rounding on 16-bit lanes: (t + (t >> 8)) >> 8, where t holds x * y + 128.
+inline __m128i round255(__m128i t) { return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8); }
+
+// blendOver on 16-bit lanes: (s * a + d * (255 - a)) / 255 rounded; `s` holds 255 in its alpha lanes.
+inline __m128i overLanes(__m128i s, __m128i d, __m128i a) {
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+    return round255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half));
+}
+
+// Four pixels' alphas in 16-bit lanes 0-3, each spread over its pixel's four channel lanes:
+// pixels 0-1 in `lo`, 2-3 in `hi`.
+inline void spreadAlphas(__m128i a16, __m128i& lo, __m128i& hi) {
+    const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
+    lo = _mm_unpacklo_epi32(pairs, pairs);
+    hi = _mm_unpackhi_epi32(pairs, pairs);
+}
+#endif
+
 // Texels per pixel of cross-talk between x and y below which a picture counts as upright.
 constexpr float kUprightSlack = 1e-3f;
 
@@ -112,22 +131,32 @@ inline uint32_t mixPixels(uint32_t a, uint32_t b, uint32_t f) {
     return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
 }
 
-// The four texels around (u, v) (16.16 texels, centres at +0.5) mixed by distance, edges clamped.
-[[gnu::always_inline]] inline uint32_t bilinear(const RasterTexture& t, int64_t u, int64_t v) {
+// The four texels of `texels` (a picture's pixels, or its alpha bytes) around (u, v) (16.16
+// texels, centres at +0.5), edges clamped: top left, top right, bottom left, bottom right, and
+// the weights 0..255 of the right and the bottom ones.
+template <class T>
+[[gnu::always_inline]] inline void fourTexels(const T* texels, const RasterTexture& t, int64_t u, int64_t v,
+                                              uint32_t (&p)[4], uint32_t& fx, uint32_t& fy) {
     const int64_t uu = u - 32768, vv = v - 32768;
     const int x = static_cast<int>(uu >> 16), y = static_cast<int>(vv >> 16);
-    const uint32_t fx = static_cast<uint32_t>((uu >> 8) & 0xFF), fy = static_cast<uint32_t>((vv >> 8) & 0xFF);
-    uint32_t p00, p01, p10, p11;
+    fx = static_cast<uint32_t>((uu >> 8) & 0xFF), fy = static_cast<uint32_t>((vv >> 8) & 0xFF);
     if (static_cast<unsigned>(x) < static_cast<unsigned>(t.width - 1) && static_cast<unsigned>(y) < static_cast<unsigned>(t.height - 1)) {
-        const uint32_t* r0 = t.pixels + static_cast<ptrdiff_t>(y) * t.width + x;
-        p00 = r0[0], p01 = r0[1], p10 = r0[t.width], p11 = r0[t.width + 1];
+        const T* r0 = texels + static_cast<ptrdiff_t>(y) * t.width + x;
+        p[0] = r0[0], p[1] = r0[1], p[2] = r0[t.width], p[3] = r0[t.width + 1];
     } else {
         const int wMax = t.width - 1, hMax = t.height - 1;
         const int xa = std::clamp(x, 0, wMax), xb = std::clamp(x + 1, 0, wMax);
-        const uint32_t* r0 = t.pixels + static_cast<ptrdiff_t>(std::clamp(y, 0, hMax)) * t.width;
-        const uint32_t* r1 = t.pixels + static_cast<ptrdiff_t>(std::clamp(y + 1, 0, hMax)) * t.width;
-        p00 = r0[xa], p01 = r0[xb], p10 = r1[xa], p11 = r1[xb];
+        const T* r0 = texels + static_cast<ptrdiff_t>(std::clamp(y, 0, hMax)) * t.width;
+        const T* r1 = texels + static_cast<ptrdiff_t>(std::clamp(y + 1, 0, hMax)) * t.width;
+        p[0] = r0[xa], p[1] = r0[xb], p[2] = r1[xa], p[3] = r1[xb];
     }
+}
+
+// The four texels around (u, v) mixed by distance.
+[[gnu::always_inline]] inline uint32_t bilinear(const RasterTexture& t, int64_t u, int64_t v) {
+    uint32_t p[4], fx, fy;
+    fourTexels(t.pixels, t, u, v, p, fx, fy);
+    const uint32_t p00 = p[0], p01 = p[1], p10 = p[2], p11 = p[3];
     // Turned pictures are mostly clear round their subject (a ring's middle, a ball's corners),
     // and mostly solid inside it.
     const uint32_t any = p00 | p01 | p10 | p11;
@@ -154,20 +183,9 @@ inline uint32_t mixPixels(uint32_t a, uint32_t b, uint32_t f) {
 // bilinear() for a picture of one colour: the same sums on the alpha bytes alone give the same
 // alpha, and mixing equal colours gives that colour back.
 [[gnu::always_inline]] inline uint32_t bilinearAlpha(const RasterTexture& t, int64_t u, int64_t v) {
-    const int64_t uu = u - 32768, vv = v - 32768;
-    const int x = static_cast<int>(uu >> 16), y = static_cast<int>(vv >> 16);
-    const uint32_t fx = static_cast<uint32_t>((uu >> 8) & 0xFF), fy = static_cast<uint32_t>((vv >> 8) & 0xFF);
-    uint32_t a00, a01, a10, a11;
-    if (static_cast<unsigned>(x) < static_cast<unsigned>(t.width - 1) && static_cast<unsigned>(y) < static_cast<unsigned>(t.height - 1)) {
-        const uint8_t* r0 = t.alpha + static_cast<ptrdiff_t>(y) * t.width + x;
-        a00 = r0[0], a01 = r0[1], a10 = r0[t.width], a11 = r0[t.width + 1];
-    } else {
-        const int wMax = t.width - 1, hMax = t.height - 1;
-        const int xa = std::clamp(x, 0, wMax), xb = std::clamp(x + 1, 0, wMax);
-        const uint8_t* r0 = t.alpha + static_cast<ptrdiff_t>(std::clamp(y, 0, hMax)) * t.width;
-        const uint8_t* r1 = t.alpha + static_cast<ptrdiff_t>(std::clamp(y + 1, 0, hMax)) * t.width;
-        a00 = r0[xa], a01 = r0[xb], a10 = r1[xa], a11 = r1[xb];
-    }
+    uint32_t a[4], fx, fy;
+    fourTexels(t.alpha, t, u, v, a, fx, fy);
+    const uint32_t a00 = a[0], a01 = a[1], a10 = a[2], a11 = a[3];
     if ((a00 | a01 | a10 | a11) == 0) return 0;
     const uint32_t up = (a00 * (256 - fx) + a01 * fx) >> 8, down = (a10 * (256 - fx) + a11 * fx) >> 8;
     return ((up * (256 - fy) + down * fy) >> 8) << 24 | t.rgb;
@@ -186,11 +204,10 @@ void alphaSpan(uint32_t* row, int x0, int x1, const Shading& s, int64_t u, int64
     };
     int x = x0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
     const __m128i c256 = _mm_set1_epi16(256), ca = _mm_set1_epi16(static_cast<short>(s.ca));
     const __m128i src = _mm_setr_epi16(static_cast<short>(sb), static_cast<short>(sg), static_cast<short>(sr), 255,
                                        static_cast<short>(sb), static_cast<short>(sg), static_cast<short>(sr), 255);
-    auto round255 = [](__m128i q) { return _mm_srli_epi16(_mm_add_epi16(q, _mm_srli_epi16(q, 8)), 8); };
     for (; x + 4 <= x1; x += 4, u += 4 * du, v += 4 * dv) {
         // Lanes 0-3: the four pixels. Taken straight into registers: lanes written to memory one by
         // one and read back whole stall the load.
@@ -222,13 +239,11 @@ void alphaSpan(uint32_t* row, int x0, int x1, const Shading& s, int64_t u, int64
         const __m128i up = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a00, gx), _mm_mullo_epi16(a01, fx)), 8);
         const __m128i down = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a10, gx), _mm_mullo_epi16(a11, fx)), 8);
         const __m128i a = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(up, gy), _mm_mullo_epi16(down, fy)), 8);
-        const __m128i sa = round255(_mm_add_epi16(_mm_mullo_epi16(a, ca), half));
-        const __m128i pairs = _mm_unpacklo_epi16(sa, sa);
-        const __m128i saLo = _mm_unpacklo_epi32(pairs, pairs), saHi = _mm_unpackhi_epi32(pairs, pairs);
+        __m128i saLo, saHi;
+        spreadAlphas(round255(_mm_add_epi16(_mm_mullo_epi16(a, ca), half)), saLo, saHi);
         const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-        const __m128i dLo = _mm_unpacklo_epi8(dst, zero), dHi = _mm_unpackhi_epi8(dst, zero);
-        const __m128i oLo = round255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, saLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(full, saLo))), half));
-        const __m128i oHi = round255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, saHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(full, saHi))), half));
+        const __m128i oLo = overLanes(src, _mm_unpacklo_epi8(dst, zero), saLo);
+        const __m128i oHi = overLanes(src, _mm_unpackhi_epi8(dst, zero), saHi);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(oLo, oHi));
     }
 #endif
@@ -267,10 +282,9 @@ void texturedSpan(uint32_t* row, int x0, int x1, float xc, float yc, const Shadi
     } else if (s.uniform) {
 #if defined(__SSE2__)
         // The same sums as mul8 and blendOver, in 16-bit lanes: (t + (t >> 8)) >> 8 with t = x * y + 128.
-        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
         const __m128i tint = _mm_setr_epi16(static_cast<short>(white ? 255 : s.cb), static_cast<short>(white ? 255 : s.cg),
                                             static_cast<short>(white ? 255 : s.cr), static_cast<short>(s.ca), 0, 0, 0, 0);
-        auto round255 = [&](__m128i t) { return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8); };
         for (int x = x0; x < x1; ++x, u += du, v += dv) {
             const uint32_t p = fetch(u, v);
             if (!(p >> 24)) continue;
@@ -281,11 +295,8 @@ void texturedSpan(uint32_t* row, int x0, int x1, float xc, float yc, const Shadi
                 row[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(src, src)));
                 continue;
             }
-            const __m128i a = _mm_set1_epi16(static_cast<short>(sa));
             const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(row[x])), zero);
-            const __m128i over = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_insert_epi16(src, 255, 3), a),
-                                                             _mm_mullo_epi16(dst, _mm_sub_epi16(full, a))), half);
-            const __m128i out = round255(over);
+            const __m128i out = overLanes(_mm_insert_epi16(src, 255, 3), dst, _mm_set1_epi16(static_cast<short>(sa)));
             row[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
         }
         return;
@@ -419,21 +430,18 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
 #if defined(__SSE2__)
             // blendOver's sums four pixels at a time; they give the texel itself where it is opaque
             // and what was there where it is clear, so no pixel needs a test.
-            const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+            const __m128i zero = _mm_setzero_si128();
             const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
             auto texel = [&](int64_t uu) { return static_cast<int>(texRow[std::clamp(static_cast<int>(uu >> 16), 0, wMax)]); };
             for (; x + 4 <= to; x += 4, u += 4 * du) {
                 const __m128i p = _mm_setr_epi32(texel(u), texel(u + du), texel(u + 2 * du), texel(u + 3 * du));
                 const __m128i a32 = _mm_srli_epi32(p, 24);
                 if (_mm_movemask_epi8(_mm_cmpeq_epi32(a32, zero)) == 0xFFFF) continue;
-                const __m128i a16 = _mm_packs_epi32(a32, a32);
-                const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
-                const __m128i aLo = _mm_unpacklo_epi32(pairs, pairs), aHi = _mm_unpackhi_epi32(pairs, pairs);
+                __m128i aLo, aHi;
+                spreadAlphas(_mm_packs_epi32(a32, a32), aLo, aHi);
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
                 auto over = [&](__m128i s16, __m128i d16, __m128i a) {
-                    const __m128i s1 = _mm_or_si128(_mm_andnot_si128(alphaLane, s16), alphaLane);  // alpha lane: 255
-                    const __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s1, a), _mm_mullo_epi16(d16, _mm_sub_epi16(full, a))), half);
-                    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+                    return overLanes(_mm_or_si128(_mm_andnot_si128(alphaLane, s16), alphaLane), d16, a);  // alpha lane: 255
                 };
                 const __m128i lo = over(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(d, zero), aLo);
                 const __m128i hi = over(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(d, zero), aHi);
@@ -490,7 +498,6 @@ void fillSpan(uint32_t* row, int x0, int x1, float yc, const Shading& s) {
         const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
         const __m128i tint = _mm_setr_epi16(static_cast<short>(s.cb), static_cast<short>(s.cg), static_cast<short>(s.cr), 255,
                                             static_cast<short>(s.cb), static_cast<short>(s.cg), static_cast<short>(s.cr), 255);
-        auto round255 = [](__m128i q) { return _mm_srli_epi16(_mm_add_epi16(q, _mm_srli_epi16(q, 8)), 8); };
         for (; x + 4 <= b; x += 4) {
             const uint32_t p0 = texRow[uu >> 16], p1 = texRow[(uu + du) >> 16], p2 = texRow[(uu + 2 * du) >> 16],
                            p3 = texRow[(uu + 3 * du) >> 16];
@@ -839,10 +846,8 @@ void blendRowLikeSdl(uint32_t* dst, const uint32_t* src, int count) {
             continue;
         }
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        // Each pixel's alpha in its four 16-bit lanes: a, a, a, a.
-        const __m128i a16 = _mm_packs_epi32(a32, a32);  // a0 a1 a2 a3 a0 a1 a2 a3
-        const __m128i aLo = _mm_unpacklo_epi16(a16, a16);  // a0 a0 a1 a1 a2 a2 a3 a3
-        const __m128i a01 = _mm_unpacklo_epi32(aLo, aLo), a23 = _mm_unpackhi_epi32(aLo, aLo);
+        __m128i a01, a23;
+        spreadAlphas(_mm_packs_epi32(a32, a32), a01, a23);
         auto blend = [&](__m128i s16, __m128i d16, __m128i a) {
             const __m128i sf = _mm_or_si128(_mm_andnot_si128(alphaLane, a), alphaLane);
             const __m128i df = _mm_sub_epi16(ff, a);
