@@ -3,8 +3,6 @@
 // playing a windowed match.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -33,8 +31,7 @@
 #include "scenes/SceneList.h"
 #include "scenes/TableLayout.h"
 #include "bench/RawWorld.h"
-
-extern char** environ;
+#include "bench/Spawn.h"
 
 namespace {
 
@@ -149,32 +146,13 @@ void BM_WindowedMatchPeakMemory(benchmark::State& state) {
     const std::string program = (self.parent_path() / "flickball").string();
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("flickball-bench-" + std::to_string(getpid()));
-    std::vector<std::string> args = {program, "--scene", "Game-c#", "--autoplay", "--seed", "1",
+    const std::vector<std::string> args = {program, "--scene", "Game-c#", "--autoplay", "--seed", "1",
                                      "--frames", "1200", "--data-dir", data.string()};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string kv = *e;
-        if (kv.rfind("SDL_VIDEODRIVER=", 0) != 0 && kv.rfind("SDL_AUDIODRIVER=", 0) != 0) env.push_back(kv);
-    }
-    env.push_back("SDL_VIDEODRIVER=dummy");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    auto pointers = [](std::vector<std::string>& v) {
-        std::vector<char*> p;
-        for (auto& s : v) p.push_back(s.data());
-        p.push_back(nullptr);
-        return p;
-    };
-    std::vector<char*> argv = pointers(args), envp = pointers(env);
+    const std::vector<std::string> env = fb::bench::environmentWith({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     double peakMb = 0;
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
+        const pid_t pid = fb::bench::spawnProcess(args, env, nullptr, true);
+        if (pid == 0) {
             state.SkipWithError(("cannot start " + program).c_str());
             break;
         }

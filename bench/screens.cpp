@@ -6,10 +6,8 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench_screens
 // Without DISPLAY the windowed runs use SDL's dummy video driver.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -29,6 +27,7 @@
 #include <vector>
 
 #include "bench/RawWorld.h"
+#include "bench/Spawn.h"
 #include "platform/audio/MixerAudioBackend.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
@@ -38,10 +37,10 @@
 #include "platform/services/Log.h"
 #include "scenes/SceneList.h"
 
-extern char** environ;
-
 namespace {
 namespace fs = std::filesystem;
+using fb::bench::readAll;
+using fb::bench::spawnProcess;
 
 // The first five are the ones the launch and memory figures cover.
 const char* const kScenes[] = {"Loading",        "Menu-c#",          "Config-c#",      "Game-c#",
@@ -58,47 +57,6 @@ struct Child {
     int presentPipe = -1;  // read end: the program writes when it presented its first frame
 };
 
-// Starts `args` (the program to run first) with the environment `env`. With `report`, a pipe's
-// write end is the child's descriptor 3 and `*report` its read end (-1 when no pipe could be
-// made). With `quiet`, its output goes to /dev/null. 0 when it could not be started.
-pid_t spawnProcess(std::vector<std::string> args, std::vector<std::string> env, int* report, bool quiet) {
-    int fds[2] = {-1, -1};
-    if (report && pipe(fds) != 0) fds[0] = fds[1] = -1;
-    auto pointers = [](std::vector<std::string>& v) {
-        std::vector<char*> p;
-        for (auto& s : v) p.push_back(s.data());
-        p.push_back(nullptr);
-        return p;
-    };
-    std::vector<char*> argv = pointers(args), envp = pointers(env);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    if (fds[1] >= 0) {
-        posix_spawn_file_actions_addclose(&actions, fds[0]);  // first: it may be descriptor 3
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        if (fds[1] != 3) posix_spawn_file_actions_addclose(&actions, fds[1]);
-    }
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (fds[1] >= 0) close(fds[1]);
-    if (report) *report = fds[0];
-    return pid;
-}
-
-// All a child writes to `fd` until it closes it; `fd` is closed after.
-std::string readAll(int fd) {
-    std::string text;
-    char buf[128];
-    for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    if (fd >= 0) close(fd);
-    return text;
-}
-
 // Starts the program with a fresh data folder; no sound device, the display of this process
 // (the dummy driver when there is none). With `stampFirstPresent` it reports its first present
 // through a pipe (FLICKBALL_PRESENT_FD).
@@ -110,12 +68,7 @@ Child spawnGame(std::vector<std::string> args, bool stampFirstPresent = false) {
     args.insert(args.begin(), program());
     args.push_back("--data-dir");
     args.push_back(c.data.string());
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string kv = *e;
-        if (kv.rfind("SDL_AUDIODRIVER=", 0) != 0) env.push_back(kv);
-    }
-    env.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<std::string> env = fb::bench::environmentWith({"SDL_AUDIODRIVER=dummy"});
     if (stampFirstPresent) env.push_back("FLICKBALL_PRESENT_FD=3");
     if (!getenv("DISPLAY") && !getenv("SDL_VIDEODRIVER")) env.push_back("SDL_VIDEODRIVER=dummy");
     c.pid = spawnProcess(std::move(args), std::move(env), stampFirstPresent ? &c.presentPipe : nullptr, true);
@@ -509,11 +462,9 @@ constexpr const char* kSessionFdVariable = "FLICKBALL_BENCH_SESSION_FD";
 void BM_SessionPeakMemory(benchmark::State& state) {
     SessionFigures f;
     for (auto _ : state) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        env.push_back(std::string(kSessionFdVariable) + "=3");
         int report = -1;
-        const pid_t pid = spawnProcess({fs::read_symlink("/proc/self/exe").string()}, std::move(env), &report, false);
+        const pid_t pid = spawnProcess({fs::read_symlink("/proc/self/exe").string()},
+                                       fb::bench::environmentWith({std::string(kSessionFdVariable) + "=3"}), &report, false);
         const std::string line = readAll(report);
         int status = 0;
         const bool ended = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
