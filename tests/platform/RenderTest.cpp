@@ -1400,6 +1400,24 @@ TEST(ResampleTest, RowsComeFromTheSourceRowsUnderThem) {
     }
 }
 
+// A square of the whole picture about `mid`, `half` wide each way and turned by `turn` radians,
+// in `tint` but for `corner` at its top right.
+struct TurnedSquare {
+    Vertex v[4];
+    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    TurnedSquare(glm::vec2 mid, float half, float turn, Color tint, Color corner) {
+        const float cs = std::cos(turn), sn = std::sin(turn);
+        auto at = [&](float x, float y) { return mid + glm::vec2(cs * x - sn * y, sn * x + cs * y); };
+        v[0] = {at(-half, -half), tint, {0, 0}};
+        v[1] = {at(half, -half), corner, {1, 0}};
+        v[2] = {at(half, half), tint, {1, 1}};
+        v[3] = {at(-half, half), tint, {0, 1}};
+    }
+    void draw(const RasterTarget& target, const RasterTexture& texture) const {
+        rasterTriangles(target, v, 4, kIndices, 6, &texture);
+    }
+};
+
 // A turned picture's spans skip what lies outside its visible circle and inside its clear middle:
 // a dashed ring (and a disc, which has no middle) draws the very same pixels as without the
 // radii, at any angle, size, tint and clip, and the radii are those of the ring.
@@ -1431,15 +1449,10 @@ TEST(RasterTest, TurnedPicturesSkipOnlyClearTexels) {
             RasterTarget ta{a.data(), 120, i % 4 ? glm::ivec4(0, 0, 120, 120) : glm::ivec4(50, 30, 90, 70)};
             RasterTarget tb{b.data(), 120, ta.clip};
             const float turn = 0.37f * static_cast<float>(i), half = 25.0f + static_cast<float>(i % 5) * 7.0f;
-            const float cs = std::cos(turn), sn = std::sin(turn);
-            const glm::vec2 mid{60.3f + static_cast<float>(i % 3), 59.6f};
-            auto at = [&](float x, float y) { return mid + glm::vec2(cs * x - sn * y, sn * x + cs * y); };
             const Color tint = i % 2 ? Color::white() : Color(1, 0.8f, 0.3f, 0.4f);
-            const Vertex v[4] = {{at(-half, -half), tint, {0, 0}}, {at(half, -half), tint, {1, 0}},
-                                 {at(half, half), tint, {1, 1}}, {at(-half, half), tint, {0, 1}}};
-            const int idx[6] = {0, 1, 2, 0, 2, 3};
-            rasterTriangles(ta, v, 4, idx, 6, &plain);
-            rasterTriangles(tb, v, 4, idx, 6, &skipping);
+            const TurnedSquare square({60.3f + static_cast<float>(i % 3), 59.6f}, half, turn, tint, tint);
+            square.draw(ta, plain);
+            square.draw(tb, skipping);
             ASSERT_TRUE(a == b) << "ring " << c.inner << ", turn " << i;
         }
     }
@@ -1553,16 +1566,11 @@ TEST(RasterTest, TurnedPictureOfOneColourSamplesItsAlphaAlike) {
         RasterTarget ta{a.data(), 90, i % 4 ? glm::ivec4(0, 0, 90, 90) : glm::ivec4(30, 20, 70, 60)};
         RasterTarget tb{b.data(), 90, ta.clip};
         const float turn = 0.41f * static_cast<float>(i), half = 20.0f + static_cast<float>(i % 5) * 6.0f;
-        const float cs = std::cos(turn), sn = std::sin(turn);
-        const glm::vec2 mid{45.3f + static_cast<float>(i % 3), 44.6f};
-        auto at = [&](float x, float y) { return mid + glm::vec2(cs * x - sn * y, sn * x + cs * y); };
         const Color tint = tints[i % 3];
         const Color corner = i % 6 == 5 ? Color(1, 0, 0, 0.7f) : tint;  // shaded: colours vary across it
-        const Vertex v[4] = {{at(-half, -half), tint, {0, 0}}, {at(half, -half), corner, {1, 0}},
-                             {at(half, half), tint, {1, 1}}, {at(-half, half), tint, {0, 1}}};
-        const int idx[6] = {0, 1, 2, 0, 2, 3};
-        rasterTriangles(ta, v, 4, idx, 6, &whole);
-        rasterTriangles(tb, v, 4, idx, 6, &bytes);
+        const TurnedSquare square({45.3f + static_cast<float>(i % 3), 44.6f}, half, turn, tint, corner);
+        square.draw(ta, whole);
+        square.draw(tb, bytes);
         ASSERT_TRUE(a == b) << "turn " << i;
     }
 }
