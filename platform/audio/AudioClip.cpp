@@ -53,6 +53,8 @@ MakerTurns& makerTurns() {
 
 // A 16-bit device's sample for `v`; 1/32767 back gives the same sample again.
 int16_t sample16(float v) { return static_cast<int16_t>(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
+// What a 16-bit device's sample stands for, as a float.
+float float16(int16_t v) { return static_cast<float>(v) / 32767.0f; }
 }  // namespace
 
 void AudioClip::setMakeAhead(bool on) { g_makeAhead = on; }
@@ -69,7 +71,7 @@ std::shared_ptr<AudioClip> AudioClip::deferred16(std::string name, size_t frames
     auto floats = [make] {
         const std::vector<int16_t> v = make();
         std::vector<float> f(v.size());
-        for (size_t i = 0; i < v.size(); ++i) f[i] = static_cast<float>(v[i]) / 32767.0f;
+        for (size_t i = 0; i < v.size(); ++i) f[i] = float16(v[i]);
         return f;
     };
     return deferredWith(std::move(name), frames, std::move(floats), std::move(make), channels, sampleRate);
@@ -121,14 +123,17 @@ std::shared_ptr<AudioClip> AudioClip::streamed(std::string name, size_t frames,
         const auto self = weak.lock();
         const auto source = self ? self->streamSource() : nullptr;
         if (!source) return {};
-        std::vector<float> out(self->frames_ * static_cast<size_t>(self->channels_));
-        std::vector<int16_t> window(8192 * static_cast<size_t>(self->channels_));
+        // Read a window at a time, so the whole is never held as 16-bit samples too.
+        constexpr size_t kWindow = 8192;
+        const size_t channels = static_cast<size_t>(self->channels_);
+        std::vector<float> out(self->frames_ * channels);
+        std::vector<int16_t> window(kWindow * channels);
         const auto stream = source->open();
-        for (size_t f = 0; f < self->frames_; f += 8192) {
-            const size_t n = std::min<size_t>(8192, self->frames_ - f) * static_cast<size_t>(self->channels_);
-            stream->read(window.data(), n / static_cast<size_t>(self->channels_));
-            for (size_t i = 0; i < n; ++i)
-                out[f * static_cast<size_t>(self->channels_) + i] = static_cast<float>(window[i]) / 32767.0f;
+        for (size_t f = 0; f < self->frames_; f += kWindow) {
+            const size_t n = std::min(kWindow, self->frames_ - f);
+            stream->read(window.data(), n);
+            std::transform(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(n * channels),
+                           out.begin() + static_cast<std::ptrdiff_t>(f * channels), float16);
         }
         return out;
     };
@@ -177,7 +182,7 @@ void AudioClip::make() const {
     if (ahead_.valid()) {
         const std::vector<int16_t> ahead = ahead_.get();
         samples_.resize(ahead.size());
-        for (size_t i = 0; i < ahead.size(); ++i) samples_[i] = static_cast<float>(ahead[i]) / 32767.0f;
+        for (size_t i = 0; i < ahead.size(); ++i) samples_[i] = float16(ahead[i]);
     } else {
         samples_ = maker_ ? maker_() : std::vector<float>{};
     }
