@@ -22,6 +22,7 @@
 #include "platform/ui/Slider.h"
 #include "scenes/MenuScenes.h"
 #include "scenes/SceneKit.h"
+#include "scenes/ShopKit.h"
 #include "scenes/art/Flags.h"
 #include "scenes/art/Paint.h"
 #include "scenes/art/Pictures.h"
@@ -43,22 +44,7 @@ constexpr float kFormationY = -160.0f;  // leaves room under the plate for a loc
 
 // ---- pictures painted at their on-screen size, so corners and borders stay crisp ----
 
-// Rounded plate with a vertical gradient and a border drawn inside its edge; painted once per look.
-TexturePtr plate(glm::ivec2 size, float radius, const Color& top, const Color& bottom, const Color& border,
-                 float borderWidth) {
-    static std::map<std::tuple<int, int, float, uint32_t, uint32_t, uint32_t, float>, TexturePtr> cache;
-    TexturePtr& tex = cache[{size.x, size.y, radius, top.argb(), bottom.argb(), border.argb(), borderWidth}];
-    if (Texture::reuse(tex)) return tex;
-    tex = Texture::painted(size.x, size.y, "plate", [=](Texture& t) {
-        paint::Canvas c(t);
-        const glm::vec2 centre = c.centre(), half = centre - glm::vec2(0.5f);
-        auto body = [&](glm::vec2 p) { return paint::roundBox(p, centre, half, radius); };
-        c.shaded(body, [&](glm::vec2 p) { return paint::lerp(top, bottom, p.y / static_cast<float>(size.y)); });
-        if (borderWidth > 0.0f)
-            c.shape([&](glm::vec2 p) { return paint::subtract(body(p), body(p) + borderWidth); }, border);
-    });
-    return tex;
-}
+using shopkit::plate;
 
 // Panel-coloured square with a round hole and a gold rim: laid over a square flag it makes it round.
 TexturePtr roundFrame(int size, const Color& surround) {
