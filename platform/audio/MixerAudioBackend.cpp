@@ -163,8 +163,7 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
     if (auto it = cache_.find(clip.id()); it != cache_.end()) return &it->second;
     if (clip.frameCount() == 0) return nullptr;
 
-    if (clip.sampleRate() == frequency_ && format_ == AUDIO_S16SYS && clip.channels() <= deviceChannels_ &&
-        deviceChannels_ <= 2) {
+    if (takesAsIs(clip)) {
         // The usual device: 16-bit at the clip's rate. Written straight into the chunk's buffer, as
         // SDL's converter would (clamped, scaled by 32767, rounded, mono copied to both sides),
         // without its float buffer of twice the result's size.
@@ -260,12 +259,14 @@ int MixerAudioBackend::play(const AudioClip& clip, float volume, bool loop) {
     return id;
 }
 
-// A device that takes the clip's samples as they are (or copies them to both sides) plays it from
-// its stream; any other converts it whole, as a held clip.
-bool MixerAudioBackend::streams(const AudioClip& clip) const {
-    return clip.isStreamed() && clip.sampleRate() == frequency_ && format_ == AUDIO_S16SYS &&
-           clip.channels() <= deviceChannels_ && deviceChannels_ <= 2;
+bool MixerAudioBackend::takesAsIs(const AudioClip& clip) const {
+    return clip.sampleRate() == frequency_ && format_ == AUDIO_S16SYS && clip.channels() <= deviceChannels_ &&
+           deviceChannels_ <= 2;
 }
+
+// A device that takes the clip's samples as they are plays it from its stream; any other converts
+// it whole, as a held clip.
+bool MixerAudioBackend::streams(const AudioClip& clip) const { return clip.isStreamed() && takesAsIs(clip); }
 
 Mix_Chunk* MixerAudioBackend::silence() {
     if (!silentChunk_) {

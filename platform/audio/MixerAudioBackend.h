@@ -68,6 +68,8 @@ private:
     Cached* keep(const AudioClip& clip, Cached entry);
     void applyVolume(int channel, float volume) const;
     bool owns(int voice, const VoiceState& v) const;
+    // 16-bit at the clip's rate, with the clip's channels or mono copied to both sides.
+    bool takesAsIs(const AudioClip& clip) const;
     bool streams(const AudioClip& clip) const;
     bool ended(int voice) const;
     Mix_Chunk* silence();
