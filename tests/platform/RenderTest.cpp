@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -1400,23 +1401,29 @@ TEST(ResampleTest, RowsComeFromTheSourceRowsUnderThem) {
     }
 }
 
-// A square of the whole picture about `mid`, `half` wide each way and turned by `turn` radians,
-// in `tint` but for `corner` at its top right.
-struct TurnedSquare {
-    Vertex v[4];
-    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    TurnedSquare(glm::vec2 mid, float half, float turn, Color tint, Color corner) {
-        const float cs = std::cos(turn), sn = std::sin(turn);
-        auto at = [&](float x, float y) { return mid + glm::vec2(cs * x - sn * y, sn * x + cs * y); };
-        v[0] = {at(-half, -half), tint, {0, 0}};
-        v[1] = {at(half, -half), corner, {1, 0}};
-        v[2] = {at(half, half), tint, {1, 1}};
-        v[3] = {at(-half, half), tint, {0, 1}};
-    }
+// The whole picture on a quad, its corners from the top left round clockwise.
+struct Quad {
+    std::array<Vertex, 4> v;
     void draw(const RasterTarget& target, const RasterTexture& texture) const {
-        rasterTriangles(target, v, 4, kIndices, 6, &texture);
+        static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+        rasterTriangles(target, v.data(), 4, kIndices, 6, &texture);
     }
 };
+
+// A square about `mid`, `half` wide each way and turned by `turn` radians, in `tint` but for
+// `corner` at its top right.
+Quad turnedSquare(glm::vec2 mid, float half, float turn, Color tint, Color corner) {
+    const float cs = std::cos(turn), sn = std::sin(turn);
+    auto at = [&](float x, float y) { return mid + glm::vec2(cs * x - sn * y, sn * x + cs * y); };
+    return {{{{at(-half, -half), tint, {0, 0}}, {at(half, -half), corner, {1, 0}}, {at(half, half), tint, {1, 1}},
+              {at(-half, half), tint, {0, 1}}}}};
+}
+
+// An upright rectangle from `o`, `size` across, in `tint`.
+Quad uprightRect(glm::vec2 o, glm::vec2 size, Color tint) {
+    return {{{{o, tint, {0, 0}}, {o + glm::vec2(size.x, 0), tint, {1, 0}}, {o + size, tint, {1, 1}},
+              {o + glm::vec2(0, size.y), tint, {0, 1}}}}};
+}
 
 // A turned picture's spans skip what lies outside its visible circle and inside its clear middle:
 // a dashed ring (and a disc, which has no middle) draws the very same pixels as without the
@@ -1450,7 +1457,7 @@ TEST(RasterTest, TurnedPicturesSkipOnlyClearTexels) {
             RasterTarget tb{b.data(), 120, ta.clip};
             const float turn = 0.37f * static_cast<float>(i), half = 25.0f + static_cast<float>(i % 5) * 7.0f;
             const Color tint = i % 2 ? Color::white() : Color(1, 0.8f, 0.3f, 0.4f);
-            const TurnedSquare square({60.3f + static_cast<float>(i % 3), 59.6f}, half, turn, tint, tint);
+            const Quad square = turnedSquare({60.3f + static_cast<float>(i % 3), 59.6f}, half, turn, tint, tint);
             square.draw(ta, plain);
             square.draw(tb, skipping);
             ASSERT_TRUE(a == b) << "ring " << c.inner << ", turn " << i;
@@ -1487,11 +1494,9 @@ TEST(RasterTest, OpaqueRunsOfUprightPicturesDrawTheSamePixels) {
         RasterTarget tb{b.data(), 100, ta.clip};
         const float w = 30.0f + 3.7f * static_cast<float>(i), h = 20.0f + static_cast<float>(i % 4);
         const glm::vec2 o{5.3f + 0.25f * static_cast<float>(i % 4), 7.6f};
-        const Vertex v[4] = {{o, Color::white(), {0, 0}}, {o + glm::vec2(w, 0), Color::white(), {1, 0}},
-                             {o + glm::vec2(w, h), Color::white(), {1, 1}}, {o + glm::vec2(0, h), Color::white(), {0, 1}}};
-        const int idx[6] = {0, 1, 2, 0, 2, 3};
-        rasterTriangles(ta, v, 4, idx, 6, &plain);
-        rasterTriangles(tb, v, 4, idx, 6, &skipping);
+        const Quad rect = uprightRect(o, {w, h}, Color::white());
+        rect.draw(ta, plain);
+        rect.draw(tb, skipping);
         ASSERT_TRUE(a == b) << "width " << w;
     }
 }
@@ -1568,7 +1573,7 @@ TEST(RasterTest, TurnedPictureOfOneColourSamplesItsAlphaAlike) {
         const float turn = 0.41f * static_cast<float>(i), half = 20.0f + static_cast<float>(i % 5) * 6.0f;
         const Color tint = tints[i % 3];
         const Color corner = i % 6 == 5 ? Color(1, 0, 0, 0.7f) : tint;  // shaded: colours vary across it
-        const TurnedSquare square({45.3f + static_cast<float>(i % 3), 44.6f}, half, turn, tint, corner);
+        const Quad square = turnedSquare({45.3f + static_cast<float>(i % 3), 44.6f}, half, turn, tint, corner);
         square.draw(ta, whole);
         square.draw(tb, bytes);
         ASSERT_TRUE(a == b) << "turn " << i;
@@ -1607,11 +1612,9 @@ TEST(RasterTest, TintedUprightPicturesDrawTheSamePixelsByRuns) {
             const float w = 30.0f + 3.7f * static_cast<float>(i), h = 20.0f + static_cast<float>(i % 4);
             const glm::vec2 o{5.3f + 0.25f * static_cast<float>(i % 4), 7.6f};
             const Color tint = i % 2 ? Color(0.96f, 0.96f, 0.96f) : Color(1.0f, 0.97f, 0.9f);
-            const Vertex v[4] = {{o, tint, {0, 0}}, {o + glm::vec2(w, 0), tint, {1, 0}},
-                                 {o + glm::vec2(w, h), tint, {1, 1}}, {o + glm::vec2(0, h), tint, {0, 1}}};
-            const int idx[6] = {0, 1, 2, 0, 2, 3};
-            rasterTriangles(ta, v, 4, idx, 6, &byTexel);
-            rasterTriangles(tb, v, 4, idx, 6, &byRuns);
+            const Quad rect = uprightRect(o, {w, h}, tint);
+            rect.draw(ta, byTexel);
+            rect.draw(tb, byRuns);
             ASSERT_TRUE(a == b) << "width " << w << (c.opaque ? ", opaque" : ", with clear corners");
         }
     }
