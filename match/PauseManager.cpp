@@ -39,7 +39,17 @@ void PauseManager::update() {
     // After the final whistle there is nothing to pause: the result panel stays as it is.
     if ((Input::getKeyDown(Key::P) || Input::getKeyUp(Key::Escape)) && !GlobalGameManager::gameIsFinished)
         togglePause();
-    if (Input::getKeyDown(Key::R)) SceneManager::loadScene(SceneManager::activeSceneName());
+}
+
+void PauseManager::lateUpdate() {
+    // R is read after the frame's updates and sequences, so that a whistle in this very frame is seen.
+    if (!Input::getKeyDown(Key::R)) return;
+    // A tournament match is recorded in the bracket at its whistle (or sent to a shoot-out); played
+    // again it would be counted twice, so its end panel only leads on.
+    const bool tournament = GlobalGameManager::gameMode == 0 &&
+                            Engine::current().settings().getInt("IsTournament", 0) == 1;
+    if (GlobalGameManager::gameIsFinished && tournament) return;
+    SceneManager::loadScene(SceneManager::activeSceneName());
 }
 
 void PauseManager::togglePause() {

@@ -26,6 +26,8 @@ public:
 protected:
     void awake() override;
     void update() override;
+    /// The restart key, once the frame's updates and sequences have run.
+    void lateUpdate() override;
 
 private:
     void togglePause();

@@ -29,7 +29,6 @@ void TournamentManager::awake() {
     Time::setTimeScale(1.0f);
     Time::setFixedDeltaTime(0.02f);
     torunamentLevel = store().getInt("TorunamentLevel", 0);
-    // A level the game never writes (below 0, above 3) leaves the bracket as the scene has it.
     switch (torunamentLevel) {
         case 0:
             resetTournamentSettings(store());
@@ -38,7 +37,12 @@ void TournamentManager::awake() {
         case 1: setLevelBSettings(); break;
         case 2: setLevelCSettings(); break;
         case 3: setLevelDSettings(); break;
-        default: Log::warning("Tournament level " + std::to_string(torunamentLevel) + " is not one the bracket knows.");
+        default:
+            // A level the game never writes (below 0, above 3: an old save) cannot be played on;
+            // the bracket stays empty and the main button closes it, so the next one starts afresh.
+            Log::warning("Tournament level " + std::to_string(torunamentLevel) + " is not one the bracket knows.");
+            for (int i = 0; i < 8; ++i) showSlot(LevelATeams, i, -1);
+            setButtons("Exit", false);
     }
     canTap = true;
     RunReport::set(this, [this] { return runReport(); });
@@ -86,10 +90,11 @@ void TournamentManager::showSlot(const std::vector<ObjectRef>& level, int slot, 
     GameObject* o = level[static_cast<size_t>(slot)].get();
     Image* image = o ? o->getComponent<Image>() : nullptr;
     if (!image) return;
-    image->setEnabled(true);
     image->color = Color::white();
     // Only the configuration screen's teams can be stored; anything else shows as an empty slot.
-    image->texture = team >= 0 && static_cast<size_t>(team) < availableFlags.size() ? availableFlags[team] : nullptr;
+    const bool known = team >= 0 && static_cast<size_t>(team) < availableFlags.size();
+    image->texture = known ? availableFlags[static_cast<size_t>(team)] : emptySlot;
+    image->setEnabled(image->texture != nullptr);
 }
 
 void TournamentManager::dimLosers(const std::vector<ObjectRef>& level, const char* results, int pairs) {
@@ -225,7 +230,8 @@ void TournamentManager::processStart() {
             resetTournamentSettings(s);
         });
         SceneManager::loadScene("Menu-c#");
-    } else if (torunamentLevel >= 1 && torunamentLevel <= 3) {
+    } else {
+        // Lost, or a level the bracket does not know: the tournament is over.
         resetTournamentSettings(s);
         SceneManager::loadScene("Menu-c#");
     }

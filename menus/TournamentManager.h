@@ -25,6 +25,8 @@ public:
 
     /// One picture per team number.
     std::vector<TexturePtr> availableFlags;
+    /// What a slot shows when the store holds no team it knows for it; null switches the slot off.
+    TexturePtr emptySlot;
     /// The bracket slots (8, 4, 2 and 1), each an object with an Image; those of B, C and D start switched off.
     std::vector<ObjectRef> LevelATeams, LevelBTeams, LevelCTeams, LevelDTeams;
     /// The main button (object with a Button), its caption and the exit button.
@@ -63,7 +65,7 @@ public:
     /// Coins for winning the final.
     static constexpr int prize = 100;
     /// The tournament on the screen is over: lost, the final played, or at a level the bracket does
-    /// not know; its main button can only lead back to the menu (or nowhere).
+    /// not know; its main button can only close it and lead back to the menu.
     static bool decided(const SettingsStore& store);
     /// What the closing line of a run says about the bracket.
     std::string runReport() const;

@@ -131,6 +131,7 @@ void buildTournamentScene() {
         tm.LevelATeams.push_back(slot("LevelA-" + std::to_string(i), {side * kAX, kARows[i % 4]}, kASize, true, &root));
     }
     const TexturePtr empty = socket(false);
+    tm.emptySlot = empty;
     for (int j = 0; j < 4; ++j) {
         const float side = j < 2 ? -1.0f : 1.0f;
         tm.LevelBTeams.push_back(
@@ -141,7 +142,7 @@ void buildTournamentScene() {
             slot("LevelC-" + std::to_string(j), {(j == 0 ? -1.0f : 1.0f) * kCX, kCY}, kCSize, false, &root, empty));
     tm.LevelDTeams.push_back(slot("LevelD-0", kD, kDSize, false, &root, socket(true)));
 
-    // Not clickable until the bracket is built for a level it knows.
+    // Not clickable until the manager has built the bracket.
     const Ref<TournamentManager> self = &tm;
     Button& start = textButton("BtnStart", {0, -262}, {320, 84}, "Start", 40, Color::rgb8(84, 186, 88),
                                Color::rgb8(30, 122, 52), [self] { if (self) self->BtnStart(); }, &root);

@@ -195,5 +195,30 @@ TEST_F(TournamentPlay, TheDevelopmentKeysTakeANewTournamentToTheTitleAndTheMenuS
     ASSERT_TRUE(stepUntilScene("Config-c#"));
 }
 
+// An old save left past the final (level 4): TOURNAMENT on the menu goes straight to its bracket,
+// whose EXIT closes it; the next TOURNAMENT is a new one from the set-up screen.
+TEST_F(TournamentPlay, AnOldSavePastTheFinalIsClosedByItsExitAndANewTournamentStarts) {
+    start(5);
+    h().settings().setInt("IsTournament", 1);
+    h().settings().setInt("TorunamentLevel", 4);
+    h().settings().setInt("TorunamentMatchResult", 1);
+    h().settings().setInt("PlayerMoney", 12);
+    h().loadScene("Menu-c#");
+    h().step();
+    tapOn("TournamentButton");
+    ASSERT_TRUE(stepUntilScene("Tournament-c#"));
+    h().step();
+    EXPECT_EQ(caption(), "Exit");
+    tapOn("BtnStart");
+    ASSERT_TRUE(stepUntilScene("Menu-c#"));
+    h().step();
+    EXPECT_EQ(labelOf("playerMoney"), "12");
+    fromTheMenuToTheBracket(0);
+    EXPECT_EQ(caption(), "Start");
+    EXPECT_GE(teamIn("LevelA-1"), 0);
+    tapOn("BtnStart");
+    EXPECT_TRUE(stepUntilScene("Game-c#"));
+}
+
 }  // namespace
 }  // namespace fb::test

@@ -345,23 +345,112 @@ TEST_F(Bracket, ExitAndTheBackKeyKeepTheTournamentAndTheOtherKeysWork) {
     EXPECT_EQ(caption(), "Exit");
 }
 
-TEST_F(Bracket, ALevelTheGameNeverWritesShowsTheEmptyBracketWithAButtonThatDoesNothing) {
+TEST_F(Bracket, ALevelTheGameNeverWritesShowsEmptyRingsAndItsExitLetsTheNextTournamentStart) {
     for (int level : {-1, 4, 99}) {
         SCOPED_TRACE("level " + std::to_string(level));
         set("TorunamentLevel", level);
+        set("TorunamentMatchResult", 1);
         set("PlayerMoney", 9);
+        set("PlayerFlag", 2);
         openBracket();
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(teamIn("LevelA-" + std::to_string(i)), -1);
-        EXPECT_FALSE(slotImage("LevelD-0")->enabled());
-        EXPECT_FALSE(mainButton().interactable);
-        EXPECT_TRUE(shown("BtnExit"));
-        manager().processStart();
+        // Every slot is an empty ring, the quarter-finals the same picture as the later sockets.
+        const TexturePtr ring = slotImage("LevelB-0 socket")->texture;
+        ASSERT_NE(ring, nullptr);
+        for (int i = 0; i < 8; ++i) {
+            Image* img = slotImage("LevelA-" + std::to_string(i));
+            EXPECT_TRUE(img->enabled() && img->texture == ring) << "LevelA-" << i << " is not an empty ring";
+        }
+        for (const char* later : {"LevelB-0", "LevelC-1", "LevelD-0"}) {
+            EXPECT_FALSE(slotImage(later)->enabled()) << later;
+            EXPECT_TRUE(shown(std::string(later) + " socket")) << later;
+        }
+        EXPECT_EQ(caption(), "Exit");
+        EXPECT_TRUE(mainButton().interactable);
+        EXPECT_FALSE(shown("BtnExit"));
+        EXPECT_TRUE(TM::decided(h.settings()));
+        // Exit closes it without a prize; the next opening is a new draw.
         press("BtnStart");
-        h.step(2);
-        EXPECT_EQ(scene(), "Tournament-c#");
-        EXPECT_EQ(get("TorunamentLevel"), level);
+        h.step();
+        EXPECT_EQ(scene(), "Menu-c#");
+        EXPECT_FALSE(anyTournamentKey());
         EXPECT_EQ(get("PlayerMoney"), 9);
+        openBracket();
+        EXPECT_EQ(caption(), "Start");
+        EXPECT_EQ(teamIn("LevelA-0"), 2);
+        EXPECT_EQ(get("TournamentTeams0"), 2);
     }
+}
+
+TEST_F(Bracket, RAfterTheWhistleOfATournamentMatchOrShootOutDoesNotPlayItAgain) {
+    set("PlayerFlag", 3);
+    set("GameTime", 3);
+    openBracket();
+    const std::vector<int> a = levelA();
+    press("BtnStart");
+    h.step();
+    ASSERT_EQ(scene(), "Game-c#");
+    // Before the whistle R starts the match again, as in any match; nothing is recorded.
+    h.stepSeconds(2);
+    uint64_t loads = h.engine().sceneLoadCount();
+    h.pressKey(Key::R);
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
+    EXPECT_FALSE(h.settings().hasKey("TorunamentLevel"));
+
+    // The quarter-final is won on the clock; R on the end panel does nothing, then or later.
+    h.stepSeconds(59.5);
+    G::playerGoals = 1;
+    G::opponentGoals = 0;
+    ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 70));
+    h.step();
+    ASSERT_EQ(get("TorunamentLevel"), 1);
+    loads = h.engine().sceneLoadCount();
+    h.pressKey(Key::R);
+    h.stepSeconds(59.5);
+    G::playerGoals = 1;  // had it been played again, this would be its winning score
+    h.stepSeconds(2);
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads);
+    EXPECT_EQ(scene(), "Game-c#");
+    EXPECT_EQ(get("TorunamentLevel"), 1);
+    ASSERT_TRUE(shown("ContinueTournamentBtn"));
+
+    // CONTINUE: the semi-finalists are the quarter-finals' winners, and the player meets the next one.
+    h.tap(h.screenOf(named("ContinueTournamentBtn")->transform().position()));
+    h.step();
+    ASSERT_EQ(scene(), "Tournament-c#");
+    EXPECT_EQ(caption(), "Continue");
+    for (int j = 0; j < 4; ++j) {
+        const int w = teamIn("LevelB-" + std::to_string(j));
+        EXPECT_TRUE(w == a[static_cast<size_t>(2 * j)] || w == a[static_cast<size_t>(2 * j + 1)]) << "LevelB-" << j;
+    }
+    EXPECT_EQ(teamIn("LevelB-0"), a[0]);
+    const int semiFinalOpponent = teamIn("LevelB-1");
+    press("BtnStart");
+    h.step();
+    ASSERT_EQ(scene(), "Game-c#");
+    EXPECT_EQ(get("PlayerFlag"), a[0]);
+    EXPECT_EQ(get("OpponentFlag"), semiFinalOpponent);
+
+    // The semi-final ends level; the shoot-out decides it, and R on its end panel does nothing.
+    h.stepSeconds(59.5);
+    G::playerGoals = G::opponentGoals = 1;
+    ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 70));
+    h.step(2);
+    ASSERT_EQ(scene(), "Penalty-c#");
+    h.step();
+    auto* penalty = GameObject::findWithTag("GameController")->getComponent<PenaltyController>();
+    G::playerGoals = 3;
+    G::opponentGoals = 2;
+    for (int kick = 0; kick < 10; ++kick) penalty->startSequence(penalty->updateResultArray(kick % 2 ? "Opponent" : "Player", 1));
+    ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60));
+    h.step();
+    ASSERT_EQ(get("TorunamentLevel"), 2);
+    loads = h.engine().sceneLoadCount();
+    h.pressKey(Key::R);
+    h.stepSeconds(1);
+    EXPECT_EQ(h.engine().sceneLoadCount(), loads);
+    EXPECT_EQ(scene(), "Penalty-c#");
+    EXPECT_EQ(get("TorunamentLevel"), 2);
+    EXPECT_TRUE(shown("ContinueTournamentBtn"));
 }
 
 TEST_F(Bracket, MatchResultsMoveTheBracketAndADrawGoesToTheShootOut) {
