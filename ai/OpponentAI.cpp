@@ -237,10 +237,12 @@ void OpponentAI::strike(GameObject& shooter, const glm::vec3& impulse) {
     const float strength = glm::length(impulse);
     Log::info(shooter.name() + " shot the ball with a power of " + formatNumber(strength));
 
-    if (strength > 24.0f)
+    if (strength > 24.0f) {
         ++GlobalGameManager::opponentShoots;
-    else
+        GlobalGameManager::shotToGateArmed = 2;
+    } else {
         ++GlobalGameManager::opponentPasses;
+    }
 
     if (GameObject* gc = gameController.get())
         if (auto* ggm = gc->getComponent<GlobalGameManager>()) startSequence(ggm->managePostShoot("Opponent"));

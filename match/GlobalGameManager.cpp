@@ -31,6 +31,7 @@ void GlobalGameManager::awake() {
     canPlayCrowdChants = true;
     playerPasses = playerShoots = playerShootToGate = 0;
     opponentPasses = opponentShoots = opponentShootToGate = 0;
+    shotToGateArmed = 0;
     finishCount_ = 0;
     winner_ = "none";
     penaltyKickLive_ = false;

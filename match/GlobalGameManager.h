@@ -51,6 +51,9 @@ public:
     static inline int opponentPasses = 0;
     static inline int opponentShoots = 0;
     static inline int opponentShootToGate = 0;
+    /// The side whose shot of this turn may still count, once, as a shot on goal: 1 the first side,
+    /// 2 the other side, 0 none. Set by a shot (not a pass), cleared by that count and at every hand-over.
+    static inline int shotToGateArmed = 0;
 
     // ---- scene wiring and per-match values ----
     ObjectRef p2FormationButton;

@@ -102,6 +102,7 @@ void GlobalGameManager::setNewRound(int _ID) {
 void GlobalGameManager::roundTurnManager() {
     if (gameIsFinished || goalHappened) return;
     shootHappened = false;
+    shotToGateArmed = 0;  // a new turn: only its own shot can reach the goal
     if (!isPenaltyKick) {
         fillTimeBar(1);
         fillTimeBar(2);

@@ -25,7 +25,6 @@ void BallManager::awake() {
     gameController = GameObject::findWithTag("GameController");
     playerGate = GameObject::findWithTag("playerGoalTrigger");
     opponentGate = GameObject::findWithTag("opponentGoalTrigger");
-    canCheck = true;
 }
 
 void BallManager::update() {
@@ -43,24 +42,21 @@ void BallManager::update() {
     if (pg) distanceToPlayerGate = glm::distance(p, pg->transform().position());
     if (og) distanceToOpponentGate = glm::distance(p, og->transform().position());
 
-    // A table without one of the goals never counts shots at it.
-    if (!canCheck || GlobalGameManager::goalHappened) return;
-    if (og && distanceToOpponentGate <= threshold && GlobalGameManager::playersTurn) {
+    // A shot counts once, when the ball first comes near the goal it attacks during the shooter's
+    // turn: a ball resting there, a pass, or the other side's turn adds nothing. A table without
+    // one of the goals never counts shots at it.
+    using G = GlobalGameManager;
+    if (G::goalHappened) return;
+    if (og && distanceToOpponentGate <= threshold && G::playersTurn && G::shotToGateArmed == 1) {
         Log::info("[LEFT] Shoot to goal happened!");
-        ++GlobalGameManager::playerShootToGate;
-    } else if (pg && distanceToPlayerGate <= threshold && GlobalGameManager::opponentsTurn) {
+        ++G::playerShootToGate;
+    } else if (pg && distanceToPlayerGate <= threshold && G::opponentsTurn && G::shotToGateArmed == 2) {
         Log::info("[RIGHT] Shoot to goal happened!");
-        ++GlobalGameManager::opponentShootToGate;
+        ++G::opponentShootToGate;
     } else {
         return;
     }
-    canCheck = false;
-    startSequence(rearm());
-}
-
-Sequence BallManager::rearm() {
-    co_await waitSeconds(5);
-    canCheck = true;
+    G::shotToGateArmed = 0;
 }
 
 void BallManager::lateUpdate() {

@@ -16,7 +16,7 @@ public:
     FB_CLONEABLE(BallManager)
     ObjectRef gameController;
     std::shared_ptr<AudioClip> ballHitPost;
-    bool canCheck = true;
+    /// Distance from a goal trigger within which a shot counts as on goal.
     float threshold = 8.0f;
     /// Linear damping per second of the ball past an end line inside a goal mouth: the net stops it.
     float netDrag = 6.0f;
@@ -38,9 +38,6 @@ protected:
     void lateUpdate() override;
     void onCollisionEnter(const Collision& c) override;
     void onTriggerEnter(Collider& other) override;
-
-private:
-    Sequence rearm();
 };
 
 }  // namespace fb

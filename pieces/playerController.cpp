@@ -220,10 +220,12 @@ void playerController::onPointerUp() {
     // Anything but the two-person mode counts and hands over as against the computer.
     const bool shot = strength > kShotNotPass;
     const bool secondSide = G::gameMode == 1 && o.compareTag("Player_2");
-    if (shot)
+    if (shot) {
         ++(secondSide ? G::opponentShoots : G::playerShoots);
-    else
+        G::shotToGateArmed = secondSide ? 2 : 1;
+    } else {
         ++(secondSide ? G::opponentPasses : G::playerPasses);
+    }
 
     if (GameObject* gc = gameController.get())
         if (auto* ggm = gc->getComponent<GlobalGameManager>())

@@ -79,6 +79,11 @@ private:
         if (!G::goalHappened && !G::gameIsFinished && Time::timeSinceLevelLoad() >= 1.5 &&
             G::playersTurn == G::opponentsTurn)
             note(std::string(G::playersTurn ? "both sides have" : "neither side has") + " the turn");
+        // A shot on goal is one of the side's shots.
+        if (G::playerShootToGate > G::playerShoots || G::opponentShootToGate > G::opponentShoots)
+            note("more shots on goal than shots: " + std::to_string(G::playerShootToGate) + " of " +
+                 std::to_string(G::playerShoots) + ", " + std::to_string(G::opponentShootToGate) + " of " +
+                 std::to_string(G::opponentShoots));
         for (const char* tag : {"Player", "Player_2", "Opponent", "ball"}) {
             for (GameObject* o : GameObject::findGameObjectsWithTag(tag)) {
                 const glm::vec3 p = o->transform().position();

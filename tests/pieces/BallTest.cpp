@@ -199,6 +199,7 @@ TEST_F(BallInMatch, ShotOnGoalCountsWithinEightOfTheOtherSidesGoal) {
         G::playersTurn = c.turn == Players;
         G::opponentsTurn = c.turn == Opponents;
         G::goalHappened = c.goalShown;
+        G::shotToGateArmed = c.turn == Players ? 1 : 2;  // the side to move has just shot
         const glm::vec3 g = gate(c.gateTag);
         const float inwards = g.x > 0 ? -1.0f : 1.0f;
         ball().transform().setPosition({g.x + inwards * c.distance, g.y, g.z});
@@ -211,22 +212,55 @@ TEST_F(BallInMatch, ShotOnGoalCountsWithinEightOfTheOtherSidesGoal) {
     }
 }
 
-TEST_F(BallInMatch, ABallRestingNearTheGoalCountsAgainEveryFiveSeconds) {
+TEST_F(BallInMatch, EachShotCountsOnGoalOnceAndARestingBallOrAPassNever) {
     openSettled();
-    controller().setNewRound(2);  // a fresh turn for the first side
     ASSERT_TRUE(G::playersTurn);
-    const glm::vec3 g = gate("opponentGoalTrigger");
-    ball().transform().setPosition({g.x - 5, g.y, g.z});
-    h.step();
+    const glm::vec3 cpuGoal = gate("opponentGoalTrigger"), ownGoal = gate("playerGoalTrigger");
+    // Flicks a unit of the first side away from the ball (the test moves the ball itself).
+    auto flick = [&](float drag) {
+        GameObject& u = *GameObject::findGameObjectsWithTag("Player").at(1);
+        const glm::vec3 from = u.transform().position();
+        h.drag(h.screenOf(from), h.screenOf(from + glm::vec3(0, drag, 0)), 6);
+    };
+
+    // The first side's turn opens with the ball at rest near the computer's goal: no shot, no count.
+    place(ball(), {cpuGoal.x - 5, cpuGoal.y});
+    h.stepSeconds(6);
+    EXPECT_EQ(G::playerShootToGate, 0);
+    // A pass is not a shot.
+    flick(1.0f);
+    ASSERT_EQ(G::playerPasses, 1);
+    ASSERT_TRUE(h.stepUntil([] { return G::opponentsTurn; }, 60 * 5));
+    EXPECT_EQ(G::playerShootToGate, 0);
+
+    // A shot while the ball is there counts once, however long the ball stays in that turn.
+    controller().setNewRound(2);
+    OpponentAI::opponentCanShoot = false;
+    flick(3.0f);
+    ASSERT_EQ(G::playerShoots, 1);
+    place(ball(), {cpuGoal.x - 5, cpuGoal.y});
+    ASSERT_TRUE(h.stepUntil([] { return G::opponentsTurn; }, 60 * 5));
     EXPECT_EQ(G::playerShootToGate, 1);
-    h.stepSeconds(4.9);
+    // The next turn of the first side without a shot adds nothing.
+    controller().setNewRound(2);
+    OpponentAI::opponentCanShoot = false;
+    place(ball(), {cpuGoal.x - 4, cpuGoal.y});
+    h.stepSeconds(6);
     EXPECT_EQ(G::playerShootToGate, 1);
-    h.stepSeconds(0.2);
-    EXPECT_EQ(G::playerShootToGate, 2);
-    h.stepSeconds(5);
-    EXPECT_EQ(G::playerShootToGate, 3);
-    EXPECT_TRUE(G::playersTurn);
+
+    // The computer's turn with the ball resting near the first side's goal: nothing until it shoots.
+    controller().setNewRound(1);
+    OpponentAI::opponentCanShoot = false;
+    ASSERT_TRUE(G::opponentsTurn);
+    place(ball(), {ownGoal.x + 5, ownGoal.y});
+    h.stepSeconds(6);
     EXPECT_EQ(G::opponentShootToGate, 0);
+    OpponentAI::opponentCanShoot = true;
+    ASSERT_TRUE(h.stepUntil([] { return G::opponentShoots + G::opponentPasses == 1; }, 60 * 3));
+    h.stepSeconds(3);
+    EXPECT_EQ(G::opponentShoots, 1);
+    EXPECT_EQ(G::opponentShootToGate, 1);
+    EXPECT_EQ(G::playerShootToGate, 1);
 }
 
 TEST_F(BallInMatch, BallInAGoalReportsTheScorerInEitherMode) {
