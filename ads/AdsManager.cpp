@@ -15,6 +15,7 @@
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "services/AppStoreConfigSelector.h"
+#include "shop/Wallet.h"
 
 namespace fb {
 namespace {
@@ -540,8 +541,7 @@ void AdsManager::payWatchedVideo(const std::string& how) {
 void AdsManager::RewardPlayer() { startSequence(RewardWithCoins()); }
 
 Sequence AdsManager::RewardWithCoins() {
-    SettingsStore& s = store();
-    s.addInt("PlayerMoney", prizeAmount);
+    Wallet::pay(store(), prizeAmount);
     co_await waitSeconds(1.0);
     SceneManager::loadScene(SceneManager::activeSceneName());
     playSfx(coinsCheckout);

@@ -99,7 +99,8 @@ public:
     bool isRewardedLoaded() const;
     /// Pays the win reward (see RewardWithCoins).
     void RewardPlayer();
-    /// Adds prizeAmount to "PlayerMoney", waits 1 s of game time, reloads the scene then active.
+    /// Pays prizeAmount into "PlayerMoney" as the shop does (a debt counts as 0), waits 1 s of game
+    /// time, reloads the scene then active.
     Sequence RewardWithCoins();
     /// Sends the analytics milestone for the count in "TimesRewarded".
     void VerifyTimesRewarded();

@@ -12,6 +12,7 @@
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Label.h"
+#include "shop/Wallet.h"
 
 namespace fb {
 
@@ -22,7 +23,7 @@ void MenuController::awake() {
     Time::setTargetFrameRate(60);
     SettingsStore& s = Engine::current().settings();
     if (playerWins) playerWins->text = std::to_string(s.getInt("PlayerWins", 0));
-    if (playerMoney) playerMoney->text = std::to_string(s.getInt("PlayerMoney", 0));
+    if (playerMoney) playerMoney->text = std::to_string(Wallet::spendable(s));
 }
 
 void MenuController::start() {

@@ -16,6 +16,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "shop/Wallet.h"
 
 namespace fb {
 namespace {
@@ -226,7 +227,7 @@ void TournamentManager::processStart() {
     } else if (torunamentLevel == 3 && won) {
         // Paid and closed together: a crash in between can neither pay twice nor lose the prize.
         s.transaction([&] {
-            s.addInt("PlayerMoney", prize);
+            Wallet::pay(s, prize);
             resetTournamentSettings(s);
         });
         SceneManager::loadScene("Menu-c#");

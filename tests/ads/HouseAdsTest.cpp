@@ -245,6 +245,14 @@ TEST_F(HouseAds, ARewardReportedTwiceIsPaidOnce) {
     EXPECT_EQ(get("TimesRewarded"), 1);
 }
 
+TEST_F(HouseAds, AVideoWatchedWithADebtStoredPaysFromNothingAsTheShopCountsIt) {
+    ready();
+    h->settings().setInt("PlayerMoney", -50);
+    ads().ShowRewardAd();
+    watchToEnd();
+    EXPECT_EQ(get("PlayerMoney"), 20);
+}
+
 TEST_F(HouseAds, ASkippedVendorVideoPaysNothingAndItsPlacementLoadsAgain) {
     ready(true, [](BuildConfig& b) { b.set("store.name", std::string("Huawei")); });
     ads().ShowRewardAd();

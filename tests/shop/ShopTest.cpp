@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "match/GlobalGameManager.h"
 #include "menus/ConfigController.h"
+#include "menus/TournamentManager.h"
 #include "pieces/TeamsManager.h"
 #include "platform/input/Input.h"
 #include "scenes/ShopCatalogue.h"
@@ -231,6 +233,37 @@ TEST_F(Shop, ABadStoredBalanceCountsAsNothing) {
     h.settings().setString("PlayerMoney", "lots");
     openScene("Shop-c#");
     EXPECT_EQ(labelText("PlayerMoney"), "0");
+}
+
+// A debt in the store (an edited or old save) is 0 for every payment and every display, not only
+// the shop's: the menu, the tournament prize and the win reward (paid as a watched video is).
+TEST_F(Shop, ADebtCountsAsNothingOnTheMenuAndForTheTournamentPrizeAndTheWinReward) {
+    set("PlayerMoney", -50);
+    openScene("Menu-c#");
+    EXPECT_EQ(labelText("playerMoney"), "0");
+
+    set("IsTournament", 1);
+    set("TorunamentLevel", 3);
+    set("TorunamentMatchResult", 1);
+    openScene("Tournament-c#");
+    tapWidget("BtnStart");  // Finish
+    h.step();
+    ASSERT_EQ(scene(), "Menu-c#");
+    EXPECT_EQ(get("PlayerMoney"), TournamentManager::prize);
+    EXPECT_EQ(labelText("playerMoney"), std::to_string(TournamentManager::prize));
+
+    set("PlayerMoney", -50);
+    set("IsTournament", 0);
+    h.loadScene("Game-c#");
+    h.stepSeconds(1.0);
+    GlobalGameManager::playerGoals = 2;
+    GameObject::findWithTag("GameController")->getComponent<GlobalGameManager>()->manageGameFinishState();
+    ASSERT_EQ(get("MustReward"), 1);
+    h.tap(h.screenOf(GameObject::find("MenuBtn")->transform().position()));
+    h.stepSeconds(1.2);  // the menu reloads with the new balance
+    EXPECT_EQ(scene(), "Menu-c#");
+    EXPECT_EQ(get("PlayerMoney"), 20);
+    EXPECT_EQ(labelText("playerMoney"), "20");
 }
 
 TEST_F(Shop, ThePacksStopAtTheLargestBalanceInsteadOfWrapping) {
