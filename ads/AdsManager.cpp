@@ -81,7 +81,10 @@ void AdsManager::update() {
 
 void AdsManager::VerifyTimesKey() {
     SettingsStore& s = store();
-    s.setInt("TimesPlayedCount", s.hasKey("TimesPlayedCount") ? s.getInt("TimesPlayedCount") + 1 : 100);
+    if (s.hasKey("TimesPlayedCount"))
+        s.addInt("TimesPlayedCount", 1);
+    else
+        s.setInt("TimesPlayedCount", 100);
 }
 
 // ---- banner network and consent ------------------------------------------------------

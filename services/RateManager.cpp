@@ -8,8 +8,7 @@ namespace fb {
 
 void RateManager::Init() {
     SettingsStore& s = Engine::current().settings();
-    const int n = s.getInt("gameOpenCounter", 0) + 1;
-    s.setInt("gameOpenCounter", n);
+    const int n = s.addInt("gameOpenCounter", 1);
     if (RateGame* dialog = rateGame.get()) dialog->Init(n);
 }
 

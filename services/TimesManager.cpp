@@ -55,7 +55,7 @@ void TimesManager::LogTimesToAnalytics() {
         return;
     }
     const int v = s.getInt("LogTimesPlayed", 0);
-    s.setInt("LogTimesPlayed", v + 1);
+    s.addInt("LogTimesPlayed", 1);
     const std::string event = "KORVEL_UserOpen_" + std::to_string(v) + "_Times";
     Log::info(event);
     for (int milestone : {5, 10, 15, 20, 30, 50, 100, 500, 1000})

@@ -2,6 +2,7 @@
 // its store panel and feedback form, driven by taps as a player would.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -141,6 +142,23 @@ TEST(SamsungRating, LaunchCounts101And107OpenTheRatingPageOncePerRunAndNeverTheP
             EXPECT_EQ(run.links().opened[0], "https://galaxystore.samsung.com/rating/?appId=com.flickball.game");
         }
         EXPECT_EQ(AdsManager::instance->isRateShownThisTime, c.opened == 1);
+    }
+}
+
+// The launch and opening counters of the prompts and of the launch statistics stop at their
+// largest value, like every other counter, over a launch and two openings of the menu.
+TEST(PromptCounters, StopAtTheLargestValueInsteadOfWrapping) {
+    registerGameScenes();
+    const char* const keys[] = {"TimesPlayedCount", "gameOpenCounter", "LogTimesPlayed"};
+    for (int start : {INT_MAX - 1, INT_MAX}) {
+        Harness run;
+        for (const char* key : keys) run.settings().setInt(key, start);
+        startTheRun(run);
+        for (int open = 0; open < 2; ++open) {
+            run.engine().loadScene("Menu-c#");
+            run.step(2);
+        }
+        for (const char* key : keys) EXPECT_EQ(run.settings().getInt(key, 0), INT_MAX) << key << " from " << start;
     }
 }
 
