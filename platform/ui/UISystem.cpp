@@ -139,7 +139,8 @@ void UISystem::withholdFromGame(const InputSnapshot& in, InputSnapshot& game) {
     // The pointer, decided as handleInput will: a press belongs to what is on top where it
     // lands, and its drag and release follow it. A release over a widget is not the world's
     // tap either, whoever pressed.
-    const bool overWidget = raycast(screenToCanvas(in.pointerPosition)) != nullptr;
+    const bool overWidget =
+        (in.pointerDown || in.pointerUp) && raycast(screenToCanvas(in.pointerPosition)) != nullptr;
     const bool freshPress = in.pointerDown && !(in.pointerUp && in.pointerHeld);  // not a release, then a press
     const bool pressTaken = in.pointerDown && overWidget;
     const bool releaseTaken = in.pointerUp && (overWidget || (!freshPress && pointerCaptured_));
@@ -163,7 +164,8 @@ void UISystem::withholdFromGame(const InputSnapshot& in, InputSnapshot& game) {
 
     // Keys: none while a field is being edited or a modal widget is up, and a key pressed then
     // stays the widgets' until it comes up, so the game never sees half of a press.
-    const bool keyboardTaken = focused_ != nullptr || modalShown();
+    const bool anyKey = !in.keysDown.empty() || !in.keysUp.empty() || !in.keysHeld.empty() || !in.text.empty();
+    const bool keyboardTaken = anyKey && (focused_ != nullptr || modalShown());
     for (int k : in.keysDown)
         if (keyboardTaken) {
             keysTaken_.insert(k);
