@@ -63,8 +63,8 @@ Label& text(GameObject& o, glm::vec2 at, glm::vec2 size, const std::string& cont
 void AdScreens::buildFullScreen() {
     const int z = kFullScreenOrder;
     auto& root = child("HouseAd", nullptr);
-    // Catches every press, so nothing behind the advert can be touched.
-    image(root, {0, 0}, {1280, 720}, kShade, nullptr, z, true);
+    // Catches every press and key, so nothing behind the advert can be touched.
+    image(root, {0, 0}, {1280, 720}, kShade, nullptr, z, true).modal = true;
     auto& plate = child("HouseAdCard", &root);
     image(plate, {0, -10}, {960, 600}, card ? Color::white() : kCard, draw(card), z);
     kindLabel_ = &text(child("HouseAdKind", &root), {-300, 255}, {320, 32}, "", 20, Color(1, 1, 1, 0.7f), z);
@@ -192,7 +192,7 @@ bool AdScreens::bannerVisible() const {
 void AdScreens::buildConsent() {
     const int z = kFullScreenOrder + 10;
     auto& root = child("ConsentForm", nullptr);
-    image(root, {0, 0}, {1280, 720}, Color(0.02f, 0.04f, 0.07f, 0.75f), nullptr, z, true);
+    image(root, {0, 0}, {1280, 720}, Color(0.02f, 0.04f, 0.07f, 0.75f), nullptr, z, true).modal = true;
     image(child("ConsentCard", &root), {0, 0}, {800, 440}, card ? Color::white() : kCard, draw(card), z);
     text(child("ConsentTitle", &root), {0, 160}, {700, 50}, "Adverts and your data", 40, kGold, z);
     text(child("ConsentText", &root), {0, 50}, {720, 130},

@@ -127,13 +127,17 @@ void AdsManager::RequestBanner() {
     const std::string unit = c.getString(IsTestADS ? "ads.banner.test_banner_unit_id" : "ads.banner.banner_unit_id");
     bannerView = services->banner->createBanner(unit, BannerSize::Standard, BannerPosition::Top);
     bannerView->load();
-    if (onHuaweiStore()) bannerView->hide();
+    // A banner shows itself once filled: one asked for before a match hid the banners (or a
+    // rating prompt did) must arrive hidden too.
+    if (onHuaweiStore() || !bannerWanted_) bannerView->hide();
 }
 
 void AdsManager::ShowBanner() {
+    bannerWanted_ = true;
     if (bannerView) bannerView->show();
 }
 void AdsManager::HideBanner() {
+    bannerWanted_ = false;
     if (bannerView) bannerView->hide();
 }
 void AdsManager::DestroyBanner() {

@@ -168,6 +168,8 @@ private:
     bool started_ = false;
     /// A rewarded video is on screen and has not paid yet.
     bool rewardDue_ = false;
+    /// The last ShowBanner or HideBanner asked for the banner to show (before any: it may).
+    bool bannerWanted_ = true;
 };
 
 }  // namespace fb

@@ -1,6 +1,7 @@
 #pragma once
 // The tap of the coin-pack screen, the item shops and the free gift: a touch that ended this
-// frame (or, failing that, the left mouse button released), cast from the main camera.
+// frame (or, failing that, the left mouse button released), cast from the main camera. Input
+// reports no tap that lands on a screen widget (an advert over the screen takes it).
 namespace fb {
 
 class GameObject;

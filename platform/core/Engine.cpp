@@ -567,6 +567,9 @@ void Engine::frame(double realSeconds) {
         }
     }
 
+    // What the widgets on top own is the widgets' alone: taken out of what the game reads
+    // before any component runs, and once the scene that receives the input is in place.
+    ui_->withholdFromGame(input_->snapshot(), input_->gameSnapshot());
     startPendingComponents();
     fixedSteps();
     routePointer(ui_->handleInput(input_->snapshot()));

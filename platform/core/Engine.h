@@ -3,7 +3,9 @@
 //
 // Frame order (Engine::frame), every frame:
 //   1. input snapshot (InputSystem::beginFrame)
-//   2. pending scene switch (a load requested earlier takes effect here)
+//   2. pending scene switch (a load requested earlier takes effect here); then what the screen
+//      widgets own of the input (presses on them, keys while they have the keyboard) is taken
+//      out of what the game reads through Input
 //   3. start() of components that are active and not yet started, in creation order
 //   4. zero or more fixed physics steps (0.02 s each, accumulated from scaled time);
 //      before each: fixedUpdate(); after each: buffered collision and trigger callbacks

@@ -86,9 +86,10 @@ void InputSystem::beginFrame() {
         }
     }
     snap_.pointerHeld = mouseHeld_ || pointerTouchId_ >= 0;
+    game_ = snap_;
 }
 
-static const InputSnapshot& snap() { return Engine::current().input().snapshot(); }
+static const InputSnapshot& snap() { return Engine::current().input().gameSnapshot(); }
 
 bool Input::getMouseButtonDown(int button) { return button == 0 && snap().pointerDown; }
 bool Input::getMouseButton(int button) { return button == 0 && snap().pointerHeld; }

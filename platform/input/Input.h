@@ -85,7 +85,12 @@ public:
 
     /// Reads the source and builds this frame's snapshot.
     void beginFrame();
+    /// Everything that came in this frame: what the screen widgets are given.
     const InputSnapshot& snapshot() const { return snap_; }
+    /// What the game reads through Input: the snapshot less what the screen widgets on top took
+    /// this frame. A copy of snapshot() from beginFrame until the engine takes their share out.
+    const InputSnapshot& gameSnapshot() const { return game_; }
+    InputSnapshot& gameSnapshot() { return game_; }
     /// Events read this frame, in order (recordings store them).
     const std::vector<InputEvent>& frameEvents() const { return events_; }
     InputSource& source() { return *source_; }
@@ -95,11 +100,14 @@ private:
     std::unique_ptr<InputSource> source_;
     std::vector<InputEvent> events_;
     InputSnapshot snap_;
+    InputSnapshot game_;
     int pointerTouchId_ = -1;  // the touch that drives the pointer
     bool mouseHeld_ = false;
 };
 
-/// Facade over this frame's snapshot.
+/// Facade over this frame's input as the game sees it: a press, a release or a touch on a
+/// screen widget, and keys while the widgets have the keyboard, are not reported here (see
+/// UISystem::withholdFromGame), so a tap always goes to the topmost thing under it.
 class Input {
 public:
     /// Button 0 is the primary pointer (left mouse button or the first touch).

@@ -80,7 +80,10 @@ void TextInputField::uiKeyboard(const InputSnapshot& in) {
         focusedAt_ = realNow();  // the caret stays lit while typing
         notify(onValueChanged_);
     }
-    if (in.keysDown.count(Key::Return) || in.keysDown.count(SDLK_KP_ENTER)) endEdit();
+    // The back key puts the keyboard away, as on a phone; the screen behind never sees it.
+    if (in.keysDown.count(Key::Return) || in.keysDown.count(SDLK_KP_ENTER) || in.keysDown.count(Key::Escape) ||
+        in.keysDown.count(Key::Back))
+        endEdit();
 }
 
 void TextInputField::drawWidget(RenderBackend& backend, const CanvasView& view) const {

@@ -1,7 +1,8 @@
 #pragma once
 // A one-line text box. A press on it gives it the keyboard; typed text is appended, Backspace
-// removes the last character, Return or a press elsewhere ends the edit. While it is being
-// edited, UISystem::wantsTextInput() is true so the app turns on the platform's text input.
+// removes the last character, Return, Escape (the back key) or a press elsewhere ends the edit.
+// While it is being edited, UISystem::wantsTextInput() is true so the app turns on the
+// platform's text input, and the keys are the field's alone: the game reads none of them.
 #include <functional>
 #include <string>
 #include <vector>

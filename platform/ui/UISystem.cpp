@@ -129,6 +129,57 @@ void UISystem::releaseAt(const glm::vec2& p) {
     if (target) target->uiPointerUp(p, handlerFor(raycast(p)) == target);
 }
 
+bool UISystem::modalShown() const {
+    for (const Widget* w : widgets_)
+        if (w->modal) return true;
+    return false;
+}
+
+void UISystem::withholdFromGame(const InputSnapshot& in, InputSnapshot& game) {
+    // The pointer, decided as handleInput will: a press belongs to what is on top where it
+    // lands, and its drag and release follow it. A release over a widget is not the world's
+    // tap either, whoever pressed.
+    const bool overWidget =
+        (in.pointerDown || in.pointerUp) && raycast(screenToCanvas(in.pointerPosition)) != nullptr;
+    const bool freshPress = in.pointerDown && !(in.pointerUp && in.pointerHeld);  // not a release, then a press
+    const bool pressTaken = in.pointerDown && overWidget;
+    const bool releaseTaken = in.pointerUp && (overWidget || (!freshPress && pointerCaptured_));
+    const bool heldTaken = in.pointerHeld && (in.pointerDown ? pressTaken : pointerCaptured_);
+    if (pressTaken) game.pointerDown = false;
+    if (releaseTaken) game.pointerUp = false;
+    if (heldTaken) game.pointerHeld = false;
+
+    // Touches one by one: a finger that went down on a widget stays the widgets' until it lifts.
+    game.touches.clear();
+    for (const Touch& t : in.touches) {
+        const bool lifted = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+        bool taken = touchesTaken_.count(t.fingerId) != 0;
+        if (t.phase == TouchPhase::Began || lifted) taken = taken || raycast(screenToCanvas(t.position)) != nullptr;
+        if (lifted)
+            touchesTaken_.erase(t.fingerId);
+        else if (taken)
+            touchesTaken_.insert(t.fingerId);
+        if (!taken) game.touches.push_back(t);
+    }
+
+    // Keys: none while a field is being edited or a modal widget is up, and a key pressed then
+    // stays the widgets' until it comes up, so the game never sees half of a press.
+    const bool anyKey = !in.keysDown.empty() || !in.keysUp.empty() || !in.keysHeld.empty() || !in.text.empty();
+    const bool keyboardTaken = anyKey && (focused_ != nullptr || modalShown());
+    for (int k : in.keysDown)
+        if (keyboardTaken) {
+            keysTaken_.insert(k);
+            game.keysDown.erase(k);
+        }
+    for (int k : in.keysUp)
+        if (keysTaken_.erase(k) != 0 || keyboardTaken) game.keysUp.erase(k);
+    for (int k : keysTaken_) game.keysHeld.erase(k);
+    if (keyboardTaken) {
+        game.keysHeld.clear();
+        game.text.clear();
+    }
+}
+
 bool UISystem::handleInput(const InputSnapshot& in) {
     const glm::vec2 p = screenToCanvas(in.pointerPosition);
     bool owned = pointerCaptured_;

@@ -5,6 +5,7 @@
 // its object's world position (x, y), so parents move their children and scale applies.
 #include <glm/glm.hpp>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace fb {
@@ -26,6 +27,13 @@ public:
     /// Routes this frame's pointer and typed text to the widgets. Returns true when the pointer
     /// belongs to a widget this frame (pressed on one or captured by one), so colliders get nothing.
     bool handleInput(const InputSnapshot& input);
+    /// Takes out of `game` (a copy of `input`) what the widgets own this frame, before they
+    /// handle it: a press on a widget with its drag and release, a release over one, touches
+    /// likewise, and every key and typed text while a text field or a modal widget has the
+    /// keyboard (with the release of a key pressed then). The engine calls it once a frame.
+    void withholdFromGame(const InputSnapshot& input, InputSnapshot& game);
+    /// True while a modal widget is shown.
+    bool modalShown() const;
     /// Draws the active widgets in hierarchy order (parents before children, siblings in order).
     void draw(RenderBackend& backend, const glm::vec4& viewportPixels);
 
@@ -77,6 +85,8 @@ private:
     Widget* hovered_ = nullptr;
     Widget* focused_ = nullptr;
     bool pointerCaptured_ = false;  // stays set for the press even if its widget goes away
+    std::unordered_set<int> touchesTaken_;  // fingers that went down on a widget
+    std::unordered_set<int> keysTaken_;     // keys pressed while the widgets had the keyboard
 };
 
 }  // namespace fb

@@ -16,7 +16,8 @@ glm::vec2 CanvasView::toPixels(const glm::vec2& c) const {
 
 float CanvasView::pixelsPerUnit() const { return viewport.w / UISystem::kCanvasHeight; }
 
-Widget::Widget(const Widget& other) : Component(other), size(other.size), raycastTarget(other.raycastTarget), sortingOrder(other.sortingOrder) {}
+Widget::Widget(const Widget& other) : Component(other), size(other.size), raycastTarget(other.raycastTarget), sortingOrder(other.sortingOrder),
+      modal(other.modal) {}
 
 Widget::~Widget() {
     if (ui_) ui_->removeWidget(*this);

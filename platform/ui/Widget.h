@@ -37,6 +37,9 @@ public:
     /// Widgets with a higher order are drawn over (and picked before) lower ones; equal orders
     /// follow the hierarchy. Usually 0; overlays that outlive scenes use more.
     int sortingOrder = 0;
+    /// While shown, the keyboard belongs to the widgets: the game behind reads no keys (a
+    /// full-screen advert or form over the game). Pointer presses are kept by raycastTarget.
+    bool modal = false;
 
     /// Centre in canvas units: the object's world x, y.
     glm::vec2 canvasCenter() const;

@@ -1,6 +1,7 @@
 // The advert manager with the game's own three networks, on the headless harness: consent,
 // banner, interstitial spacing and order, mediation retries, rewarded videos and payments, the
-// menu's video button, and a won match left for the menu.
+// menu's video button, a won match left for the menu, and what an advert keeps from the screen
+// behind it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "ads/AdScreens.h"
 #include "ads/AdsManager.h"
 #include "match/GlobalGameManager.h"
+#include "match/PauseManager.h"
 #include "platform/ads/HouseAdNetworks.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -347,6 +349,112 @@ TEST_F(HouseAds, WonMatchLeftForTheMenuShowsAnInterstitialAndPaysTheWin) {
     EXPECT_EQ(h->engine().activeSceneName(), "Menu-c#");
     EXPECT_EQ(GameObject::find("playerMoney")->getComponent<Label>()->text, "60");
     EXPECT_EQ(get("PlayerMoney"), 60);
+}
+
+// An advert over a screen takes every tap: the scene objects behind it, which pick their own
+// taps, see none, whichever advert it is. Closed, the same tap works.
+TEST_F(HouseAds, TapsOnAnAdvertNeverReachTheGiftThePacksOrTheShopBehindIt) {
+    struct Case {
+        const char* scene;
+        const char* object;
+        int balance, after;  // coins before and after the tap that reaches it
+        bool video;          // a rewarded video, or an interstitial
+    };
+    const Case cases[] = {
+        {"Menu-c#", "FreeCoinsButton", 100, 110, true},
+        {"BuyCoinPack-c#", "coinPack_1", 0, 200, false},
+        {"ShopTeam-c#", "shopTeam-2", 150, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        launch({}, c.scene);
+        answerConsent(true);
+        h->stepSeconds(8.0);
+        // Screens read the balance as they open; the gift is offered on a first start.
+        h->settings().setInt("PlayerMoney", c.balance);
+        h->settings().deleteKey("lastPlayTime");
+        h->loadScene(c.scene);
+        h->stepSeconds(1.5);
+        if (c.video) {
+            ads().ShowRewardAd();
+        } else {
+            ads().VerifyShowIntersticialAds();
+            h->stepSeconds(2.1);
+        }
+        ASSERT_TRUE(advertUp());
+        GameObject* target = GameObject::find(c.object);
+        ASSERT_NE(target, nullptr);
+        const glm::vec2 at = h->screenOf(target->transform().position());
+        h->tap(at);
+        h->pointerDown(at);  // a press before the countdown ends, let go as it does
+        h->step();
+        EXPECT_EQ(get("PlayerMoney"), c.balance) << "paid behind the advert";
+        ASSERT_TRUE(h->stepUntil([&] { return screens().secondsLeft() <= 0.0; }, 60 * 30));
+        h->pointerUp(at);
+        h->step();
+        EXPECT_EQ(get("PlayerMoney"), c.balance) << "paid behind the advert";
+        tapClose();
+        ASSERT_FALSE(advertUp());
+        const int closing = get("PlayerMoney");  // a watched video has paid its own 20
+        h->tap(at);
+        EXPECT_EQ(get("PlayerMoney"), closing + c.after - c.balance) << "the tap once the advert has gone";
+        h.reset();
+    }
+}
+
+// A tap on PAUSE or the P key while an interstitial covers the match does nothing: the match
+// behind stands still under the advert and runs on after it, unpaused.
+TEST_F(HouseAds, NeitherATapNorAKeyPausesTheMatchBehindAnInterstitial) {
+    launch({}, "Menu-c#");
+    answerConsent(true);
+    h->stepSeconds(8.0);
+    h->loadScene("Game-c#");
+    h->stepSeconds(2.0);
+    auto* pause = GameObject::findIncludingInactive("PauseManager")->getComponent<PauseManager>();
+    GameObject* pauseButton = GameObject::find("PauseBtn");
+    ASSERT_NE(pauseButton, nullptr);
+    const glm::vec2 at = h->screenOf(pauseButton->transform().position());
+    ads().VerifyShowIntersticialAds();
+    h->stepSeconds(2.1);
+    ASSERT_TRUE(advertUp());
+    h->tap(at);
+    h->pressKey(Key::P);
+    h->pressKey(Key::Escape);
+    EXPECT_FALSE(pause->isPaused);
+    EXPECT_FALSE(GameObject::findIncludingInactive("pausePlane")->activeInHierarchy());
+    watchToEnd();
+    const double clock = Time::time();
+    h->stepSeconds(1.0);
+    EXPECT_FALSE(pause->isPaused);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_GT(Time::time(), clock + 0.9) << "the match runs on";
+
+    h->tap(at);  // with the advert gone the button pauses, and RESUME resumes, as ever
+    EXPECT_TRUE(pause->isPaused);
+    GameObject* resume = nullptr;
+    for (Transform* t : GameObject::findIncludingInactive("pausePlane")->transform().children())
+        if (t->gameObject().name() == "ResumeBtn") resume = &t->gameObject();
+    ASSERT_NE(resume, nullptr);
+    h->tap(h->screenOf(resume->transform().position()));
+    EXPECT_FALSE(pause->isPaused);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+}
+
+// The banner arrives a few seconds after the consent answer: when a match has started in
+// between, it comes hidden, and shows on the pause panel as any banner does.
+TEST_F(HouseAds, ABannerThatArrivesDuringAMatchStaysHidden) {
+    launch({}, "Menu-c#");
+    answerConsent(true);
+    h->loadScene("Game-c#");
+    h->step();
+    ASSERT_EQ(ads().bannerView, nullptr) << "the banner must come after the match started";
+    h->stepSeconds(8.0);
+    ASSERT_NE(ads().bannerView, nullptr);
+    EXPECT_FALSE(screens().bannerVisible());
+    h->pressKey(Key::P);
+    EXPECT_TRUE(screens().bannerVisible());
+    h->pressKey(Key::P);
+    EXPECT_FALSE(screens().bannerVisible());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,102 @@ TEST_F(UITest, HandleInputClaimsThePointerOnlyForPressesThatStartOnAWidget) {
     };
     for (size_t i = 0; i < onButton.size(); ++i) EXPECT_EQ(ui().handleInput(onButton[i].in), onButton[i].owned) << "step " << i;
     EXPECT_EQ(clicks, 0);
+}
+
+// What the game reads through Input once the widgets on top have had their share.
+TEST_F(UITest, TheGameReadsNoTapThatLandsOnAWidget) {
+    int clicks = 0;
+    button("b", {0, 0}, clicks);
+    const glm::vec2 world{400, 200}, onButton{0, 0};
+    auto touch = [&](InputEvent::Type type, int finger, glm::vec2 canvas) {
+        script().push(InputEvent{type, finger, window(canvas), {}});
+    };
+    using T = InputEvent::Type;
+    struct Step {
+        const char* what;
+        std::function<void()> events;
+        bool down, held, up;
+        int touches;
+    };
+    const std::vector<Step> steps = {
+        {"a press on the world", [&] { push(T::PointerDown, world); }, true, true, false, 0},
+        {"and its release", [&] { push(T::PointerUp, world); }, false, false, true, 0},
+        {"a press on the button", [&] { push(T::PointerDown, onButton); }, false, false, false, 0},
+        {"dragged off it", [&] { push(T::PointerMove, world); }, false, false, false, 0},
+        {"released on the world", [&] { push(T::PointerUp, world); }, false, false, false, 0},
+        {"a world press", [&] { push(T::PointerDown, world); }, true, true, false, 0},
+        {"released on the button", [&] { push(T::PointerUp, onButton); }, false, false, false, 0},
+        {"a tap in one frame on the button", [&] { push(T::PointerDown, onButton); push(T::PointerUp, onButton); },
+         false, false, false, 0},
+        {"fingers on the button and on the world", [&] { touch(T::TouchDown, 5, onButton); touch(T::TouchDown, 6, world); },
+         false, false, false, 1},
+        {"the button's finger moves onto the world", [&] { touch(T::TouchMove, 5, world); }, false, false, false, 1},
+        {"it lifts there; the other lifts over the button",
+         [&] { touch(T::TouchUp, 5, world); touch(T::TouchUp, 6, onButton); }, false, false, false, 0},
+        {"a finger tap on the world", [&] { touch(T::TouchDown, 7, world); }, true, true, false, 1},
+        {"lifted", [&] { touch(T::TouchUp, 7, world); }, false, false, true, 1},
+    };
+    for (const Step& st : steps) {
+        st.events();
+        frame();
+        EXPECT_EQ(Input::getMouseButtonDown(0), st.down) << st.what;
+        EXPECT_EQ(Input::getMouseButton(0), st.held) << st.what;
+        EXPECT_EQ(Input::getMouseButtonUp(0), st.up) << st.what;
+        EXPECT_EQ(Input::touchCount(), st.touches) << st.what;
+    }
+    EXPECT_EQ(clicks, 1) << "the widgets still get theirs";
+}
+
+TEST_F(UITest, KeysAreTheTextFieldsOrTheModalWidgetsWhileTheyHaveTheKeyboard) {
+    auto& field = object("field", {0, -200}).addComponent<TextInputField>();
+    field.size = {400, 60};
+    auto down = [&](int k) { script().push(InputEvent{InputEvent::Type::KeyDown, k, {}, {}}); };
+    auto up = [&](int k) { script().push(InputEvent{InputEvent::Type::KeyUp, k, {}, {}}); };
+
+    down(Key::P);
+    frame();
+    EXPECT_TRUE(Input::getKeyDown(Key::P));
+    up(Key::P);
+    frame();
+    EXPECT_TRUE(Input::getKeyUp(Key::P));
+
+    tap({0, -200});
+    ASSERT_TRUE(field.isFocused());
+    down(Key::Space);
+    type(" ");
+    frame();
+    EXPECT_EQ(field.text, " ");
+    EXPECT_FALSE(Input::getKeyDown(Key::Space));
+    EXPECT_FALSE(Input::getKey(Key::Space));
+    EXPECT_EQ(Input::inputString(), "");
+    down(Key::Escape);  // puts the keyboard away
+    frame();
+    EXPECT_FALSE(field.isFocused());
+    EXPECT_FALSE(Input::getKeyDown(Key::Escape));
+    up(Key::Space);  // released after the edit: still the field's press
+    up(Key::Escape);
+    frame();
+    EXPECT_FALSE(Input::getKeyUp(Key::Space));
+    EXPECT_FALSE(Input::getKeyUp(Key::Escape));
+    down(Key::Escape);
+    frame();
+    EXPECT_TRUE(Input::getKeyDown(Key::Escape)) << "the game has the keys again";
+    up(Key::Escape);
+    frame();
+
+    Image& advert = object("advert", {0, 0}).addComponent<Image>();
+    advert.size = {1280, 720};
+    advert.modal = true;
+    down(Key::P);
+    frame();
+    EXPECT_FALSE(Input::getKeyDown(Key::P));
+    advert.gameObject().setActive(false);
+    up(Key::P);
+    frame();
+    EXPECT_FALSE(Input::getKeyUp(Key::P));
+    down(Key::P);
+    frame();
+    EXPECT_TRUE(Input::getKeyDown(Key::P));
 }
 
 // ---- geometry ----

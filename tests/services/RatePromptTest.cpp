@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "ads/AdsManager.h"
+#include "menus/QuitManager.h"
 #include "platform/services/Log.h"
 #include "platform/services/Mail.h"
 #include "platform/ui/Button.h"
@@ -338,6 +339,40 @@ TEST_F(Feedback, SendShowsProgressKeepsDrawingAndClosesOnceTheMailHasGone) {
     EXPECT_EQ(run.analytics().count("rate_type"), 1u);  // "Rated and close" only when asked
     run.stepSeconds(0.55);
     for (const char* name : kSix) EXPECT_TRUE(named(name)->getComponent<Button>()->interactable) << name;
+}
+
+// Keys typed into the form are the form's: spaces in a message never count as the menu's back
+// key, and Escape puts the keyboard away before it means anything to the menu.
+TEST_F(Feedback, TypingNeverReachesTheMenusBackKey) {
+    reachTheForm(h, 2);
+    auto* quit = named("QuitManager")->getComponent<QuitManager>();
+    auto* field = named("UserMessageField")->getComponent<TextInputField>();
+    h.tap(h.screenOfCanvas(field->canvasCenter()));
+    ASSERT_TRUE(field->isFocused());
+    auto space = [&] {  // as a keyboard sends it: the key and the typed character
+        h.keyDown(Key::Space);
+        h.typeText(" ");
+        h.step();
+        h.keyUp(Key::Space);
+        h.step();
+    };
+    h.typeText("Good");
+    h.step();
+    space();
+    h.stepSeconds(0.5);
+    space();
+    EXPECT_FALSE(h.engine().quitRequested());
+    EXPECT_FALSE(quit->isQuiting);
+    EXPECT_EQ(field->text, "Good  ");
+
+    h.pressKey(Key::Escape);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_FALSE(quit->isQuiting);
+    EXPECT_TRUE(shown("FeedbackPanel"));
+    EXPECT_EQ(field->text, "Good  ");
+    h.pressKey(Key::Escape);  // the edit over, the menu has its key again
+    h.pressKey(Key::Escape);
+    EXPECT_TRUE(h.engine().quitRequested());
 }
 
 TEST_F(Feedback, AFailedSendSaysSoAndKeepsTheTextForAnotherTry) {
