@@ -44,6 +44,9 @@ void ShopController::update() {
         return;
     }
     auto* item = hit->getComponent<ShopItemProperties>();
+    // Coins may have come in while the screen was open (a video watched over it): the stored
+    // balance decides, not the one read when the screen opened.
+    availableMoney = Wallet::spendable(Engine::current().settings());
     // Too dear: the tap is ignored, without a word.
     if (!item || !item->clickable() || availableMoney < item->itemPrice) return;
     startSequence(animateButton(hit));
@@ -54,7 +57,7 @@ void ShopController::update() {
 
 void ShopController::BuyItem() {
     SettingsStore& store = Engine::current().settings();
-    int balance = availableMoney;
+    int balance = Wallet::spendable(store);
     if (!Wallet::buy(store, balance, currentItemPrice, currentItemName)) return;
     availableMoney = balance;
     ++purchases_;

@@ -104,6 +104,21 @@ TEST_F(Shop, ABoughtTeamStaysOwnedAndIsUnlockedOnTheConfigurationScreen) {
     EXPECT_TRUE(shown("StartBtn"));
 }
 
+TEST_F(Shop, CoinsPaidWhileAShopIsOpenAreKeptByTheNextPurchase) {
+    // 100 coins on opening: team 2 (150) is too dear until a payment lands while the shop is up.
+    for (const char* scene : {"ShopTeam-c#", "ShopFormation-c#"}) {
+        SCOPED_TRACE(scene);
+        h.settings().deleteAll();
+        set("PlayerMoney", 100);
+        openScene(scene);
+        const std::string item = std::string(scene) == "ShopTeam-c#" ? "shopTeam-2" : "shopFormation-2";
+        set("PlayerMoney", 100 + 120);  // e.g. a rewarded video paid over the shop
+        tapObject(item);
+        EXPECT_EQ(get(item, 0), 1);
+        EXPECT_EQ(get("PlayerMoney"), 220 - priceOf(item)) << "the payment is not lost";
+    }
+}
+
 TEST_F(Shop, FormationTwoSendsItsOwnEventThenAnyItem) {
     set("PlayerMoney", 500);
     openScene("ShopFormation-c#");
