@@ -70,6 +70,12 @@ void catchStopSignals() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A parent may have left them blocked (the mask survives exec); one sent already arrives now.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 using SteadyClock = std::chrono::steady_clock;
@@ -188,6 +194,17 @@ int runGame(const Options& o) {
     const std::filesystem::path dataDir = o.dataDir.empty() ? defaultDataDir() : std::filesystem::path(o.dataDir);
     if (auto err = prepareDataDir(dataDir)) {
         fail(*err);
+        return 1;
+    }
+    // Held for the whole run: a second game on the same folder would spend the same coins twice.
+    const DataDirLock folderLock(dataDir);
+    if (!folderLock.notice().empty()) fail(folderLock.notice());
+    if (folderLock.state() == DataDirLock::State::InUse) {
+        fail("Flickball is already running with this data folder.");
+        return 1;
+    }
+    if (folderLock.state() == DataDirLock::State::Failed) {
+        fail(folderLock.error());
         return 1;
     }
     // Moved-aside files and unsaved progress are news for the player, not diagnostics.
@@ -355,7 +372,9 @@ int runGame(const Options& o) {
     long framesRun = 0;
     double sinceFinish = -1.0;  // seconds since a bot match ended; negative while it runs
     SteadyClock::time_point last = SteadyClock::now();
-    while (!stopSignal && !engine.quitRequested() && (!o.frames || framesRun < *o.frames)) {
+    // A run stopped before its first frame still draws that one frame when it owes a screenshot.
+    auto stopped = [&] { return stopSignal && (o.screenshot.empty() || framesRun > 0); };
+    while (!stopped() && !engine.quitRequested() && (!o.frames || framesRun < *o.frames)) {
         if (replaySource && replaySource->finished()) break;
         double dt = kFixedFrame;
         if (replaySource) {

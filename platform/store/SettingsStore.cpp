@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
@@ -32,12 +34,23 @@ std::function<void(std::string_view)>& noticeSink() {
     return sink;
 }
 
-void notice(std::string_view line) {
+// A notice is one line; a cause that came with line breaks (a trigger's message) is joined up.
+void notice(std::string_view text) {
+    std::string line(text);
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
     if (noticeSink())
         noticeSink()(line);
     else
         Log::warning(line);
 }
+
+// A write the disk had no room for. The store then starts from what the file holds and plays on
+// from memory instead of refusing to start.
+struct OutOfSpace : std::runtime_error {
+    OutOfSpace(const std::string& what, std::string why) : std::runtime_error(what), cause(std::move(why)) {}
+    std::string cause;  // "the disk is full"
+};
 
 // A file whose length disagrees with its own header lost its end (SQLite would read the
 // missing bytes as zeros and pass its checks). Empty when the length is consistent.
@@ -69,6 +82,20 @@ bool pathTaken(const std::string& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
+// The game writes only files of its own in its own folder: through a link, SQLite would create or
+// change files elsewhere. Names the first link among the store's files; empty when there is none.
+std::string linkProblem(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string p = path + suffix;
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) continue;
+        const fs::path target = fs::read_symlink(p, ec);
+        return fs::path(p).filename().string() + " is a link to " + target.string() +
+               ", and the game keeps its files in its own folder";
+    }
+    return {};
+}
+
 // Static: the text outlives the step that uses it. A std::string's data() is never null, which
 // matters because a null pointer would bind SQL NULL instead of "".
 int bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
@@ -79,15 +106,56 @@ int bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
 
 SettingsStore::SettingsStore(std::string path, SettingsSync sync) : path_(std::move(path)), sync_(sync) {
     if (path_.empty()) throw std::runtime_error("the settings file path is empty");
-    std::string damage = path_ == kInMemory ? std::string() : lengthProblem(path_);
+    try {
+        openOrStartFresh();
+    } catch (const OutOfSpace& e) {
+        startWithoutSpace(e.cause);
+    }
+}
+
+void SettingsStore::openOrStartFresh() {
+    std::string damage;
+    if (path_ != kInMemory) damage = linkProblem(path_);
+    if (damage.empty() && path_ != kInMemory) damage = lengthProblem(path_);
     if (damage.empty() && openConnection(true, damage) == OpenResult::Ok) return;
 
     const std::string aside = moveAside();
+    const std::string movedAside = "settings file " + path_ + " cannot be used (" + damage + "); moved it to " +
+                                   aside + " and started with fresh settings";
     std::string again;
-    if (openConnection(true, again) == OpenResult::Damaged)
+    OpenResult fresh = OpenResult::Ok;
+    try {
+        fresh = openConnection(true, again);
+    } catch (const OutOfSpace&) {
+        notice(movedAside);
+        throw;
+    }
+    if (fresh == OpenResult::Damaged)
         throw std::runtime_error("cannot create a fresh settings file " + path_ + ": " + again);
-    notice("settings file " + path_ + " cannot be used (" + damage + "); moved it to " + aside +
-           " and started with fresh settings");
+    notice(movedAside);
+}
+
+void SettingsStore::startWithoutSpace(const std::string& cause) {
+    closeConnection(false);
+    // SQLite's shared-memory file needs room to grow; held in this process's memory instead, the
+    // file is read (and later written) with no other file made beside it.
+    exclusive_ = true;
+    values_.clear();
+    if (pathTaken(path_)) {
+        std::string damage;
+        if (openConnection(true, damage, false) == OpenResult::Damaged) {
+            const std::string aside = moveAside();
+            notice("settings file " + path_ + " cannot be used (" + damage + "); moved it to " + aside +
+                   " and started with fresh settings");
+        } else {
+            // The failed attempt left SQLite's shared-memory file behind. No one can be using it
+            // while this connection holds the database alone, which is when SQLite removes it too.
+            std::error_code ec;
+            if (fs::is_regular_file(fs::symlink_status(path_ + "-shm", ec))) fs::remove(path_ + "-shm", ec);
+        }
+        closeConnection(false);
+    }
+    refused(cause);
 }
 
 void SettingsStore::setNoticeSink(std::function<void(std::string_view)> sink) { noticeSink() = std::move(sink); }
@@ -198,31 +266,63 @@ void SettingsStore::rollbackTo(size_t opMark, size_t undoMark) {
 
 // Memory already holds `ops`; this brings the file level with it.
 void SettingsStore::persist(std::span<const Op> ops) {
-    // After a refusal the file may lack earlier writes too, so it gets everything.
-    int rc = problem_.empty() ? runOps(ops) : saveEverything();
+    // After a refusal the file also lacks earlier writes: they go with these.
+    const bool behind = !problem_.empty();
+    if (behind) noteBehind(ops);
+    int rc = behind ? saveBehind() : runOps(ops);
     if (isDamage(rc) && path_ != kInMemory) {
         try {
             rc = recoverDuringUse(sqlite3_errstr(rc));
         } catch (const std::exception& e) {
+            noteAllBehind();
             refused(e.what());
             return;
         }
+        if (rc != SQLITE_OK) noteAllBehind();  // the fresh file holds nothing yet
     }
     if (rc != SQLITE_OK) {
+        if (!behind) noteBehind(ops);
         refused(failure_);
         return;
     }
-    if (!problem_.empty()) notice("settings are saved again to " + path_);
+    if (behind) notice("settings are saved again to " + path_);
     problem_.clear();
+    behindClear_ = false;
+    behindKeys_.clear();
 }
 
-int SettingsStore::saveEverything() {
+void SettingsStore::noteBehind(std::span<const Op> ops) {
+    for (const Op& op : ops) {
+        if (op.kind == Op::Kind::Clear) {
+            behindClear_ = true;
+            behindKeys_.clear();
+        } else {
+            behindKeys_.insert(op.key);
+        }
+    }
+}
+
+void SettingsStore::noteAllBehind() {
+    behindClear_ = true;
+    behindKeys_.clear();
+    for (const auto& entry : values_) behindKeys_.insert(entry.first);
+}
+
+// Only what changed since the last save: rows memory never loaded (another type, a number past
+// 32 bits) stay in the file as they are.
+int SettingsStore::saveBehind() {
     if (db_ == nullptr && !reopenForRetry()) return SQLITE_CANTOPEN;
-    std::vector<Op> all;
-    all.reserve(values_.size() + 1);
-    all.push_back(Op{Op::Kind::Clear, {}, 0});
-    for (const auto& [key, value] : values_) all.push_back(Op{Op::Kind::Put, key, value});
-    return runOps(all);
+    std::vector<Op> ops;
+    ops.reserve(behindKeys_.size() + 1);
+    if (behindClear_) ops.push_back(Op{Op::Kind::Clear, {}, 0});
+    for (const std::string& key : behindKeys_) {
+        const auto it = values_.find(key);
+        if (it != values_.end())
+            ops.push_back(Op{Op::Kind::Put, key, it->second});
+        else
+            ops.push_back(Op{Op::Kind::Erase, key, 0});
+    }
+    return ops.empty() ? SQLITE_OK : runOps(ops);
 }
 
 bool SettingsStore::reopenForRetry() {
@@ -243,6 +343,11 @@ void SettingsStore::refused(const std::string& cause) {
     if (first)
         notice("progress cannot be saved (" + problem_ + ", " + path_ +
                "); the game goes on and tries again at the next change");
+}
+
+bool SettingsStore::noSpace(int rc) const {
+    const int err = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+    return (rc & 0xff) == SQLITE_FULL || err == ENOSPC || err == EDQUOT;
 }
 
 std::string SettingsStore::describe(int rc) const {
@@ -359,20 +464,27 @@ SettingsStore::OpenResult SettingsStore::damaged(std::string& damage, std::strin
 
 void SettingsStore::failOpen(const std::string& what, int rc) {
     const std::string detail = describe(rc);
+    const bool full = noSpace(rc);
     closeConnection(false);
+    if (full) throw OutOfSpace(what + " " + path_ + ": " + detail, detail);
     throw std::runtime_error(what + " " + path_ + ": " + detail);
 }
 
-SettingsStore::OpenResult SettingsStore::openConnection(bool loadValues, std::string& damage) {
+SettingsStore::OpenResult SettingsStore::openConnection(bool loadValues, std::string& damage, bool setUp) {
     const bool inMemory = path_ == kInMemory;
     // This SQLite reads "file:..." names as URIs; "./" keeps a relative path a plain file name.
     const std::string file = (!inMemory && path_.rfind("file:", 0) == 0) ? "./" + path_ : path_;
-    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (setUp ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) failOpen("cannot open the settings file", rc);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 2000);
     if (sqlite3_db_readonly(db_, "main") == 1) failOpen("cannot write the settings file", SQLITE_READONLY);
+    // Before the first read, or SQLite makes its shared-memory file anyway.
+    if (exclusive_ && !inMemory) {
+        rc = query("PRAGMA locking_mode=EXCLUSIVE", nullptr);
+        if (rc != SQLITE_OK) failOpen("cannot prepare the settings file", rc);
+    }
 
     bool fresh = false;  // a new file, with nothing of ours in it yet
     if (!inMemory) {
@@ -380,7 +492,16 @@ SettingsStore::OpenResult SettingsStore::openConnection(bool loadValues, std::st
         rc = query("PRAGMA quick_check", &check);
         if (isDamage(rc)) return damaged(damage, sqlite3_errstr(rc));
         if (rc != SQLITE_OK) failOpen("cannot read the settings file", rc);
-        if (check != "ok") return damaged(damage, "integrity check: " + check);
+        if (check != "ok") {
+            // SQLite's findings run to many lines: they are for the log, the player gets one.
+            size_t start = 0;
+            while (start < check.size()) {
+                const size_t end = std::min(check.find('\n', start), check.size());
+                Log::warning("integrity check of " + path_ + ": " + check.substr(start, end - start));
+                start = end + 1;
+            }
+            return damaged(damage, "it fails SQLite's integrity check; details with --log");
+        }
 
         // Checked before anything is written, so a file that is not ours keeps its bytes.
         std::string tables, objects, version;
@@ -399,6 +520,12 @@ SettingsStore::OpenResult SettingsStore::openConnection(bool loadValues, std::st
         if (tables != "0" && prepareStatements() != SQLITE_OK)
             return damaged(damage, std::string("no usable settings table: ") + sqlite3_errmsg(db_));
         fileFormat_ = static_cast<int>(format);
+
+        // Read without writing: no room on the disk (see startWithoutSpace).
+        if (!setUp) {
+            if (tables == "0" || !loadValues) return OpenResult::Ok;
+            return loadAll(damage);
+        }
 
         // A new file holds nothing yet: it is set up without waiting for the disk (about six
         // flushes), and a power cut in that moment leaves at worst a file moved aside, with
@@ -440,9 +567,13 @@ SettingsStore::OpenResult SettingsStore::openConnection(bool loadValues, std::st
     }
 
     if (!loadValues) return OpenResult::Ok;
+    return loadAll(damage);
+}
+
+SettingsStore::OpenResult SettingsStore::loadAll(std::string& damage) {
     values_.clear();
     sqlite3_stmt* select = nullptr;
-    rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &select, nullptr);
+    int rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &select, nullptr);
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
             const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
@@ -457,7 +588,8 @@ SettingsStore::OpenResult SettingsStore::openConnection(bool loadValues, std::st
                 values_.insert_or_assign(std::move(k),
                                          std::string(text, static_cast<size_t>(sqlite3_column_bytes(select, 1))));
             }
-            // Other types were not written by this store: they read as absent.
+            // Other types were not written by this store: they read as absent, and their rows
+            // stay as they are until the key is written or deleted.
         }
         sqlite3_finalize(select);
         if (rc == SQLITE_DONE) rc = SQLITE_OK;

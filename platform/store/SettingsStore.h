@@ -2,13 +2,17 @@
 // Persistent settings: integers and strings by key, kept in one SQLite file.
 // Reads come from memory; each write is committed before it returns. A damaged,
 // foreign or newer file is moved aside (never deleted) and the game goes on with a
-// fresh store. A write the disk refuses (full disk, a file that rejects it) never
-// ends the game: memory keeps the new value, one notice says progress cannot be
-// saved, and every later write tries again to bring the file up to date.
+// fresh store, and so is a link in place of the file or of SQLite's files beside it
+// (the game writes only files of its own, in its own folder). A write the disk refuses
+// (full disk, a file that rejects it) never ends the game: memory keeps the new value,
+// one notice says progress cannot be saved, and every later write tries again to bring
+// the file up to date. A disk already full at the start is the same: the store starts
+// from what the file holds. Rows it cannot read as an int or a string are left alone.
 // One store is used from one thread.
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,7 +37,8 @@ public:
     static constexpr char kInMemory[] = ":memory:";
 
     /// Opens or creates the store at `path` (its folder must exist). Throws std::runtime_error when the
-    /// file cannot be opened or written (e.g. an unwritable folder); a damaged file is moved aside instead.
+    /// file cannot be opened or written (e.g. an unwritable folder); a damaged file is moved aside instead,
+    /// and on a full disk the store starts from the file's values with saving() false.
     explicit SettingsStore(std::string path, SettingsSync sync = SettingsSync::Normal);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
@@ -96,16 +101,23 @@ private:
     };
     enum class OpenResult { Ok, Damaged };
 
-    OpenResult openConnection(bool loadValues, std::string& damage);
+    void openOrStartFresh();
+    void startWithoutSpace(const std::string& cause);
+    // setUp false: read only, making and writing nothing (no room on the disk).
+    OpenResult openConnection(bool loadValues, std::string& damage, bool setUp = true);
+    OpenResult loadAll(std::string& damage);
     bool reopenForRetry();
     void refused(const std::string& cause);
     std::string describe(int rc) const;
+    bool noSpace(int rc) const;
     void closeConnection(bool damaged);
     std::string moveAside();
     int recoverDuringUse(const std::string& reason);
     void write(Op op);
     void persist(std::span<const Op> ops);
-    int saveEverything();
+    void noteBehind(std::span<const Op> ops);
+    void noteAllBehind();
+    int saveBehind();
     int runOps(std::span<const Op> ops);
     int runOp(const Op& op);
     int exec(sqlite3_stmt* stmt);
@@ -133,6 +145,10 @@ private:
     std::vector<Undo> undo_;   // how to put memory back if a body throws
     std::string problem_;      // why the file is behind memory; empty when it is up to date
     std::string failure_;      // cause of the last refused statement
+    // What the file lacks while saving fails: a deleteAll, then these keys' values (or absence).
+    bool behindClear_ = false;
+    std::set<std::string, std::less<>> behindKeys_;
+    bool exclusive_ = false;   // the write-ahead log's index kept in memory: the disk had no room for its file
     int fileFormat_ = 0;       // user_version found when the file was opened
 };
 

@@ -3,12 +3,21 @@
 
 #include <SDL2/SDL_image.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "platform/store/SettingsStore.h"
 #include "tests/support/Program.h"
+#include "tests/support/SmallDisk.h"
 
 namespace fs = std::filesystem;
 
@@ -132,8 +141,8 @@ TEST_F(Program, AStopSignalEndsTheRunCleanly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The program starts, gets the signal two seconds in, and must be gone well before the kill.
-        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
-                                "timeout -s KILL 60 sh -c '" + std::string(FLICKBALL_BINARY) + " " + c.args + " " +
+        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                                leakSuppressionEnv() + " timeout -s KILL 60 sh -c '" + std::string(FLICKBALL_BINARY) + " " + c.args + " " +
                                 data() + " 2>" + (dir_ / "err.txt").string() +
                                 " & p=$!; sleep 2; kill -" + c.signal + " $p; wait $p'";
         std::string out;
@@ -209,6 +218,124 @@ TEST_F(Program, DamagedSettingsFileIsMovedAsideAndTheGameStarts) {
     for (auto& e : fs::directory_iterator(dir_ / "data"))
         if (e.path().filename().string().find("settings.db.damaged-") == 0) ++aside;
     EXPECT_EQ(aside, 1);
+}
+
+TEST_F(Program, AStopBeforeTheFirstFrameStillLeavesItsScreenshot) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+    };
+    const Case cases[] = {
+        {"headless", {"--headless"}, {}},
+        {"windowed", {}, {"SDL_VIDEODRIVER=dummy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path png = dir_ / (std::string(c.name) + ".png");
+        const fs::path out = dir_ / (std::string(c.name) + ".txt");
+        std::vector<std::string> args = c.args;
+        for (const std::string& a : {std::string("--frames"), std::string("600"), std::string("--screenshot"), png.string(),
+                                     std::string("--data-dir"), (dir_ / "data").string()})
+            args.push_back(a);
+        // SIGTERM is sent before the program starts: blocked, it waits across exec and arrives the
+        // moment the game takes stop signals, before anything is drawn.
+        BackgroundProgram game(args, c.env, out, [] {
+            sigset_t term;
+            sigemptyset(&term);
+            sigaddset(&term, SIGTERM);
+            sigprocmask(SIG_BLOCK, &term, nullptr);
+            raise(SIGTERM);
+        });
+        EXPECT_EQ(game.wait(60), 128 + SIGTERM) << slurp(out);
+        const std::string said = slurp(out);
+        EXPECT_NE(said.find("stopped by SIGTERM"), std::string::npos) << said;
+        EXPECT_NE(said.find("scene=Loading\n"), std::string::npos) << said;
+        SDL_Surface* s = IMG_Load(png.string().c_str());
+        ASSERT_NE(s, nullptr) << "no screenshot: " << said;
+        EXPECT_EQ(s->w, 1280);
+        SDL_FreeSurface(s);
+    }
+}
+
+TEST_F(Program, ASecondGameOnTheSameDataFolderIsRefusedWhileTheFirstRuns) {
+    const fs::path folder = dir_ / "data";
+    {
+        BackgroundProgram first({"--headless", "--frames", "100000000", "--scene", "Sandbox", "--data-dir", folder.string()},
+                                {}, dir_ / "first.txt");
+        // The folder is taken before the settings file is opened.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(folder / "settings.db") && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(fs::exists(folder / "settings.db")) << slurp(dir_ / "first.txt");
+
+        const ProgramRun second = runProgram("--headless --frames 1 --set Second=1 " + data(), "", dir_ / "second.txt");
+        EXPECT_EQ(second.code, 1) << second.err;
+        EXPECT_NE(second.err.find("Flickball is already running with this data folder."), std::string::npos) << second.err;
+        EXPECT_EQ(second.out, "");  // no closing line: it never ran
+        // Killed outright, it leaves its lock file behind; the kernel has let go of the lock.
+        first.kill();
+    }
+    const ProgramRun third = runProgram("--headless --frames 1 --set Third=3 " + data());
+    EXPECT_EQ(third.code, 0) << third.out;
+    fb::SettingsStore store((folder / "settings.db").string());
+    EXPECT_FALSE(store.hasKey("Second"));
+    EXPECT_EQ(store.getInt("Third"), 3);
+}
+
+TEST_F(Program, AFullDiskAtTheStartPlaysOnFromTheSettingsFile) {
+    const SmallDisk disk(dir_ / "small", 512);
+    if (!disk.mounted()) GTEST_SKIP() << disk.kSkip;
+    const std::string folder = "--data-dir " + (dir_ / "small" / "data").string();
+    ASSERT_EQ(run("--headless --frames 1 " + folder).code, 0);
+    disk.fill();
+    const ProgramRun r = runProgram("--headless --frames 60 --scene Menu-c# " + folder, "", dir_ / "err.txt");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lastLine(r.out), "scene=Menu-c#");
+    EXPECT_NE(r.err.find("progress cannot be saved (the disk is full"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "small" / "data" / "settings.db-shm"));
+}
+
+TEST_F(Program, AWindowedRunOnAnXServerEndsWithExitCodeZero) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps installs it)";
+    // SDL's X11 driver opens D-Bus, whose library keeps a buffer to the end: not a leak of ours.
+    const ProgramRun r = run("--frames 30 " + data(), "xvfb-run -a -s '-screen 0 1280x720x24'");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(lastLine(r.out), "scene=Loading") << r.out;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Freed nowhere, and out of reach once its thread has ended (a live stack or register would hold it).
+void leakFromAThread() {
+    std::thread([] {
+        void* volatile block = std::malloc(4321);
+        static_cast<char*>(block)[0] = 1;
+    }).join();
+}
+#endif
+
+TEST(LeakSuppressions, ALeakOfOursIsStillReported) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "only the sanitizer build looks for leaks";
+#else
+    // The sanitizer reads its options when a process starts: the child is this program run anew.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* old = std::getenv("LSAN_OPTIONS");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("LSAN_OPTIONS", (std::string("suppressions=") + FLICKBALL_LSAN_SUPPRESSIONS).c_str(), 1);
+    EXPECT_EXIT(
+        {
+            leakFromAThread();
+            __lsan_do_leak_check();
+            std::_Exit(0);
+        },
+        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "4321 byte\\(s\\) in 1 object");
+    if (saved)
+        setenv("LSAN_OPTIONS", saved->c_str(), 1);
+    else
+        unsetenv("LSAN_OPTIONS");
+#endif
 }
 
 }  // namespace

@@ -388,3 +388,31 @@ TEST_F(DataDirTest, PrepareReportsReadOnlyFolder) {
     EXPECT_NE(denied->find(locked.string()), std::string::npos) << *denied;
     EXPECT_NE(denied->find("ermission"), std::string::npos) << *denied;
 }
+
+TEST_F(DataDirTest, TheLockIsOneHoldersAndALinkInItsPlaceIsMovedAside) {
+    const fs::path dir = tmp_ / "flickball";
+    fs::create_directories(dir);
+    {
+        const fb::DataDirLock first(dir);
+        EXPECT_EQ(first.state(), fb::DataDirLock::State::Held);
+        EXPECT_EQ(first.notice(), "");
+        // flock belongs to the open file, so a second taker in this process is refused as another would be.
+        EXPECT_EQ(fb::DataDirLock(dir).state(), fb::DataDirLock::State::InUse);
+    }
+    EXPECT_EQ(fb::DataDirLock(dir).state(), fb::DataDirLock::State::Held) << "let go with its holder";
+
+    // Through a dangling link the lock file would be made outside the folder.
+    const fs::path lockFile = dir / fb::DataDirLock::kFileName;
+    fs::remove(lockFile);
+    const fs::path target = tmp_ / "elsewhere" / "lock";
+    fs::create_directories(target.parent_path());
+    fs::create_symlink(target, lockFile);
+    const fb::DataDirLock lock(dir);
+    EXPECT_EQ(lock.state(), fb::DataDirLock::State::Held);
+    EXPECT_NE(lock.notice().find("link to " + target.string()), std::string::npos) << lock.notice();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lockFile)));
+    size_t keptLinks = 0;
+    for (const auto& e : fs::directory_iterator(dir)) keptLinks += fs::is_symlink(fs::symlink_status(e.path()));
+    EXPECT_EQ(keptLinks, 1u) << "the link is moved, not deleted";
+}

@@ -9,9 +9,12 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -19,6 +22,7 @@
 
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
+#include "tests/support/SmallDisk.h"
 
 namespace fs = std::filesystem;
 using fb::SettingsStore;
@@ -56,6 +60,44 @@ std::vector<fs::path> filesStartingWith(const fs::path& dir, const std::string& 
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
     return out;
+}
+
+// The lines a player is shown (a file moved aside, progress not saved).
+struct Notices {
+    std::vector<std::string> lines;
+    Notices() {
+        SettingsStore::setNoticeSink([this](std::string_view l) { lines.emplace_back(l); });
+    }
+    ~Notices() { SettingsStore::setNoticeSink(nullptr); }
+    size_t count(std::string_view fragment) const {
+        size_t n = 0;
+        for (const std::string& l : lines) n += l.find(fragment) != std::string::npos;
+        return n;
+    }
+};
+
+// Every row of the file as "type value", by key, read past the store.
+std::map<std::string, std::string> rawRows(const std::string& path) {
+    std::map<std::string, std::string> rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT key, typeof(value), quote(value) FROM settings", -1, &st, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    while (st != nullptr && sqlite3_step(st) == SQLITE_ROW)
+        rows[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+            std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))) + " " +
+            reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+void runSql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
 }
 
 class SettingsStoreFile : public ::testing::Test {
@@ -361,15 +403,16 @@ protected:
     // Opens on the damaged file and checks the whole recovery.
     void expectRecovered(const std::string& original, const std::string& wal = {}) {
         const std::string aside = path_ + ".damaged-20240315-101112";
-        fb::LogCapture log;
+        Notices notices;
         {
             SettingsStore store(path_);
             EXPECT_FALSE(store.hasKey("key1"));
             store.setInt("fresh", 42);
             EXPECT_EQ(store.getInt("fresh"), 42);
         }
-        ASSERT_EQ(log.lines().size(), 1u);
-        EXPECT_TRUE(log.contains(aside)) << log.lines()[0];
+        ASSERT_EQ(notices.lines.size(), 1u);
+        EXPECT_NE(notices.lines[0].find(aside), std::string::npos) << notices.lines[0];
+        EXPECT_EQ(notices.lines[0].find('\n'), std::string::npos) << "one line: " << notices.lines[0];
         ASSERT_TRUE(fs::exists(aside));
         EXPECT_TRUE(readFile(aside) == original) << "moved file lost its bytes";
         if (!wal.empty()) {
@@ -379,7 +422,7 @@ protected:
         // The fresh file is a healthy store.
         SettingsStore again(path_);
         EXPECT_EQ(again.getInt("fresh"), 42);
-        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(notices.lines.size(), 1u);
     }
 
     fb::FakeClock clock_;
@@ -527,14 +570,6 @@ void makeRefusingFile(const std::string& path, const char* sql) {
     sqlite3_close(db);
 }
 
-struct Notices {
-    std::vector<std::string> lines;
-    Notices() {
-        SettingsStore::setNoticeSink([this](std::string_view l) { lines.emplace_back(l); });
-    }
-    ~Notices() { SettingsStore::setNoticeSink(nullptr); }
-};
-
 }  // namespace
 
 TEST_F(SettingsStoreFile, RefusedWriteKeepsMemoryNoticesOnceAndRetries) {
@@ -599,25 +634,14 @@ TEST_F(SettingsStoreFile, RefusedWriteKeepsMemoryNoticesOnceAndRetries) {
 
 TEST_F(SettingsStoreFile, FullDiskIsNamedAndLaterWritesCatchUp) {
     const fs::path mount = dir_ / "small";
-    fs::create_directory(mount);
-    if (geteuid() != 0 || std::system(("mount -t tmpfs -o size=256k tmpfs " + mount.string() + " 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here";
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { [[maybe_unused]] int rc = std::system(("umount " + p.string()).c_str()); }
-    } unmount{mount};
+    const fb::test::SmallDisk disk(mount, 256);
+    if (!disk.mounted()) GTEST_SKIP() << disk.kSkip;
     const std::string path = (mount / "settings.db").string();
     Notices notices;
     {
         SettingsStore store(path);
         store.setInt("PlayerWins", 5);
-        // Fill the rest of the disk.
-        {
-            std::ofstream fill(mount / "filler", std::ios::binary);
-            const std::string block(4096, 'x');
-            while (fill.write(block.data(), block.size())) {
-            }
-        }
+        disk.fill();
         for (int i = 0; i < 40 && store.saving(); ++i) store.setString(numbered("key", i), std::string(2000, 'v'));
         EXPECT_FALSE(store.saving());
         store.addInt("PlayerWins", 1);
@@ -625,7 +649,7 @@ TEST_F(SettingsStoreFile, FullDiskIsNamedAndLaterWritesCatchUp) {
         ASSERT_EQ(notices.lines.size(), 1u);
         EXPECT_NE(notices.lines[0].find("the disk is full"), std::string::npos) << notices.lines[0];
 
-        fs::remove(mount / "filler");
+        disk.empty();
         store.setInt("PlayerMoney", 20);
         EXPECT_TRUE(store.saving());
     }
@@ -683,4 +707,178 @@ TEST_F(SettingsStoreDamage, ForeignNewerAndShortFilesAreMovedAsideUntouched) {
         writeFile(path_, c.bytes);
         expectRecovered(c.bytes);
     }
+}
+
+TEST_F(SettingsStoreFile, AFullDiskAtTheStartPlaysOnFromTheFileAndSavesOnceThereIsRoom) {
+    const fs::path mount = dir_ / "small";
+    const fb::test::SmallDisk disk(mount, 256);
+    if (!disk.mounted()) GTEST_SKIP() << disk.kSkip;
+    const std::string path = (mount / "settings.db").string();
+    // SQLite's shared-memory file needs 32 KiB: any less and it cannot be made.
+    for (const int freeKib : {0, 12, 28}) {
+        SCOPED_TRACE(std::to_string(freeKib) + " KiB free");
+        for (const auto& e : fs::directory_iterator(mount)) fs::remove_all(e.path());
+        {
+            SettingsStore store(path);
+            store.setInt("PlayerMoney", 500);
+            store.setString("Name", "Ann");
+        }
+        runSql(path, "INSERT INTO settings VALUES('Big', 5000000000)");
+        disk.fill(freeKib);
+        Notices notices;
+        {
+            std::optional<SettingsStore> store;
+            ASSERT_NO_THROW(store.emplace(path));
+            EXPECT_EQ(store->getInt("PlayerMoney"), 500);
+            EXPECT_EQ(store->getString("Name"), "Ann");
+            EXPECT_FALSE(store->saving());
+            ASSERT_GE(notices.lines.size(), 1u);
+            EXPECT_NE(notices.lines[0].find("the disk is full"), std::string::npos) << notices.lines[0];
+            EXPECT_FALSE(fs::exists(path + "-shm")) << "a file made on the full disk";
+            store->addInt("PlayerMoney", -150);  // a purchase while the disk is full
+            EXPECT_EQ(store->getInt("PlayerMoney"), 350);
+            disk.empty();
+            store->setInt("PlayerWins", 1);
+            EXPECT_TRUE(store->saving());
+        }
+        EXPECT_EQ(notices.count("progress cannot be saved"), 1u);
+        EXPECT_FALSE(fs::exists(path + "-shm"));
+        const auto rows = rawRows(path);
+        EXPECT_EQ(rows.at("PlayerMoney"), "integer 350");
+        EXPECT_EQ(rows.at("PlayerWins"), "integer 1");
+        EXPECT_EQ(rows.at("Name"), "text 'Ann'");
+        EXPECT_EQ(rows.at("Big"), "integer 5000000000");
+    }
+}
+
+TEST_F(SettingsStoreFile, RowsTheStoreCannotReadOutliveARefusedWriteAndTheCatchUp) {
+    // Written by another tool or a later version: read as absent, never the store's to drop.
+    const char* foreign = "INSERT INTO settings VALUES('Big', 5000000000), ('Ratio', 1.5), ('Raw', x'00ff')";
+    const std::map<std::string, std::string> foreignRows = {
+        {"Big", "integer 5000000000"}, {"Ratio", "real 1.5"}, {"Raw", "blob X'00FF'"}};
+    struct Case {
+        const char* name;
+        std::function<void(SettingsStore&)> whileRefused;
+        bool foreignKept;
+        std::map<std::string, std::string> ours;  // the store's rows afterwards
+    };
+    const Case cases[] = {
+        {"writes and a deleted key",
+         [](SettingsStore& s) {
+             s.addInt("PlayerWins", 1);
+             s.deleteKey("Gone");
+             s.transaction([&] {
+                 s.setInt("PlayerMoney", 20);
+                 s.setString("Name", "Ann");
+             });
+         },
+         true,
+         {{"PlayerWins", "integer 6"}, {"PlayerMoney", "integer 20"}, {"Name", "text 'Ann'"}, {"later", "integer 1"}}},
+        // Everything goes, as it would have with the disk working.
+        {"everything deleted", [](SettingsStore& s) { s.deleteAll(); s.setInt("PlayerMoney", 20); }, false,
+         {{"PlayerMoney", "integer 20"}, {"later", "integer 1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        makeRefusingFile(path_,
+                         "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
+                         "INSERT INTO settings VALUES('PlayerWins', 5), ('Gone', 1);");
+        runSql(path_, foreign);
+        runSql(path_,
+               "CREATE TRIGGER no_adding BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'saving is off'); END;"
+               "CREATE TRIGGER no_saving BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, 'saving is off'); END;"
+               "CREATE TRIGGER no_deleting BEFORE DELETE ON settings BEGIN SELECT RAISE(ABORT, 'saving is off'); END");
+        Notices notices;
+        SettingsStore store(path_);
+        EXPECT_FALSE(store.hasKey("Big"));
+        c.whileRefused(store);
+        EXPECT_FALSE(store.saving());
+        runSql(path_, "DROP TRIGGER no_adding; DROP TRIGGER no_saving; DROP TRIGGER no_deleting");
+        store.setInt("later", 1);
+        EXPECT_TRUE(store.saving());
+
+        std::map<std::string, std::string> expected = c.ours;
+        if (c.foreignKept) expected.insert(foreignRows.begin(), foreignRows.end());
+        EXPECT_EQ(rawRows(path_), expected);
+    }
+}
+
+TEST_F(SettingsStoreDamage, AFailedIntegrityCheckIsOneLineForThePlayerAndItsFindingsGoToTheLog) {
+    // Scrambled bytes inside the table's pages: SQLite lists each thing it finds wrong.
+    std::string bytes = realDatabase();
+    for (size_t i = 0; i < 3000; ++i) bytes[3 * 4096 + 200 + i] = static_cast<char>(i * 31);
+    writeFile(path_, bytes);
+    Notices notices;
+    fb::LogCapture log;
+    {
+        SettingsStore store(path_);
+        EXPECT_FALSE(store.hasKey("key1"));
+    }
+    ASSERT_EQ(notices.lines.size(), 1u);
+    EXPECT_EQ(notices.lines[0].find('\n'), std::string::npos) << notices.lines[0];
+    EXPECT_NE(notices.lines[0].find("integrity check"), std::string::npos) << notices.lines[0];
+    EXPECT_NE(notices.lines[0].find(".damaged-20240315-101112"), std::string::npos) << notices.lines[0];
+    EXPECT_GE(log.count("integrity check of " + path_ + ": "), 3u) << "the findings, a line each";
+}
+
+TEST_F(SettingsStoreDamage, ALinkAmongTheStoreFilesIsMovedAsideAndNothingIsMadeWhereItPoints) {
+    const fs::path elsewhere = makeTempDir("elsewhere");
+    struct Case {
+        const char* name;
+        const char* link;   // which of the store's files is a link
+        bool targetExists;  // a store file elsewhere, or nothing (a dangling link)
+    };
+    const Case cases[] = {
+        {"dangling settings file", "settings.db", false},
+        {"settings file of another folder", "settings.db", true},
+        {"dangling log beside a real file", "settings.db-wal", false},
+        {"shared-memory file beside a real file", "settings.db-shm", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        for (const auto& e : fs::directory_iterator(elsewhere)) fs::remove_all(e.path());
+        const fs::path target = elsewhere / "their.db";
+        std::string theirBytes;
+        if (c.targetExists) {
+            { SettingsStore(target.string()).setInt("Theirs", 7); }
+            theirBytes = readFile(target);
+        }
+        const bool mainIsLink = std::string(c.link) == "settings.db";
+        std::string ourBytes;
+        if (!mainIsLink) {
+            SettingsStore(path_).setInt("PlayerWins", 5);
+            ourBytes = readFile(path_);
+        }
+        fs::create_symlink(target, dir_ / c.link);
+
+        Notices notices;
+        {
+            SettingsStore store(path_);
+            EXPECT_FALSE(store.hasKey("Theirs"));
+            store.setInt("fresh", 1);
+            EXPECT_TRUE(store.saving());
+        }
+        ASSERT_EQ(notices.lines.size(), 1u);
+        EXPECT_NE(notices.lines[0].find(std::string(c.link) + " is a link to " + target.string()), std::string::npos)
+            << notices.lines[0];
+
+        // Nothing made or changed where the link pointed.
+        std::vector<std::string> there;
+        for (const auto& e : fs::directory_iterator(elsewhere)) there.push_back(e.path().filename().string());
+        EXPECT_EQ(there, c.targetExists ? std::vector<std::string>{"their.db"} : std::vector<std::string>{});
+        if (c.targetExists) {
+            EXPECT_TRUE(readFile(target) == theirBytes);
+        }
+        // The link kept, moved aside with the set; the new file is the store's own.
+        const std::string aside = path_ + ".damaged-20240315-101112";
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(aside + (c.link + std::strlen("settings.db")))));
+        if (!mainIsLink) {
+            EXPECT_TRUE(readFile(aside) == ourBytes) << "the real file moved aside lost its bytes";
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path_)));
+        EXPECT_EQ(SettingsStore(path_).getInt("fresh"), 1);
+    }
+    fs::remove_all(elsewhere);
 }
