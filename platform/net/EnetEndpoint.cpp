@@ -106,7 +106,12 @@ public:
                 Log::warning("net: the socket failed while polling");
                 break;
             }
-            if (got == 0) break;
+            // ENet stops reading at an empty datagram as if none were left; read on while the
+            // socket has more, so a stream of empty ones cannot starve the real traffic.
+            if (got == 0) {
+                if (!readable()) break;
+                continue;
+            }
             switch (ev.type) {
             case ENET_EVENT_TYPE_CONNECT: onConnect(ev.peer, events); break;
             case ENET_EVENT_TYPE_RECEIVE: onReceive(ev.peer, ev.packet, events); break;
@@ -189,6 +194,11 @@ private:
         return id;
     }
 
+    bool readable() const {
+        enet_uint32 waiting = ENET_SOCKET_WAIT_RECEIVE;
+        return enet_socket_wait(host_->socket, &waiting, 0) == 0 && (waiting & ENET_SOCKET_WAIT_RECEIVE);
+    }
+
     static PeerId idOf(const ENetPeer* enetPeer) {
         return static_cast<PeerId>(reinterpret_cast<uintptr_t>(enetPeer->data));
     }
@@ -233,6 +243,7 @@ private:
         auto it = peers_.find(id);
         if (it == peers_.end()) return;
         Log::line("net: ", formatAddress(fromEnet(it->second.enet->address)), " ", describe(reason));
+        it->second.enet->data = nullptr;
         enet_peer_disconnect_now(it->second.enet, codeOf(reason));
         peers_.erase(it);
         events.push_back(disconnected(id, reason));

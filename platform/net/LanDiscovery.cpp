@@ -38,12 +38,17 @@ bool hasHeader(const uint8_t* in, size_t size, const std::array<uint8_t, 4>& mag
     return true;
 }
 
-// Reads one datagram: its size, 0 when none is waiting, -1 for one that was cut or failed.
+// Reads one datagram: its size, 0 when none is waiting, -1 for one that was empty, cut or
+// failed. (ENet says 0 for an empty datagram too; asking the socket tells them apart, so a
+// stream of empty ones cannot stop the reading.)
 int receive(ENetSocket socket, uint8_t* buffer, size_t capacity, ENetAddress& from) {
     ENetBuffer b;
     b.data = buffer;
     b.dataLength = capacity;
-    return enet_socket_receive(socket, &from, &b, 1);
+    const int got = enet_socket_receive(socket, &from, &b, 1);
+    if (got != 0) return got;
+    enet_uint32 waiting = ENET_SOCKET_WAIT_RECEIVE;
+    return enet_socket_wait(socket, &waiting, 0) == 0 && (waiting & ENET_SOCKET_WAIT_RECEIVE) ? -1 : 0;
 }
 
 bool sendTo(ENetSocket socket, const ENetAddress& to, const uint8_t* data, size_t size) {

@@ -113,15 +113,21 @@ TEST(LanDiscovery, NeitherSideAnswersOrListsWhatItDidNotAskFor) {
     longOne.push_back(0);
     for (const auto& junk : {bytes("hello"), std::vector<uint8_t>{}, wrongVersion, shortOne, longOne})
         raw.sendTo(host->localAddress().port, junk);
-    std::this_thread::sleep_for(30ms);
-    host->poll();
-    std::this_thread::sleep_for(30ms);
-    EXPECT_LE(raw.receive(), 0);
-    // The same socket sending a real probe is answered: the junk was ignored, not the sender.
+    int answered = 0;
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(3ms);
+        host->poll();
+        if (raw.receive() > 0) ++answered;
+    }
+    EXPECT_EQ(answered, 0);
+    // The same socket sending a real probe is answered: the junk was ignored, not the sender;
+    // and an empty datagram before the probe does not hold its answer back to a later frame.
+    raw.sendTo(host->localAddress().port, {});
     raw.sendTo(host->localAddress().port, probeLike);
-    int got = 0;
-    ASSERT_TRUE(until([&] { host->poll(); got = raw.receive(); }, [&] { return got > 0; }));
-    EXPECT_EQ(got, static_cast<int>(4 + 1 + 4 + kMaxDiscoveryPayload));
+    std::this_thread::sleep_for(10ms);
+    host->poll();
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(raw.receive(), static_cast<int>(4 + 1 + 4 + kMaxDiscoveryPayload));
 
     // An answer to a probe the prober did not send is not listed.
     std::string error;

@@ -299,6 +299,24 @@ TEST(EnetEndpoint, NoAnswerEndsTheAttemptWithinTheTimeLimit) {
     enet_socket_destroy(silent);
 }
 
+TEST(EnetEndpoint, EmptyDatagramsDoNotHoldUpAConnection) {
+    auto host = listenOnLoopback();
+    ENetSocket junk = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ENetAddress to{ENET_HOST_TO_NET_32(0x7F000001), host->localAddress().port};
+    ENetBuffer nothing{nullptr, 0};
+    for (int i = 0; i < 300; ++i) enet_socket_send(junk, &to, &nothing, 1);
+    auto client = connectTo(*host);
+    Loop loop;
+    const size_t h = loop.add(*host), c = loop.add(*client);
+    int polls = 0;
+    ASSERT_TRUE(loop.until([&] {
+        ++polls;
+        return count(loop.of(h), NetEvent::Type::Connected) == 1 && count(loop.of(c), NetEvent::Type::Connected) == 1;
+    }));
+    EXPECT_LT(polls, 50);  // reading one empty datagram a poll would take 300
+    enet_socket_destroy(junk);
+}
+
 // A peer speaking raw ENet, to do what our endpoint never does.
 struct RawPeer {
     ENetHost* host = nullptr;
