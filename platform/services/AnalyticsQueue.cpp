@@ -168,7 +168,8 @@ QueuedAnalyticsSink::QueuedAnalyticsSink(Options options)
         // An id lost before it reached the disk is checked and made anew at the next start.
         files::replaceFile(idFile, installId_ + "\n", false, options_.notice);
     }
-    if (!options_.collectorUrl.empty() && !checkCollectorUrl(options_.collectorUrl)) {
+    // Without a log of its own there is nothing to send (the line saying so is said).
+    if (file_.usable() && !options_.collectorUrl.empty() && !checkCollectorUrl(options_.collectorUrl)) {
         worker_ = std::thread(&QueuedAnalyticsSink::run, this);
     }
 }

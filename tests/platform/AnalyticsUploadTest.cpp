@@ -105,6 +105,7 @@ bool waitFor(F done, double seconds = 10.0) {
 }
 
 std::string readAll(const fs::path& p) {
+    if (!fs::is_regular_file(p)) return {};
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
@@ -486,8 +487,8 @@ TEST(AnalyticsUpload, ALinkOrFolderAtAnAnalyticsFileIsNeverWrittenThrough) {
         }
         EXPECT_EQ(readAll(victim), victimText);
         const auto said = notices.taken();
-        ASSERT_EQ(said.size(), 1u);
-        EXPECT_NE(said[0].find(k.entry), std::string::npos) << said[0];
+        EXPECT_EQ(said.size(), 1u);
+        for (const auto& line : said) EXPECT_NE(line.find(k.entry), std::string::npos) << line;
         if (k.delivered) {
             // The game's own files now, and the temporaries gone.
             for (const char* own : {"analytics.log", "analytics.id", "analytics.sent"})
