@@ -228,21 +228,33 @@ uint64_t FileAnalyticsSink::size() const {
 }
 
 void FileAnalyticsSink::repair(uint64_t length) {
-    // A line a crash cut short would swallow the next event appended to it: drop it.
-    const std::optional<uint64_t> keep = lineStart(length, stop_);
-    {
-        std::lock_guard lock(mutex_);
-        std::string lines = std::move(held_);
-        held_.clear();
-        if (keep && ::ftruncate(fd_, static_cast<off_t>(*keep)) == 0) {
-            ::fdatasync(fd_);
-        } else if (!lines.empty()) {
-            // Stopped (or the file would not shrink): the cut line is closed with a mark instead.
-            lines = kCutMark + lines;
+    // A line a crash cut short would swallow the next event appended to it: drop it, back to
+    // the newline before it. What has been looked at holds no newline, so it is dropped even
+    // when stopped first, and a later run goes on from there.
+    std::vector<char> buf(kBlock);
+    uint64_t keep = length;
+    bool found = false;
+    while (keep > 0 && !stop_) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(keep, buf.size()));
+        if (!preadAll(fd_, buf.data(), n, keep - n)) break;
+        if (const void* nl = ::memrchr(buf.data(), '\n', n)) {
+            keep = keep - n + static_cast<uint64_t>(static_cast<const char*>(nl) - buf.data()) + 1;
+            found = true;
+            break;
         }
-        if (!lines.empty()) append(lines);
-        repairing_ = false;
+        keep -= n;
     }
+    found = found || keep == 0;
+    std::unique_lock lock(mutex_);
+    const bool truncated = keep == length || ::ftruncate(fd_, static_cast<off_t>(keep)) == 0;
+    if (keep != length && truncated) ::fdatasync(fd_);
+    std::string lines = std::move(held_);
+    held_.clear();
+    // What is left of the cut line is closed with a mark, so that it never reads as an event.
+    if (!lines.empty() && !(found && truncated)) lines = kCutMark + lines;
+    if (!lines.empty()) append(lines);
+    repairing_ = false;
+    lock.unlock();
     if (caughtUp_) caughtUp_();
 }
 
