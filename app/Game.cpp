@@ -208,9 +208,10 @@ int runGame(const Options& o) {
         return 1;
     }
     // Moved-aside files and unsaved progress are news for the player, not diagnostics.
-    SettingsStore::setNoticeSink([](std::string_view line) {
+    const auto notice = [](std::string_view line) {
         std::fprintf(stderr, "flickball: %.*s\n", static_cast<int>(line.size()), line.data());
-    });
+    };
+    SettingsStore::setNoticeSink(notice);
     std::unique_ptr<SettingsStore> store;
     try {
         store = std::make_unique<SettingsStore>((dataDir / "settings.db").string());
@@ -241,6 +242,7 @@ int runGame(const Options& o) {
     analytics.folder = dataDir;
     analytics.collectorUrl = buildConfig->getString("analytics.collector_url");
     analytics.caFile = buildConfig->getString("analytics.ca_file");
+    analytics.notice = notice;
     cfg.analytics = std::make_unique<QueuedAnalyticsSink>(std::move(analytics));
     cfg.buildConfig = std::move(buildConfig);
     // Feedback mail goes out only to the server the build configuration names.

@@ -6,7 +6,9 @@
 // kept in analytics.sent (replaced atomically), so a restart carries on where the last run
 // stopped. Each event carries a stable id (install id and its place in the file); if the game
 // dies between the collector's answer and that record, the batch is sent again with the same
-// ids, which the collector uses to drop the copy.
+// ids, which the collector uses to drop the copy. A batch the collector refuses as malformed is
+// sent in halves until the event at fault is found; that one is set aside in analytics.refused
+// (and stays in analytics.log) and the upload goes on. Every failure is written to the log.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -30,11 +32,18 @@ public:
         double firstRetrySeconds = 2;  ///< pause after the first failed upload; doubles each time
         double maxRetrySeconds = 300;  ///< longest pause
         int timeoutSeconds = 20;       ///< one upload's time limit
+        /// Takes the line said when an analytics file's name is held by something else (a link,
+        /// a folder); the diagnostic log when empty.
+        analytics_files::Notice notice;
     };
 
     explicit QueuedAnalyticsSink(Options options);
     /// Stops the uploader; a transfer in flight is abandoned (its events go next run).
     ~QueuedAnalyticsSink() override;
+
+    /// Answers of a collector that mean the batch itself is at fault, so sending it again cannot
+    /// help: 400, 413, 415 and 422.
+    static bool refusesAsMalformed(long httpStatus);
 
     void log(const AnalyticsEvent& event) override;
 
@@ -48,18 +57,29 @@ public:
     static std::string batchJson(const std::string& installId, const std::vector<std::pair<uint64_t, AnalyticsEvent>>& events);
 
 private:
+    struct Posted {
+        enum class Outcome { Sent, Malformed, Failed } outcome;
+        std::string why;  // for the log when not sent
+    };
     void run();
-    bool post(const std::string& body);
+    void wake();
+    void startFromRecord();
+    void confirm(uint64_t at);
+    void setAside(uint64_t at, const std::string& line, const AnalyticsEvent& event, const std::string& why);
+    Posted post(const std::string& body);
+    void notice(std::string_view line) const;
 
     Options options_;
-    FileAnalyticsSink file_;
-    std::string installId_;
-    std::atomic<uint64_t> confirmed_{0};
+    // Before the file: its repairing thread wakes the uploader through them.
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
     bool pending_ = true;  // there may be events past the cursor
     std::atomic<bool> abort_{false};
+    FileAnalyticsSink file_;
+    std::string installId_;
+    std::atomic<uint64_t> confirmed_{0};
+    bool recordWarned_ = false;
     std::thread worker_;
 };
 

@@ -1,13 +1,17 @@
 #include "platform/services/Log.h"
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace fb {
 namespace {
+// Background threads (the analytics upload) write lines too.
 struct LogState {
-    bool enabled = true;
+    std::mutex mutex;
+    std::atomic<bool> enabled = true;
     bool forced = false;
-    bool echo = true;
+    std::atomic<bool> echo = true;
     bool capturing = false;
     std::vector<std::string> lines;
 };
@@ -20,6 +24,7 @@ LogState& state() {
 void Log::write(LogLevel level, std::string_view line) {
     LogState& s = state();
     if (!s.enabled) return;
+    std::lock_guard lock(s.mutex);
     if (s.capturing) s.lines.emplace_back(line);
     if (s.echo) {
         const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
@@ -38,15 +43,18 @@ void Log::setForcedOn(bool on) {
 bool Log::enabled() { return state().enabled; }
 void Log::setEcho(bool on) { state().echo = on; }
 void Log::startCapture() {
+    std::lock_guard lock(state().mutex);
     state().capturing = true;
     state().lines.clear();
 }
 void Log::stopCapture() {
+    std::lock_guard lock(state().mutex);
     state().capturing = false;
     state().lines.clear();
 }
 const std::vector<std::string>& Log::captured() { return state().lines; }
 bool Log::capturedContains(std::string_view fragment) {
+    std::lock_guard lock(state().mutex);
     for (const auto& l : state().lines)
         if (l.find(fragment) != std::string::npos) return true;
     return false;
@@ -63,6 +71,7 @@ LogCapture::~LogCapture() {
     Log::setEnabled(wasEnabled_);
 }
 size_t LogCapture::count(std::string_view fragment) const {
+    std::lock_guard lock(state().mutex);
     size_t n = 0;
     for (const auto& l : Log::captured())
         if (l.find(fragment) != std::string::npos) ++n;

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -26,10 +27,10 @@ TEST(Analytics, EventsReachTheEnginesSinkWithTheLocalTime) {
     o.localOffsetMinutes = 90;
     fb::Harness h(std::move(o));
     fb::Analytics::logEvent("KORVEL_OpenShop_TEAM");
-    fb::Analytics::logEvent("rate_app", {{"rate_type", "4"}});
+    fb::Analytics::logEvent("rate_app", {{"rate_app", 4}});
     ASSERT_EQ(h.analytics().names(), (std::vector<std::string>{"KORVEL_OpenShop_TEAM", "rate_app"}));
     EXPECT_EQ(h.analytics().events[0].localTime, "2026-03-01 11:30:00.000");
-    EXPECT_EQ(h.analytics().events[1].params, (std::vector<std::pair<std::string, std::string>>{{"rate_type", "4"}}));
+    EXPECT_EQ(h.analytics().events[1].params, (fb::AnalyticsParams{{"rate_app", 4}}));
 }
 
 TEST(Analytics, FileKeepsEveryEventAcrossRestartsWhateverItHolds) {
@@ -38,6 +39,8 @@ TEST(Analytics, FileKeepsEveryEventAcrossRestartsWhateverItHolds) {
         {"First", {}, "2026-01-01 00:00:00.000"},
         {"with\ttab and\nnewline", {{"k=1", "v%2\r\n"}, {"", ""}}, "2026-01-01 00:00:01.000"},
         {"Ünïcode", {{"rate_type", "5"}}, "2026-01-01 00:00:02.000"},
+        // Whole numbers stay numbers, and a '#' in a text stays text.
+        {"Numbers", {{"rate_app", 5}, {"#k", "#5"}, {"min", INT64_MIN}, {"k#", -1}}, "2026-01-01 00:00:03.000"},
     };
     {
         fb::FileAnalyticsSink sink(dir / "analytics.log");
@@ -47,13 +50,14 @@ TEST(Analytics, FileKeepsEveryEventAcrossRestartsWhateverItHolds) {
     {
         fb::FileAnalyticsSink again(dir / "analytics.log");  // a later run appends
         again.log(events[2]);
+        again.log(events[3]);
     }
     EXPECT_EQ(fb::readAnalyticsFile(dir / "analytics.log"), events);
     // Each event is one line.
     std::ifstream in(dir / "analytics.log");
     int lines = 0;
     for (std::string l; std::getline(in, l);) ++lines;
-    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(lines, 4);
     fs::remove_all(dir);
 }
 

@@ -1,6 +1,8 @@
 // The analytics queue against a real collector on loopback (Python's http.server, started by
 // the test): batches in order, a collector that is down and comes back gets every event once,
-// restarts carry on where they stopped, and a kill between writes loses nothing.
+// restarts carry on where they stopped, a kill between writes loses nothing, an event the
+// collector cannot take does not hold back the rest, every failure is logged, and the files in
+// the data folder are never written through something placed at their names.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +10,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -15,6 +21,7 @@
 
 #include "platform/services/AnalyticsQueue.h"
 #include "platform/services/BuildConfig.h"
+#include "platform/services/Log.h"
 #include "tests/support/Certificates.h"
 #include "tests/support/Server.h"
 
@@ -42,6 +49,7 @@ std::vector<std::string> jsonList(const std::string& line, const std::string& ke
 
 struct Batch {
     std::vector<std::string> ids, names;
+    std::string line;  // as the collector printed it
 };
 
 // Batches until `events` have arrived or nothing more comes within the wait.
@@ -52,7 +60,7 @@ std::vector<Batch> receive(ServerProcess& collector, size_t events, double secon
         const std::string line = collector.nextLine(seconds);
         if (line.empty()) break;
         if (line.find("\"event\": \"batch\"") == std::string::npos) continue;
-        batches.push_back({jsonList(line, "ids"), jsonList(line, "names")});
+        batches.push_back({jsonList(line, "ids"), jsonList(line, "names"), line});
         got += batches.back().ids.size();
     }
     return batches;
@@ -83,6 +91,39 @@ struct Scratch {
         fs::remove_all(dir, ec);
     }
     fs::path dir;
+};
+
+// Polls until `done` holds or `seconds` have passed; whether it holds.
+template <typename F>
+bool waitFor(F done, double seconds = 10.0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string readAll(const fs::path& p) {
+    if (!fs::is_regular_file(p)) return {};
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The lines the sinks say to the player, from any thread.
+struct Notices {
+    analytics_files::Notice sink() {
+        return [this](std::string_view line) {
+            std::lock_guard lock(mutex);
+            lines.emplace_back(line);
+        };
+    }
+    std::vector<std::string> taken() {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
 };
 
 QueuedAnalyticsSink::Options options(const fs::path& folder, int port, int batchSize) {
@@ -254,6 +295,237 @@ TEST(AnalyticsUpload, CollectorAddressesAreHttpsOrThisMachine) {
     ASSERT_TRUE(err);
     EXPECT_NE(err->find("b.toml:2: "), std::string::npos) << *err;
     EXPECT_EQ(config.getString("analytics.collector_url"), "");
+}
+
+TEST(AnalyticsUpload, BytesThatAreNotUtf8AreReplacedSoTheirBatchAndEveryLaterOneArrive) {
+    const Scratch scratch("analytics-utf8");
+    ServerProcess collector("collector.py", {});
+    const int port = collector.waitReady();
+    ASSERT_GT(port, 0);
+    QueuedAnalyticsSink sink(options(scratch.dir, port, 2));
+    // A stray byte, a sequence cut short, a surrogate and an overlong form; then good text.
+    sink.log({"Bad\xff", {{"cut\xc3", "sur\xed\xa0\x80"}, {"over\xc0\xaf", "x"}}, "t"});
+    sink.log({"Ünïcode ✓", {{"stars", 4}}, "t"});
+    sink.log({"After", {}, "t"});
+    const auto batches = receive(collector, 3);
+    // As the collector prints them: JSON's escapes for what is not ASCII.
+    EXPECT_EQ(allNames(batches), (std::vector<std::string>{"Bad\\ufffd", "\\u00dcn\\u00efcode \\u2713", "After"}));
+    ASSERT_FALSE(batches.empty());
+    const std::string& first = batches[0].line;
+    EXPECT_NE(first.find(R"({"cut\ufffd": "sur\ufffd\ufffd\ufffd", "over\ufffd\ufffd": "x"})"), std::string::npos) << first;
+    EXPECT_NE(first.find(R"({"stars": 4})"), std::string::npos) << first;  // a number, not "4"
+}
+
+TEST(AnalyticsUpload, AnEventTheCollectorRefusesAsMalformedIsSetAsideAndTheRestArriveOnce) {
+    const Scratch scratch("analytics-refused");
+    const fs::path& dir = scratch.dir;
+    ServerProcess collector("collector.py", {"--refuse", "Poison"});
+    const int port = collector.waitReady();
+    ASSERT_GT(port, 0);
+    const LogCapture log;
+    {
+        QueuedAnalyticsSink sink(options(dir, port, 50));
+        for (const char* name : {"E0", "E1", "Poison", "E3", "E4", "E5", "E6"}) sink.log({name, {}, "t"});
+        const auto batches = receive(collector, 6);
+        EXPECT_EQ(allNames(batches), (std::vector<std::string>{"E0", "E1", "E3", "E4", "E5", "E6"}));
+        EXPECT_TRUE(waitFor([&] { return sink.confirmedBytes() == fs::file_size(dir / "analytics.log"); }));
+    }
+    // Kept where it can be found, and said in the log.
+    const auto refused = readAnalyticsFile(dir / "analytics.refused");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].name, "Poison");
+    EXPECT_TRUE(log.contains("Poison"));
+    // The next run sends nothing again, the refused event included.
+    QueuedAnalyticsSink again(options(dir, port, 50));
+    EXPECT_EQ(collector.nextLine(0.5), "");
+}
+
+TEST(AnalyticsUpload, EveryKindOfUploadFailureIsLogged) {
+    const Certificates& c = certificates();
+    ASSERT_TRUE(c.made);
+    struct Case {
+        const char* name;
+        std::vector<std::string> server;  // empty: nobody listens
+        bool https;
+        const char* says;                 // besides the collector's address
+    };
+    const Case cases[] = {
+        {"collector down", {}, false, "failed"},
+        {"HTTP error", {"--fail", "1000"}, false, "503"},
+        {"certificate of a CA not trusted", {"--cert", c.strangerSigned.string(), "--key", c.strangerKey.string()}, true,
+         "certificate"},
+        {"certificate for another host", {"--cert", c.otherHost.string(), "--key", c.otherHostKey.string()}, true,
+         "certificate"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::optional<ServerProcess> server;
+        int port = closedPort();
+        if (!k.server.empty()) {
+            server.emplace("collector.py", k.server);
+            port = server->waitReady();
+        }
+        ASSERT_GT(port, 0);
+        const Scratch scratch("analytics-failure");
+        QueuedAnalyticsSink::Options o = options(scratch.dir, port, 10);
+        const std::string where = std::string(k.https ? "localhost:" : "127.0.0.1:") + std::to_string(port);
+        o.collectorUrl = std::string(k.https ? "https://" : "http://") + where + "/events";
+        o.caFile = c.ca.string();
+        const LogCapture log;
+        {
+            QueuedAnalyticsSink sink(o);
+            sink.log({"NotDelivered", {}, "t"});
+            EXPECT_TRUE(waitFor([&] { return log.contains(where) && log.contains(k.says); }));
+            EXPECT_EQ(sink.confirmedBytes(), 0u);
+        }
+    }
+}
+
+// An analytics.sent the game cannot have written is said once and replaced: the upload goes on
+// from the start of a line, each event under its own id, and the next run meets nothing to say.
+TEST(AnalyticsUpload, APositionThatIsNotALineStartIsSaidOnceAndSetRight) {
+    ServerProcess collector("collector.py", {});
+    const int port = collector.waitReady();
+    ASSERT_GT(port, 0);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& sent, uint64_t secondLine)> place;
+        bool fromSecond;  // the upload starts at the second event, not the first
+    };
+    const Case cases[] = {
+        {"inside the second line", [](const fs::path& p, uint64_t second) { std::ofstream(p) << second + 5 << "\n"; }, true},
+        {"past the end", [](const fs::path& p, uint64_t) { std::ofstream(p) << "999999\n"; }, false},
+        {"not a number", [](const fs::path& p, uint64_t) { std::ofstream(p) << "12abc\n"; }, false},
+        {"empty", [](const fs::path& p, uint64_t) { std::ofstream{p}; }, false},
+        {"a folder", [](const fs::path& p, uint64_t) { fs::create_directories(p / "inside"); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Scratch scratch("analytics-position");
+        const fs::path& dir = scratch.dir;
+        std::string install;
+        {
+            QueuedAnalyticsSink::Options offline;  // no collector: the events are only kept
+            offline.folder = dir;
+            QueuedAnalyticsSink sink(offline);
+            install = sink.installId();
+            for (const char* name : {"E0", "E1", "E2"}) sink.log({name, {}, "2026-01-01 12:00:00.000"});
+        }
+        const std::string text = readAll(dir / "analytics.log");
+        const uint64_t second = text.find('\n') + 1, third = text.find('\n', second) + 1;
+        k.place(dir / "analytics.sent", second);
+        Notices notices;
+        {
+            const LogCapture log;
+            QueuedAnalyticsSink::Options o = options(dir, port, 50);
+            o.notice = notices.sink();
+            QueuedAnalyticsSink sink(o);
+            const auto batches = receive(collector, k.fromSecond ? 2 : 3);
+            std::vector<std::string> ids = {install + "-" + std::to_string(second), install + "-" + std::to_string(third)};
+            if (!k.fromSecond) ids.insert(ids.begin(), install + "-0");
+            EXPECT_EQ(allIds(batches), ids);
+            EXPECT_TRUE(waitFor([&] { return sink.confirmedBytes() == text.size(); }));
+            EXPECT_EQ(log.count("analytics.sent") + notices.taken().size(), 1u);
+        }
+        EXPECT_EQ(readAll(dir / "analytics.sent"), std::to_string(text.size()) + "\n");
+        // Said once: the next run has nothing to say and nothing to send.
+        const LogCapture log;
+        notices.lines.clear();
+        {
+            QueuedAnalyticsSink::Options o = options(dir, port, 50);
+            o.notice = notices.sink();
+            QueuedAnalyticsSink again(o);
+            EXPECT_EQ(collector.nextLine(0.5), "");
+        }
+        EXPECT_FALSE(log.contains("analytics.sent"));
+        EXPECT_TRUE(notices.taken().empty());
+    }
+}
+
+// A link or a folder placed at the name of one of the game's analytics files is never written
+// through: one line says so, the file it points to stays as it was, and the game goes on with
+// a file of its own where it can.
+TEST(AnalyticsUpload, ALinkOrFolderAtAnAnalyticsFileIsNeverWrittenThrough) {
+    ServerProcess collector("collector.py", {});
+    const int port = collector.waitReady();
+    ASSERT_GT(port, 0);
+    struct Case {
+        const char* entry;
+        bool folder;     // a folder there instead of a link to the victim
+        bool delivered;  // the event still reaches the collector
+    };
+    const Case cases[] = {
+        {"analytics.log", false, false},      {"analytics.log", true, false},
+        {"analytics.id", false, true},        {"analytics.id.tmp", false, true},
+        {"analytics.sent", false, true},      {"analytics.sent.tmp", false, true},
+        {"analytics.sent.tmp", true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.entry) + (k.folder ? " as a folder" : " as a link"));
+        const Scratch scratch("analytics-links");
+        const fs::path data = scratch.dir / "data", victim = scratch.dir / "victim.txt";
+        fs::create_directories(data);
+        // Not the game's, and without a final newline, which the log would cut.
+        const std::string victimText = "someone else's file\nits last line";
+        std::ofstream(victim) << victimText;
+        if (k.folder)
+            fs::create_directories(data / k.entry / "inside");
+        else
+            fs::create_symlink(victim, data / k.entry);
+        Notices notices;
+        {
+            QueuedAnalyticsSink::Options o = options(data, port, 50);
+            o.notice = notices.sink();
+            QueuedAnalyticsSink sink(o);
+            sink.log({"Event", {}, "t"});
+            if (k.delivered) {
+                EXPECT_EQ(allNames(receive(collector, 1)), std::vector<std::string>{"Event"});
+                EXPECT_TRUE(waitFor([&] { return sink.confirmedBytes() == fs::file_size(data / "analytics.log"); }));
+            } else {
+                EXPECT_EQ(collector.nextLine(0.5), "");
+            }
+        }
+        EXPECT_EQ(readAll(victim), victimText);
+        const auto said = notices.taken();
+        EXPECT_EQ(said.size(), 1u);
+        for (const auto& line : said) EXPECT_NE(line.find(k.entry), std::string::npos) << line;
+        if (k.delivered) {
+            // The game's own files now, and the temporaries gone.
+            for (const char* own : {"analytics.log", "analytics.id", "analytics.sent"})
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / own))) << own;
+            for (const char* tmp : {"analytics.id.tmp", "analytics.sent.tmp"}) EXPECT_FALSE(fs::exists(fs::symlink_status(data / tmp)));
+        }
+    }
+}
+
+// A damaged log whose last line is long and has no newline: the line is removed on a thread of
+// its own, events logged meanwhile wait and follow in order, and a sink closed before the end
+// of that keeps them too.
+TEST(AnalyticsUpload, ALongCutLastLineHoldsNothingUpAndLosesNoEvent) {
+    for (const bool closeAtOnce : {false, true}) {
+        SCOPED_TRACE(closeAtOnce ? "closed at once" : "repaired");
+        const Scratch scratch("analytics-long-cut");
+        const fs::path file = scratch.dir / "analytics.log";
+        { FileAnalyticsSink(file).log({"Old", {}, "t"}); }
+        const uint64_t kept = fs::file_size(file);
+        fs::resize_file(file, 512ull << 20);  // half a GiB of a line without its newline (sparse: no disk)
+        {
+            FileAnalyticsSink sink(file);
+            for (const char* name : {"E1", "E2", "E3"}) sink.log({name, {}, "t"});
+            if (!closeAtOnce) {
+                sink.waitRepaired();
+                sink.log({"E4", {}, "t"});
+            }
+        }
+        std::vector<std::string> names;
+        for (const auto& e : readAnalyticsFile(file)) names.push_back(e.name);
+        if (closeAtOnce) {
+            EXPECT_EQ(names, (std::vector<std::string>{"Old", "E1", "E2", "E3"}));
+        } else {
+            EXPECT_EQ(names, (std::vector<std::string>{"Old", "E1", "E2", "E3", "E4"}));
+            EXPECT_EQ(fs::file_size(file), kept + 4 * encodeAnalyticsLine({"E1", {}, "t"}).size() + 4);  // the cut line is gone
+        }
+    }
 }
 
 }  // namespace

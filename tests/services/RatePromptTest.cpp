@@ -10,6 +10,7 @@
 
 #include "ads/AdsManager.h"
 #include "menus/QuitManager.h"
+#include "platform/services/AnalyticsQueue.h"
 #include "platform/services/Log.h"
 #include "platform/services/Mail.h"
 #include "platform/ui/Button.h"
@@ -57,9 +58,15 @@ protected:
             EXPECT_FLOAT_EQ(b->color.a, dimmed ? 0.3f : 1.0f) << name << " " << when;
         }
     }
-    std::vector<std::pair<std::string, std::string>> paramsOf(const std::string& event) {
+    AnalyticsParams paramsOf(const std::string& event) {
         for (const auto& e : h.analytics().events)
             if (e.name == event) return e.params;
+        return {};
+    }
+    // What a collector receives for the event.
+    std::string uploadOf(const std::string& event) {
+        for (const auto& e : h.analytics().events)
+            if (e.name == event) return QueuedAnalyticsSink::batchJson("install", {{0, e}});
         return {};
     }
     std::vector<std::string> litStars() {
@@ -212,7 +219,9 @@ TEST_F(Prompts, ThreeStarsAcceptedGoToTheFeedbackFormNotTheStore) {
     EXPECT_TRUE(shown("FeedbackPanel"));
     EXPECT_EQ(get("isAppRated"), 1);
     EXPECT_EQ(h.analytics().count("KORVEL_Player_Rated_3_stars"), 1u);
-    EXPECT_EQ(paramsOf("rate_app"), (std::vector<std::pair<std::string, std::string>>{{"rate_app", "3"}}));
+    // The stars are a number, not a text, all the way to the collector.
+    EXPECT_EQ(paramsOf("rate_app"), (AnalyticsParams{{"rate_app", 3}}));
+    EXPECT_NE(uploadOf("rate_app").find("\"params\": {\"rate_app\": 3}"), std::string::npos) << uploadOf("rate_app");
     // Without a mail server in this build the form says so.
     EXPECT_EQ(named("FeedbackStatus")->getComponent<Label>()->text, "Feedback cannot be sent from this build.");
     h.stepSeconds(1.0);
@@ -223,7 +232,7 @@ TEST_F(Prompts, ThreeStarsAcceptedGoToTheFeedbackFormNotTheStore) {
     EXPECT_TRUE(shown("FeedbackPanel"));
     tapWidget("FeedbackCloseButton");
     EXPECT_FALSE(shown("FeedbackPanel"));
-    EXPECT_EQ(paramsOf("rate_type"), (std::vector<std::pair<std::string, std::string>>{{"rate_type", "Rated and send Feedback"}}));
+    EXPECT_EQ(paramsOf("rate_type"), (AnalyticsParams{{"rate_type", "Rated and send Feedback"}}));
     h.stepSeconds(0.55);
     expectMenuDimmed(false, "after the form closed");
 
@@ -243,7 +252,7 @@ TEST_F(Prompts, FiveStarsOpenTheStorePanelAndItsButtonTheRatingPage) {
     EXPECT_EQ(h.analytics().names(),
               (std::vector<std::string>{"KORVEL_RateGame_Requested", "rate_app", "KORVEL_Player_Rated_5_stars", "rate_type",
                                         "KORVEL_Player_Rated_4_or_5_stars"}));
-    EXPECT_EQ(paramsOf("rate_type"), (std::vector<std::pair<std::string, std::string>>{{"rate_type", "Rated and open Google Play"}}));
+    EXPECT_EQ(paramsOf("rate_type"), (AnalyticsParams{{"rate_type", "Rated and open Google Play"}}));
     EXPECT_FALSE(shown("RateMarketPanel"));
     h.stepSeconds(0.55);
     expectMenuDimmed(false, "after the store");

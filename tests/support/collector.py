@@ -2,10 +2,10 @@
 """An analytics collector on loopback for the upload tests.
 
 Takes POSTs of {"install": ..., "events": [...]} and prints each batch as a JSON line with the
-events' ids and names, in arrival order; the first line gives the port. --port binds a given
-port (a collector that "comes back"); --fail N answers the first N posts with 503; --cert and
---key serve HTTPS. It stops on
-SIGTERM or after --lifetime seconds.
+events' ids, names and parameters, in arrival order; the first line gives the port. --port binds
+a given port (a collector that "comes back"); --fail N answers the first N posts with 503; a
+body that is not UTF-8 JSON is answered 400, as is any batch holding an event named by --refuse
+(repeatable); --cert and --key serve HTTPS. It stops on SIGTERM or after --lifetime seconds.
 """
 import argparse
 import http.server
@@ -24,6 +24,7 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--port", type=int, default=0)
     p.add_argument("--fail", type=int, default=0)
+    p.add_argument("--refuse", action="append", default=[])
     p.add_argument("--lifetime", type=float, default=60.0)
     p.add_argument("--cert")
     p.add_argument("--key")
@@ -39,7 +40,19 @@ def main():
                 self.send_response(503)
                 self.end_headers()
                 return
-            batch = json.loads(body)
+            try:
+                batch = json.loads(body)
+            except ValueError:  # UnicodeDecodeError included
+                emit(event="malformed")
+                self.send_response(400)
+                self.end_headers()
+                return
+            names = [e["name"] for e in batch["events"]]
+            if any(n in args.refuse for n in names):
+                emit(event="refused-batch", names=names)
+                self.send_response(400)
+                self.end_headers()
+                return
             emit(event="batch", install=batch["install"], ids=[e["id"] for e in batch["events"]],
                  names=[e["name"] for e in batch["events"]],
                  params=[e["params"] for e in batch["events"]], content_type=self.headers.get("Content-Type"))
