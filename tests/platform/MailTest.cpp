@@ -1,13 +1,15 @@
 // Feedback mail through a real submission server on loopback (aiosmtpd, started by the test)
 // with a throw-away CA: STARTTLS is required, certificates and host names are checked, header
-// injection through the user's text is impossible, and a silent server times out while the
-// game keeps drawing.
+// injection through the user's text is impossible, a silent or slow server is given up at the
+// time limit in every phase while the game keeps drawing, a message the server never confirmed
+// is told apart from one that failed, and closing the game cuts a send off at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
-#include <thread>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/Mail.h"
@@ -63,11 +65,23 @@ std::string lf(std::string s) {
     return out;
 }
 
-ServerProcess startSmtp(const fs::path& cert, const fs::path& key) {
+// `behaviour`: the server's stalls or refusal (see smtp_server.py).
+std::vector<std::string> smtpArgs(const fs::path& cert, const fs::path& key, const std::vector<std::string>& behaviour) {
     std::vector<std::string> args = {"--user", "game@example.org", "--password", "s3cret", "--lifetime", "60"};
     if (!cert.empty()) args.insert(args.end(), {"--cert", cert.string(), "--key", key.string()});
-    return ServerProcess("smtp_server.py", args);
+    args.insert(args.end(), behaviour.begin(), behaviour.end());
+    return args;
 }
+
+ServerProcess startSmtp(const fs::path& cert, const fs::path& key, const std::vector<std::string>& behaviour = {}) {
+    return ServerProcess("smtp_server.py", smtpArgs(cert, key, behaviour));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool isMessageLine(const std::string& line) { return line.find("\"event\": \"message\"") != std::string::npos; }
 
 MailServer serverAt(int port) {
     MailServer s;
@@ -138,22 +152,92 @@ TEST_F(MailServers, LineBreaksInTheSubjectAddNoHeaderAndNoRecipient) {
     }
 }
 
-TEST_F(MailServers, ClosingTheGameEndsASendInFlightWithoutWaitingForItsTimeout) {
-    SilentPort silent;
-    MailServer server = serverAt(silent.port());
-    server.timeoutSeconds = 60;
-    std::shared_ptr<MailSend> send;
-    const auto started = std::chrono::steady_clock::now();
-    {
-        CurlMailClient client;
-        send = client.send(server, plainMessage("late"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_FALSE(send->finished());
+TEST_F(MailServers, TheTimeLimitHoldsInEveryPhaseAndAnUnansweredMessageIsUnconfirmed) {
+    const Certificates& c = certificates();
+    struct Case {
+        const char* what;
+        std::vector<std::string> behaviour;
+        int timeoutSeconds;
+        MailOutcome outcome;
+        bool serverHasIt;  // the server printed the message (it would have stored it)
+        double atLeast, atMost;  // seconds the send takes
+    };
+    const Case cases[] = {
+        // Stuck before the message: nothing can have arrived, so a retry is safe.
+        {"no answer to DATA", {"--stall-data", "60"}, 2, MailOutcome::Failed, false, 1.8, 3.5},
+        // The message is in, but its answer comes only after the limit: it may have been stored.
+        {"the answer to the message comes late", {"--stall-end", "8"}, 2, MailOutcome::Unconfirmed, true, 1.8, 3.5},
+        {"no answer to the message", {"--stall-end", "60"}, 2, MailOutcome::Unconfirmed, true, 1.8, 3.5},
+        {"the message is refused", {"--refuse"}, 5, MailOutcome::Failed, true, 0.0, 3.0},
+        {"the answer comes within the limit", {"--stall-end", "1"}, 4, MailOutcome::Sent, true, 0.9, 3.5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ServerProcess smtp = startSmtp(c.localhost, c.localhostKey, k.behaviour);
+        const int port = smtp.waitReady();
+        ASSERT_GT(port, 0);
+        MailServer server = serverAt(port);
+        server.timeoutSeconds = k.timeoutSeconds;
+        MailSend result;
+        const auto started = std::chrono::steady_clock::now();
+        CurlMailClient::sendNow(server, plainMessage("hello"), result);
+        const double took = secondsSince(started);
+        EXPECT_EQ(result.outcome(), k.outcome) << result.error();
+        EXPECT_GE(took, k.atLeast);
+        EXPECT_LE(took, k.atMost);
+        EXPECT_NE(smtp.nextLine(2.0).find("\"ok\": true"), std::string::npos) << "the login";
+        EXPECT_EQ(isMessageLine(smtp.nextLine(0.5)), k.serverHasIt);
     }
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(waited, 3.5);
-    EXPECT_TRUE(send->finished());
-    EXPECT_FALSE(send->succeeded());
+}
+
+TEST_F(MailServers, ClosingTheGameCutsASendOffAtOnceInEveryPhase) {
+    const Certificates& c = certificates();
+    struct Case {
+        const char* what;
+        std::vector<std::string> behaviour;  // empty: a port that never says a word
+        bool serverHasIt;
+    };
+    const Case cases[] = {
+        {"waiting for the greeting", {}, false},
+        // Cut off before the message went: the server never gets it, not even after its stall.
+        {"waiting for the answer to DATA", {"--stall-data", "3"}, false},
+        // The message is in already; only the wait for its answer is cut short.
+        {"waiting for the answer to the message", {"--stall-end", "30"}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SilentPort silent;
+        std::optional<ServerProcess> smtp;
+        int port = silent.port();
+        if (!k.behaviour.empty()) {
+            smtp.emplace("smtp_server.py", smtpArgs(c.localhost, c.localhostKey, k.behaviour));
+            port = smtp->waitReady();
+            ASSERT_GT(port, 0);
+        }
+        MailServer server = serverAt(port);
+        server.timeoutSeconds = 60;
+        std::shared_ptr<MailSend> send;
+        auto closing = std::chrono::steady_clock::now();
+        {
+            CurlMailClient client;
+            send = client.send(server, plainMessage("late"));
+            if (smtp) {
+                EXPECT_NE(smtp->nextLine(5.0).find("\"ok\": true"), std::string::npos) << "the login";
+                if (k.serverHasIt) {
+                    EXPECT_TRUE(isMessageLine(smtp->nextLine(5.0)));
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_FALSE(send->finished());
+            closing = std::chrono::steady_clock::now();
+        }
+        EXPECT_LT(secondsSince(closing), 1.0);
+        EXPECT_TRUE(send->finished());
+        EXPECT_FALSE(send->succeeded());
+        if (smtp && !k.serverHasIt) {
+            EXPECT_EQ(smtp->nextLine(4.0), "") << "the server got the message after all";
+        }
+    }
 }
 
 // ---- the feedback form against the real server ---------------------------------------------
@@ -246,6 +330,30 @@ TEST_F(FeedbackMail, ArrivesWithTheSubjectAndBodyByteForByte) {
         "\nPlatform: " + platformName() + "\nUser Rate: 2\n" + rule + "\nFeedback Message:\n" + rule + message + "\n" +
         rule;
     EXPECT_EQ(lf(unbase64(jsonString(mail, "body"))), expected);
+}
+
+TEST_F(FeedbackMail, AMessageTheServerNeverConfirmedIsNotOfferedAgainAsIfItHadFailed) {
+    const Certificates& c = certificates();
+    ServerProcess smtp = startSmtp(c.localhost, c.localhostKey, {"--stall-end", "8"});
+    const int port = smtp.waitReady();
+    ASSERT_GT(port, 0);
+    Harness run(build(port, 2));
+    fillTheForm(run, 3, "cy@example.com", "Is this thing on?");
+    tap(run, "SendFeedbackButton");
+    const auto started = std::chrono::steady_clock::now();
+    stepWhileSending(run, 10.0);
+    EXPECT_LT(secondsSince(started), 3.5) << "the limit holds for the wait for the answer too";
+    EXPECT_EQ(status(), "The server did not confirm the message; it may have been sent.");
+    EXPECT_TRUE(shown("FeedbackPanel"));
+    EXPECT_FALSE(GameObject::findIncludingInactive("SendFeedbackButton")->getComponent<Button>()->interactable);
+    tap(run, "SendFeedbackButton");
+    run.step();
+    EXPECT_EQ(status(), "The server did not confirm the message; it may have been sent.");
+    EXPECT_NE(smtp.nextLine().find("\"ok\": true"), std::string::npos);
+    EXPECT_TRUE(isMessageLine(smtp.nextLine()));
+    EXPECT_EQ(smtp.nextLine(1.0), "") << "sent a second time";
+    tap(run, "FeedbackCloseButton");
+    EXPECT_FALSE(shown("FeedbackPanel"));
 }
 
 TEST_F(FeedbackMail, ASilentServerTimesOutWhileFramesKeepComingAndTheTextStays) {
