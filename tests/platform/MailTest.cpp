@@ -21,6 +21,13 @@
 #include "tests/support/Certificates.h"
 #include "tests/support/Server.h"
 
+namespace fb {
+void PrintTo(MailOutcome o, std::ostream* out) {
+    static const char* names[] = {"Pending", "Sent", "Failed", "Unconfirmed"};
+    *out << names[static_cast<int>(o)];
+}
+}  // namespace fb
+
 namespace fb::test {
 namespace {
 
