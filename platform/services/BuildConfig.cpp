@@ -109,7 +109,7 @@ const std::vector<BuildConfig::Key> kKeys = {
     {"mail.password_env", std::string("FLICKBALL_MAIL_PASSWORD"), "environment variable holding the mail password"},
     {"mail.password_file", std::string(""), "file whose first line is the mail password"},
     {"mail.ca_file", std::string(""), "CA certificates to check the mail server against (empty: the system's)"},
-    {"mail.timeout_seconds", int64_t{20}, "give up a feedback send after this many seconds (1 to 600), the wait for the answer included"},
+    {"mail.timeout_seconds", int64_t{20}, "give up a feedback send after this many seconds (1 to 600)"},
 
     {"analytics.collector_url", std::string(""),
      "HTTPS address events are uploaded to (empty: events are only kept in the data folder)"},

@@ -5,12 +5,16 @@
 // is told apart from one that failed, and closing the game cuts a send off at once.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/input/Recording.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/Mail.h"
 #include "platform/ui/Button.h"
@@ -379,6 +383,103 @@ TEST_F(FeedbackMail, ASilentServerTimesOutWhileFramesKeepComingAndTheTextStays) 
     EXPECT_TRUE(shown("FeedbackPanel"));
     EXPECT_EQ(GameObject::findIncludingInactive("UserMessageField")->getComponent<TextInputField>()->text, "Hello?");
     EXPECT_TRUE(GameObject::findIncludingInactive("SendFeedbackButton")->getComponent<Button>()->interactable);
+}
+
+// ---- the game itself, quit while a send waits ---------------------------------------------
+
+// Where the form's widgets are on a 1280 x 720 window, read from the real menu scene.
+std::map<std::string, glm::vec2> formPositions() {
+    registerGameScenes();
+    Harness run;
+    run.settings().setInt("gameOpenCounter", 4);
+    run.loadScene("Menu-c#");
+    run.step();
+    std::map<std::string, glm::vec2> at;
+    for (const char* name : {"Star3", "AcceptButton", "UserMailField", "UserMessageField", "SendFeedbackButton"})
+        at[name] = run.screenOfCanvas(GameObject::findIncludingInactive(name)->getComponent<Widget>()->canvasCenter());
+    return at;
+}
+
+// A run that opens the star dialog, fills the form as a player does, sends it, and then either
+// closes the window a second and a half later or waits for a signal.
+std::string feedbackRun(bool closeTheWindow) {
+    const auto at = formPositions();
+    Recording r;
+    r.header.seed = 7;
+    r.header.scene = "Menu-c#";
+    r.header.settings = {{"gameOpenCounter", "4"}};
+    auto frame = [&](std::vector<InputEvent> events = {}) {
+        r.frames.push_back({1.0 / 60, std::nullopt, std::move(events)});
+    };
+    auto tap = [&](const std::string& name) {
+        frame({{InputEvent::Type::PointerDown, 0, at.at(name), ""}});
+        frame({{InputEvent::Type::PointerUp, 0, at.at(name), ""}});
+        frame();
+    };
+    for (int i = 0; i < 30; ++i) frame();
+    tap("Star3");
+    tap("AcceptButton");
+    tap("UserMailField");
+    frame({{InputEvent::Type::Text, 0, {}, "dee@example.com"}});
+    tap("UserMessageField");
+    frame({{InputEvent::Type::Text, 0, {}, "Bye for now"}});
+    tap("SendFeedbackButton");
+    for (int i = 0; i < 90; ++i) frame();
+    if (closeTheWindow) frame({{InputEvent::Type::Quit, 0, {}, ""}});
+    for (int i = 0; i < 60 * 60; ++i) frame();
+    return recordingText(r);
+}
+
+TEST_F(MailServers, QuittingTheGameDuringASendEndsItAtOnce) {
+    const Certificates& c = certificates();
+    const fs::path dir = scratchDir("mail-quit");
+    std::ofstream(dir / "password") << "s3cret\n";
+    struct Case {
+        const char* what;
+        bool closeTheWindow;  // else SIGTERM
+        int code;
+    };
+    for (const Case& k : {Case{"window-closed", true, 0}, Case{"SIGTERM", false, 128 + SIGTERM}}) {
+        SCOPED_TRACE(k.what);
+        // The message is in; its answer would come half a minute later.
+        ServerProcess smtp = startSmtp(c.localhost, c.localhostKey, {"--stall-end", "30"});
+        const int port = smtp.waitReady();
+        ASSERT_GT(port, 0);
+        std::ofstream(dir / "game.toml") << "[mail]\nserver = \"localhost\"\nport = " << port
+                                         << "\nfrom = \"game@example.org\"\nto = \"team@example.org\"\n"
+                                         << "password_file = \"" << (dir / "password").string() << "\"\n"
+                                         << "ca_file = \"" << c.ca.string() << "\"\ntimeout_seconds = 60\n";
+        std::ofstream(dir / "send.rec") << feedbackRun(k.closeTheWindow);
+        // A windowed replay keeps to the recorded frame times, so the player's second and a half is real.
+        const std::string cmd = "exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                                std::string(FLICKBALL_BINARY) + " --replay " + (dir / "send.rec").string() +
+                                " --config " + (dir / "game.toml").string() + " --data-dir " + (dir / k.what).string() +
+                                " >/dev/null 2>&1";
+        const pid_t game = ::fork();
+        ASSERT_GE(game, 0);
+        if (game == 0) {
+            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const std::string login = smtp.nextLine(20.0);
+        EXPECT_NE(login.find("\"ok\": true"), std::string::npos) << login;
+        EXPECT_TRUE(isMessageLine(smtp.nextLine(10.0)));
+        const auto quitting = std::chrono::steady_clock::now();
+        if (!k.closeTheWindow) ::kill(game, SIGTERM);
+        int status = 0;
+        pid_t done = 0;
+        while ((done = ::waitpid(game, &status, WNOHANG)) == 0 && secondsSince(quitting) < 45)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (done == 0) {
+            ::kill(game, SIGKILL);
+            ::waitpid(game, &status, 0);
+        }
+        // The window closes 1.5 s after SEND; the game must not wait for the answer after that.
+        EXPECT_LT(secondsSince(quitting), k.closeTheWindow ? 3.0 : 1.5);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), k.code);
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
