@@ -182,6 +182,12 @@ void RateGame::update() {
 void RateGame::mailFinished() {
     const std::shared_ptr<MailSend> done = std::move(sending_);
     sending_.reset();
+    if (done->outcome() == MailOutcome::Unconfirmed) {
+        // The server may well have stored it: SEND stays off, so a retry cannot deliver it twice.
+        Log::warning("feedback mail not confirmed: " + done->error());
+        setStatus("The server did not confirm the message; it may have been sent.");
+        return;
+    }
     if (Button* b = sendButton.get()) b->interactable = true;
     if (!done->succeeded()) {
         // What the user wrote stays in the form for another try.

@@ -47,7 +47,8 @@ public:
     void RateLater();
     void CloseWindow(bool isRated);
     void RateMarket();
-    /// Sends the feedback mail off the main thread; the dialog closes when it has gone.
+    /// Sends the feedback mail off the main thread; the dialog closes when it has gone. A send
+    /// the server never confirmed leaves SEND off, since the mail may have arrived.
     void SendMail();
     void DisableMenuButtons();
     void EnableMenuButtons();

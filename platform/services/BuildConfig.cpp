@@ -2,7 +2,13 @@
 
 #include <toml++/toml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -103,7 +109,7 @@ const std::vector<BuildConfig::Key> kKeys = {
     {"mail.password_env", std::string("FLICKBALL_MAIL_PASSWORD"), "environment variable holding the mail password"},
     {"mail.password_file", std::string(""), "file whose first line is the mail password"},
     {"mail.ca_file", std::string(""), "CA certificates to check the mail server against (empty: the system's)"},
-    {"mail.timeout_seconds", int64_t{20}, "give up a feedback send after this many seconds"},
+    {"mail.timeout_seconds", int64_t{20}, "give up a feedback send after this many seconds (1 to 600)"},
 
     {"analytics.collector_url", std::string(""),
      "HTTPS address events are uploaded to (empty: events are only kept in the data folder)"},
@@ -115,6 +121,17 @@ const BuildConfig::Key* findKey(std::string_view name) {
         if (k.name == name) return &k;
     return nullptr;
 }
+
+// A section is known when some key lives in it or below it.
+bool knownSection(const std::string& name) {
+    for (const auto& k : kKeys)
+        if (k.name.size() > name.size() && k.name.compare(0, name.size(), name) == 0 && k.name[name.size()] == '.')
+            return true;
+    return false;
+}
+
+// A configuration is a few dozen lines; anything near this is not one.
+constexpr off_t kMaxConfigBytes = 1 << 20;
 
 const char* typeName(const Value& v) {
     switch (v.index()) {
@@ -176,6 +193,10 @@ std::optional<std::string> checkValue(const std::string& name, const Value& v) {
         const auto p = std::get<int64_t>(v);
         if (p < 1 || p > 65535) return std::string("'mail.port' must be between 1 and 65535");
     }
+    if (name == "mail.timeout_seconds") {
+        const auto t = std::get<int64_t>(v);
+        if (t < 1 || t > 600) return std::string("'mail.timeout_seconds' must be between 1 and 600");
+    }
     if (const auto* i = std::get_if<int64_t>(&v); i && *i < 0 && name != "mail.port")
         return "'" + name + "' must not be negative";
     if (const auto* d = std::get_if<double>(&v); d && !(*d >= 0.0 && *d < 1e9))
@@ -189,6 +210,8 @@ std::optional<std::string> collect(const toml::table& table, const std::string& 
     for (const auto& [key, node] : table) {
         const std::string name = prefix.empty() ? std::string(key.str()) : prefix + "." + std::string(key.str());
         if (const auto* sub = node.as_table()) {
+            // Checked here too, so that an empty misspelt section such as [mial] is not passed over.
+            if (!knownSection(name)) return at(origin, node.source()) + "unknown section '" + name + "'";
             if (auto err = collect(*sub, name, origin, into)) return err;
             continue;
         }
@@ -234,11 +257,35 @@ std::optional<std::string> BuildConfig::loadText(const std::string& text, const 
 }
 
 std::optional<std::string> BuildConfig::loadFile(const std::filesystem::path& file, BuildConfig& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return file.string() + ": cannot be read";
-    std::ostringstream text;
-    text << in.rdbuf();
-    return loadText(text.str(), file.string(), out);
+    const std::string name = file.string();
+    // Opened once and checked on that descriptor, so what is checked is what is read. Without
+    // O_NONBLOCK a FIFO with no writer would hold the open for ever.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return name + ": cannot be read: " + std::strerror(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return name + ": cannot be read: " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return name + ": is a folder, not a configuration file";
+    if (!S_ISREG(st.st_mode)) return name + ": is not a regular file (a device, a pipe or a socket)";
+    if (st.st_size > kMaxConfigBytes) return name + ": is larger than 1 MiB; a configuration is a few lines";
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Read to the end, but never past the limit: some files (under /proc) claim to be empty.
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return name + ": cannot be read: " + std::strerror(errno);
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > static_cast<size_t>(kMaxConfigBytes))
+            return name + ": is larger than 1 MiB; a configuration is a few lines";
+    }
+    return loadText(text, name, out);
 }
 
 const Value& BuildConfig::raw(const std::string& key) const {

@@ -1,6 +1,9 @@
 #include "platform/services/Mail.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cassert>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -104,39 +107,87 @@ bool plainHostName(const std::string& host) {
 struct Upload {
     std::string data;
     size_t at = 0;
+    const MailCancel* cancel = nullptr;
 };
 
 size_t readUpload(char* buffer, size_t size, size_t count, void* user) {
     auto* u = static_cast<Upload*>(user);
+    // Cut off inside the message, the server drops it: nothing half-sent is ever stored.
+    if (u->cancel->cancelled()) return CURL_READFUNC_ABORT;
     const size_t n = std::min(size * count, u->data.size() - u->at);
     std::memcpy(buffer, u->data.data() + u->at, n);
     u->at += n;
     return n;
 }
 
-int abortCheck(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return flag && static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+int cancelCheck(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const MailCancel*>(cancel)->cancelled() ? 1 : 0;
 }
+
+curl_socket_t openSocket(void* cancel, curlsocktype purpose, curl_sockaddr* address) {
+    if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+    return static_cast<MailCancel*>(cancel)->open(address->family, address->socktype, address->protocol);
+}
+
+int closeSocket(void* cancel, curl_socket_t socket) { return static_cast<MailCancel*>(cancel)->close(socket); }
 
 }  // namespace
 
 bool MailSend::finished() const {
     std::lock_guard lock(mutex_);
-    return finished_;
+    return outcome_ != MailOutcome::Pending;
 }
 bool MailSend::succeeded() const {
     std::lock_guard lock(mutex_);
-    return finished_ && ok_;
+    return outcome_ == MailOutcome::Sent;
+}
+MailOutcome MailSend::outcome() const {
+    std::lock_guard lock(mutex_);
+    return outcome_;
 }
 std::string MailSend::error() const {
     std::lock_guard lock(mutex_);
     return error_;
 }
-void MailSend::finish(bool ok, std::string error) {
+void MailSend::finish(MailOutcome outcome, std::string error) {
+    assert(outcome != MailOutcome::Pending && "a send finishes with what became of it");
     std::lock_guard lock(mutex_);
-    finished_ = true;
-    ok_ = ok;
+    outcome_ = outcome;
     error_ = std::move(error);
+}
+
+void MailCancel::cancel() {
+    std::lock_guard lock(mutex_);
+    if (cancelled_) return;
+    cancelled_ = true;
+    // Shut, not closed: libcurl still holds the descriptors and closes them through close().
+    for (int s : sockets_) ::shutdown(s, SHUT_RDWR);
+    changed_.notify_all();
+}
+
+bool MailCancel::cancelled() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+}
+
+bool MailCancel::waitUntil(std::chrono::steady_clock::time_point deadline) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_until(lock, deadline, [this] { return cancelled_; });
+}
+
+int MailCancel::open(int family, int type, int protocol) {
+    std::lock_guard lock(mutex_);
+    if (cancelled_) return -1;
+    const int s = ::socket(family, type | SOCK_CLOEXEC, protocol);
+    if (s >= 0) sockets_.push_back(s);
+    return s;
+}
+
+int MailCancel::close(int socket) {
+    // Closed under the lock, so cancel() never shuts a number the system has given out again.
+    std::lock_guard lock(mutex_);
+    std::erase(sockets_, socket);
+    return ::close(socket);
 }
 
 bool isPlainMailAddress(const std::string& address) {
@@ -169,16 +220,33 @@ std::string composeMail(const MailMessage& m, const std::string& date, const std
 }
 
 void CurlMailClient::sendNow(const MailServer& server, const MailMessage& message, MailSend& into,
-                             const std::atomic<bool>* abort) {
+                             MailCancel* cancel) {
     if (!plainHostName(server.host)) return into.finish(false, "the mail server's name is not a host name");
     if (!isPlainMailAddress(message.from) || !isPlainMailAddress(message.to))
         return into.finish(false, "the sender or recipient is not a plain mail address");
+    MailCancel own;
+    MailCancel& stop = cancel ? *cancel : own;
+    if (stop.cancelled()) return into.finish(false, "abandoned before it started");
     const late::Curl* lib = late::curl();
     if (!lib) return into.finish(false, "libcurl is not installed");
     CURL* curl = lib->easy_init();
     if (!curl) return into.finish(false, "libcurl could not start");
+
+    // libcurl keeps the time limit up to the end of the message, but then waits for the
+    // server's answer as long as its own response limit allows, and the polite QUIT at the end
+    // ignores the limit altogether. The watch ends the send when its time is up, in any phase.
+    const int seconds = std::max(1, server.timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::atomic<bool> timedOut{false};
+    std::thread watch([&stop, &timedOut, deadline] {
+        if (!stop.waitUntil(deadline)) {
+            timedOut = true;
+            stop.cancel();
+        }
+    });
+
     char errors[CURL_ERROR_SIZE] = {0};
-    Upload upload{composeMail(message, rfc5322Date(), messageId(message.from))};
+    Upload upload{composeMail(message, rfc5322Date(), messageId(message.from)), 0, &stop};
     const std::string url = "smtp://" + server.host + ":" + std::to_string(server.port);
     const std::string from = "<" + message.from + ">", to = "<" + message.to + ">";
     curl_slist* rcpt = lib->slist_append(nullptr, to.c_str());
@@ -199,23 +267,42 @@ void CurlMailClient::sendNow(const MailServer& server, const MailMessage& messag
     lib->easy_setopt(curl, CURLOPT_READDATA, &upload);
     lib->easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     lib->easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
-    const long timeout = std::max(1, server.timeoutSeconds);
+    const long timeout = seconds;
     lib->easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
     lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(timeout, 10L));
+    lib->easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+    lib->easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    lib->easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &stop);
+    lib->easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+    lib->easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &stop);
     lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortCheck);
-    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, cancelCheck);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
     const CURLcode rc = lib->easy_perform(curl);
-    lib->slist_free_all(rcpt);
+
+    if (rc == CURLE_OK) {
+        into.finish(MailOutcome::Sent, "");
+    } else {
+        std::string why = timedOut          ? "no answer from the mail server within " + std::to_string(seconds) + " s"
+                          : stop.cancelled() ? std::string("abandoned")
+                                             : std::string(lib->easy_strerror(rc));
+        if (errors[0] && !timedOut && !stop.cancelled()) why += std::string(": ") + errors;
+        // Once the whole message is out, only the server's refusal of it says it was not stored.
+        const bool messageOut = upload.at == upload.data.size();
+        const bool refused = rc == CURLE_WEIRD_SERVER_REPLY && !timedOut && !stop.cancelled();
+        into.finish(messageOut && !refused ? MailOutcome::Unconfirmed : MailOutcome::Failed, why);
+    }
+    // The QUIT goes out here, after the outcome is known; the watch still bounds it.
     lib->easy_cleanup(curl);
-    if (rc == CURLE_OK) return into.finish(true, "");
-    into.finish(false, std::string(lib->easy_strerror(rc)) + (errors[0] ? std::string(": ") + errors : ""));
+    lib->slist_free_all(rcpt);
+    stop.cancel();  // ends the watch
+    watch.join();
 }
 
 CurlMailClient::CurlMailClient() = default;
 
 CurlMailClient::~CurlMailClient() {
-    abort_ = true;
+    for (Worker& w : workers_) w.cancel->cancel();
     for (Worker& w : workers_) w.thread.join();
 }
 
@@ -228,13 +315,14 @@ std::shared_ptr<MailSend> CurlMailClient::send(const MailServer& server, const M
     });
     auto pending = std::make_shared<MailSend>();
     auto done = std::make_shared<std::atomic<bool>>(false);
+    auto cancel = std::make_shared<MailCancel>();
     // The thread owns copies of everything it reads; the game never waits for it, so a scene
     // change never blocks on a slow server.
-    workers_.push_back({std::thread([server, message, pending, done, abort = &abort_] {
-                            sendNow(server, message, *pending, abort);
+    workers_.push_back({std::thread([server, message, pending, done, cancel] {
+                            sendNow(server, message, *pending, cancel.get());
                             *done = true;
                         }),
-                        done});
+                        done, cancel});
     return pending;
 }
 

@@ -4,7 +4,15 @@
 // the server's certificate and host name, logs in, and sends; it runs on its own thread so
 // the game keeps drawing. The caller polls the returned MailSend from the main thread. The
 // recording client keeps the messages for tests and finishes them when told to.
+//
+// The time limit holds for the whole send, the wait for the server's answer to the message
+// included, and a send can be ended at once from another thread (the game quitting): both shut
+// the send's sockets, which wakes whatever libcurl waits for. A send that ends after the whole
+// message went out but before the server confirmed it is "unconfirmed": the server may have
+// stored it, so it must not be offered again as if it had failed.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,7 +34,14 @@ struct MailServer {
     std::string username;
     std::string password;  ///< never logged
     std::string caFile;    ///< CA certificates to trust; empty: the system's store
-    int timeoutSeconds = 20;
+    int timeoutSeconds = 20;  ///< the whole send, from connecting to the server's last answer; at least 1
+};
+
+enum class MailOutcome {
+    Pending,      ///< still on its way
+    Sent,         ///< the server took the message
+    Failed,       ///< it did not go; sending again sends it once
+    Unconfirmed,  ///< the whole message went out but no answer to it came: it may have been stored
 };
 
 /// One send in flight; finished from any thread, read from the main thread.
@@ -34,15 +49,35 @@ class MailSend {
 public:
     bool finished() const;
     bool succeeded() const;
-    /// Why it failed, in words for the log (empty on success).
+    MailOutcome outcome() const;
+    /// Why it failed or is unconfirmed, in words for the log (empty on success).
     std::string error() const;
-    void finish(bool ok, std::string error);
+    void finish(MailOutcome outcome, std::string error);
+    void finish(bool ok, std::string error) { finish(ok ? MailOutcome::Sent : MailOutcome::Failed, std::move(error)); }
 
 private:
     mutable std::mutex mutex_;
-    bool finished_ = false;
-    bool ok_ = false;
+    MailOutcome outcome_ = MailOutcome::Pending;
     std::string error_;
+};
+
+/// Ends a send from another thread at once: the send's sockets are shut (a wait on them wakes
+/// with an error) and a send not yet connected never connects. One per send.
+class MailCancel {
+public:
+    void cancel();
+    bool cancelled() const;
+    /// Waits until cancelled or `deadline`; true when cancelled.
+    bool waitUntil(std::chrono::steady_clock::time_point deadline) const;
+    /// The send's sockets, as libcurl opens and closes them. `open` gives -1 once cancelled.
+    int open(int family, int type, int protocol);
+    int close(int socket);
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool cancelled_ = false;
+    std::vector<int> sockets_;
 };
 
 class MailClient {
@@ -56,20 +91,21 @@ public:
 class CurlMailClient : public MailClient {
 public:
     CurlMailClient();
-    /// Abandons sends still in flight and waits for their threads (they end within about a
-    /// second), so none outlives the game.
+    /// Abandons sends still in flight (cut off at once, in whatever phase) and waits for their
+    /// threads, so none outlives the game.
     ~CurlMailClient() override;
     std::shared_ptr<MailSend> send(const MailServer& server, const MailMessage& message) override;
-    /// The same, on the calling thread (the worker's body); `abort` set ends it early.
+    /// The same, on the calling thread (the worker's body); returns within the server's time
+    /// limit, or at once after `cancel` is cancelled.
     static void sendNow(const MailServer& server, const MailMessage& message, MailSend& into,
-                        const std::atomic<bool>* abort = nullptr);
+                        MailCancel* cancel = nullptr);
 
 private:
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        std::shared_ptr<MailCancel> cancel;
     };
-    std::atomic<bool> abort_{false};
     std::vector<Worker> workers_;
 };
 

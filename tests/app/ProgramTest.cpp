@@ -77,6 +77,18 @@ TEST_F(Program, BadCommandLinesAndUnknownScenesSayWhatIsWrong) {
     }
 }
 
+TEST_F(Program, AConfigurationThatIsNotAPlainFileStopsTheGame) {
+    fs::create_directories(dir_ / "folder");
+    std::ofstream(dir_ / "typo.toml") << "[mial]\n";
+    // A folder and /proc/self/mem (which no read succeeds on) were taken as empty files.
+    for (const std::string& file :
+         {(dir_ / "folder").string(), std::string("/proc/self/mem"), (dir_ / "typo.toml").string()}) {
+        const ProgramRun r = run("--headless --frames 1 --config " + file + " " + data());
+        EXPECT_EQ(r.code, 2) << file << ": " << r.out;
+        EXPECT_NE(r.out.find("bad configuration: " + file + ":"), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(Program, WithoutADisplayTheWindowedGameSaysSoInOneLine) {
     // A named driver that cannot open, and none named at all: SDL would fall back to its
     // offscreen driver, which shows nothing. The run has no frame limit, as ./play starts it.

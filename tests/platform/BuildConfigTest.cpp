@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,11 @@ TEST(BuildConfig, BadFilesNameTheLineAndChangeNothing) {
         {"[ads.vendor]\nfill = \"sometimes\"\n", "must be \"always\", \"never\" or \"rate\"", 2},
         {"[ads.vendor]\nfill_rate = 1.5\n", "between 0 and 1", 2},
         {"[ads.vendor]\nload_failures = -1\n", "must not be negative", 2},
+        // 2^32 + 1 would wrap to a one-second limit; none is no limit at all.
+        {"[mail]\ntimeout_seconds = 4294967297\n", "'mail.timeout_seconds' must be between 1 and 600", 2},
+        {"[mail]\ntimeout_seconds = 0\n", "'mail.timeout_seconds' must be between 1 and 600", 2},
+        {"[mail]\nserver = \"x\"\n\n[mial]\n", "unknown section 'mial'", 4},  // a misspelt section, empty
+        {"[mail.smtp]\nport = 25\n", "unknown section 'mail.smtp'", 1},
         {"\n\n[mail\nserver = 1\n", "", 3},  // not TOML at all
     };
     for (const auto& c : cases) {
@@ -50,6 +56,47 @@ TEST(BuildConfig, BadFilesNameTheLineAndChangeNothing) {
         EXPECT_NE(err->find(c.expected), std::string::npos) << *err;
         EXPECT_EQ(cfg.getString("mail.server"), "kept") << "a bad file must change nothing";
     }
+}
+
+TEST(BuildConfig, OnlyARegularFileOfSaneSizeIsRead) {
+    const fs::path dir = fs::temp_directory_path() / ("fb-config-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    std::ofstream(dir / "game.toml") << "[store]\nname = \"Amazon\"\n";
+    fs::create_symlink(dir / "game.toml", dir / "link.toml");
+    std::ofstream(dir / "sparse.toml").close();
+    fs::resize_file(dir / "sparse.toml", 8 << 20);  // all holes: costs no disk, but 8 MiB to read
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.toml");
+    struct Case {
+        fs::path file;
+        const char* expected;  // part of the message after "FILE: "; empty: it loads
+    };
+    // In this order: without the checks the pipe blocks for ever and /dev/zero eats the memory.
+    const Case cases[] = {
+        {dir / "link.toml", ""},  // the user names the file; a link to one is fine
+        {dir / "folder", "is a folder"},
+        {"/proc/self/mem", "cannot be read"},
+        {dir / "sparse.toml", "larger than 1 MiB"},
+        {dir / "fifo", "not a regular file"},  // no writer
+        {dir / "zero.toml", "not a regular file"},
+        {dir / "missing.toml", "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        BuildConfig cfg;
+        const auto err = BuildConfig::loadFile(c.file, cfg);
+        if (!*c.expected) {
+            EXPECT_FALSE(err) << *err;
+            EXPECT_EQ(cfg.getString("store.name"), "Amazon");
+            continue;
+        }
+        ASSERT_TRUE(err);
+        EXPECT_EQ(err->rfind(c.file.string() + ": ", 0), 0u) << *err;
+        EXPECT_NE(err->find(c.expected), std::string::npos) << *err;
+        EXPECT_EQ(cfg.getString("store.name"), "GooglePlay");
+    }
+    fs::remove_all(dir);
 }
 
 TEST(BuildConfig, SecretsComeFromTheNamedVariableOrFileAndAreNeverShown) {

@@ -1,14 +1,20 @@
 // Feedback mail through a real submission server on loopback (aiosmtpd, started by the test)
 // with a throw-away CA: STARTTLS is required, certificates and host names are checked, header
-// injection through the user's text is impossible, and a silent server times out while the
-// game keeps drawing.
+// injection through the user's text is impossible, a silent or slow server is given up at the
+// time limit in every phase while the game keeps drawing, a message the server never confirmed
+// is told apart from one that failed, and closing the game cuts a send off at once.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
-#include <thread>
+#include <map>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "platform/input/Recording.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/Mail.h"
 #include "platform/ui/Button.h"
@@ -18,6 +24,13 @@
 #include "tests/support/GameFixture.h"
 #include "tests/support/Certificates.h"
 #include "tests/support/Server.h"
+
+namespace fb {
+void PrintTo(MailOutcome o, std::ostream* out) {
+    static const char* names[] = {"Pending", "Sent", "Failed", "Unconfirmed"};
+    *out << names[static_cast<int>(o)];
+}
+}  // namespace fb
 
 namespace fb::test {
 namespace {
@@ -63,11 +76,23 @@ std::string lf(std::string s) {
     return out;
 }
 
-ServerProcess startSmtp(const fs::path& cert, const fs::path& key) {
+// `behaviour`: the server's stalls or refusal (see smtp_server.py).
+std::vector<std::string> smtpArgs(const fs::path& cert, const fs::path& key, const std::vector<std::string>& behaviour) {
     std::vector<std::string> args = {"--user", "game@example.org", "--password", "s3cret", "--lifetime", "60"};
     if (!cert.empty()) args.insert(args.end(), {"--cert", cert.string(), "--key", key.string()});
-    return ServerProcess("smtp_server.py", args);
+    args.insert(args.end(), behaviour.begin(), behaviour.end());
+    return args;
 }
+
+ServerProcess startSmtp(const fs::path& cert, const fs::path& key, const std::vector<std::string>& behaviour = {}) {
+    return ServerProcess("smtp_server.py", smtpArgs(cert, key, behaviour));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool isMessageLine(const std::string& line) { return line.find("\"event\": \"message\"") != std::string::npos; }
 
 MailServer serverAt(int port) {
     MailServer s;
@@ -138,22 +163,92 @@ TEST_F(MailServers, LineBreaksInTheSubjectAddNoHeaderAndNoRecipient) {
     }
 }
 
-TEST_F(MailServers, ClosingTheGameEndsASendInFlightWithoutWaitingForItsTimeout) {
-    SilentPort silent;
-    MailServer server = serverAt(silent.port());
-    server.timeoutSeconds = 60;
-    std::shared_ptr<MailSend> send;
-    const auto started = std::chrono::steady_clock::now();
-    {
-        CurlMailClient client;
-        send = client.send(server, plainMessage("late"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_FALSE(send->finished());
+TEST_F(MailServers, TheTimeLimitHoldsInEveryPhaseAndAnUnansweredMessageIsUnconfirmed) {
+    const Certificates& c = certificates();
+    struct Case {
+        const char* what;
+        std::vector<std::string> behaviour;
+        int timeoutSeconds;
+        MailOutcome outcome;
+        bool serverHasIt;  // the server printed the message (it would have stored it)
+        double atLeast, atMost;  // seconds the send takes
+    };
+    const Case cases[] = {
+        // Stuck before the message: nothing can have arrived, so a retry is safe.
+        {"no answer to DATA", {"--stall-data", "60"}, 2, MailOutcome::Failed, false, 1.8, 3.5},
+        // The message is in, but its answer comes only after the limit: it may have been stored.
+        {"the answer to the message comes late", {"--stall-end", "8"}, 2, MailOutcome::Unconfirmed, true, 1.8, 3.5},
+        {"no answer to the message", {"--stall-end", "60"}, 2, MailOutcome::Unconfirmed, true, 1.8, 3.5},
+        {"the message is refused", {"--refuse"}, 5, MailOutcome::Failed, true, 0.0, 3.0},
+        {"the answer comes within the limit", {"--stall-end", "1"}, 4, MailOutcome::Sent, true, 0.9, 3.5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ServerProcess smtp = startSmtp(c.localhost, c.localhostKey, k.behaviour);
+        const int port = smtp.waitReady();
+        ASSERT_GT(port, 0);
+        MailServer server = serverAt(port);
+        server.timeoutSeconds = k.timeoutSeconds;
+        MailSend result;
+        const auto started = std::chrono::steady_clock::now();
+        CurlMailClient::sendNow(server, plainMessage("hello"), result);
+        const double took = secondsSince(started);
+        EXPECT_EQ(result.outcome(), k.outcome) << result.error();
+        EXPECT_GE(took, k.atLeast);
+        EXPECT_LE(took, k.atMost);
+        EXPECT_NE(smtp.nextLine(2.0).find("\"ok\": true"), std::string::npos) << "the login";
+        EXPECT_EQ(isMessageLine(smtp.nextLine(0.5)), k.serverHasIt);
     }
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(waited, 3.5);
-    EXPECT_TRUE(send->finished());
-    EXPECT_FALSE(send->succeeded());
+}
+
+TEST_F(MailServers, ClosingTheGameCutsASendOffAtOnceInEveryPhase) {
+    const Certificates& c = certificates();
+    struct Case {
+        const char* what;
+        std::vector<std::string> behaviour;  // empty: a port that never says a word
+        bool serverHasIt;
+    };
+    const Case cases[] = {
+        {"waiting for the greeting", {}, false},
+        // Cut off before the message went: the server never gets it, not even after its stall.
+        {"waiting for the answer to DATA", {"--stall-data", "3"}, false},
+        // The message is in already; only the wait for its answer is cut short.
+        {"waiting for the answer to the message", {"--stall-end", "30"}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SilentPort silent;
+        std::optional<ServerProcess> smtp;
+        int port = silent.port();
+        if (!k.behaviour.empty()) {
+            smtp.emplace("smtp_server.py", smtpArgs(c.localhost, c.localhostKey, k.behaviour));
+            port = smtp->waitReady();
+            ASSERT_GT(port, 0);
+        }
+        MailServer server = serverAt(port);
+        server.timeoutSeconds = 60;
+        std::shared_ptr<MailSend> send;
+        auto closing = std::chrono::steady_clock::now();
+        {
+            CurlMailClient client;
+            send = client.send(server, plainMessage("late"));
+            if (smtp) {
+                EXPECT_NE(smtp->nextLine(5.0).find("\"ok\": true"), std::string::npos) << "the login";
+                if (k.serverHasIt) {
+                    EXPECT_TRUE(isMessageLine(smtp->nextLine(5.0)));
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_FALSE(send->finished());
+            closing = std::chrono::steady_clock::now();
+        }
+        EXPECT_LT(secondsSince(closing), 1.0);
+        EXPECT_TRUE(send->finished());
+        EXPECT_FALSE(send->succeeded());
+        if (smtp && !k.serverHasIt) {
+            EXPECT_EQ(smtp->nextLine(4.0), "") << "the server got the message after all";
+        }
+    }
 }
 
 // ---- the feedback form against the real server ---------------------------------------------
@@ -248,6 +343,30 @@ TEST_F(FeedbackMail, ArrivesWithTheSubjectAndBodyByteForByte) {
     EXPECT_EQ(lf(unbase64(jsonString(mail, "body"))), expected);
 }
 
+TEST_F(FeedbackMail, AMessageTheServerNeverConfirmedIsNotOfferedAgainAsIfItHadFailed) {
+    const Certificates& c = certificates();
+    ServerProcess smtp = startSmtp(c.localhost, c.localhostKey, {"--stall-end", "8"});
+    const int port = smtp.waitReady();
+    ASSERT_GT(port, 0);
+    Harness run(build(port, 2));
+    fillTheForm(run, 3, "cy@example.com", "Is this thing on?");
+    tap(run, "SendFeedbackButton");
+    const auto started = std::chrono::steady_clock::now();
+    stepWhileSending(run, 10.0);
+    EXPECT_LT(secondsSince(started), 3.5) << "the limit holds for the wait for the answer too";
+    EXPECT_EQ(status(), "The server did not confirm the message; it may have been sent.");
+    EXPECT_TRUE(shown("FeedbackPanel"));
+    EXPECT_FALSE(GameObject::findIncludingInactive("SendFeedbackButton")->getComponent<Button>()->interactable);
+    tap(run, "SendFeedbackButton");
+    run.step();
+    EXPECT_EQ(status(), "The server did not confirm the message; it may have been sent.");
+    EXPECT_NE(smtp.nextLine().find("\"ok\": true"), std::string::npos);
+    EXPECT_TRUE(isMessageLine(smtp.nextLine()));
+    EXPECT_EQ(smtp.nextLine(1.0), "") << "sent a second time";
+    tap(run, "FeedbackCloseButton");
+    EXPECT_FALSE(shown("FeedbackPanel"));
+}
+
 TEST_F(FeedbackMail, ASilentServerTimesOutWhileFramesKeepComingAndTheTextStays) {
     SilentPort silent;
     ASSERT_GT(silent.port(), 0);
@@ -264,6 +383,103 @@ TEST_F(FeedbackMail, ASilentServerTimesOutWhileFramesKeepComingAndTheTextStays) 
     EXPECT_TRUE(shown("FeedbackPanel"));
     EXPECT_EQ(GameObject::findIncludingInactive("UserMessageField")->getComponent<TextInputField>()->text, "Hello?");
     EXPECT_TRUE(GameObject::findIncludingInactive("SendFeedbackButton")->getComponent<Button>()->interactable);
+}
+
+// ---- the game itself, quit while a send waits ---------------------------------------------
+
+// Where the form's widgets are on a 1280 x 720 window, read from the real menu scene.
+std::map<std::string, glm::vec2> formPositions() {
+    registerGameScenes();
+    Harness run;
+    run.settings().setInt("gameOpenCounter", 4);
+    run.loadScene("Menu-c#");
+    run.step();
+    std::map<std::string, glm::vec2> at;
+    for (const char* name : {"Star3", "AcceptButton", "UserMailField", "UserMessageField", "SendFeedbackButton"})
+        at[name] = run.screenOfCanvas(GameObject::findIncludingInactive(name)->getComponent<Widget>()->canvasCenter());
+    return at;
+}
+
+// A run that opens the star dialog, fills the form as a player does, sends it, and then either
+// closes the window a second and a half later or waits for a signal.
+std::string feedbackRun(bool closeTheWindow) {
+    const auto at = formPositions();
+    Recording r;
+    r.header.seed = 7;
+    r.header.scene = "Menu-c#";
+    r.header.settings = {{"gameOpenCounter", "4"}};
+    auto frame = [&](std::vector<InputEvent> events = {}) {
+        r.frames.push_back({1.0 / 60, std::nullopt, std::move(events)});
+    };
+    auto tap = [&](const std::string& name) {
+        frame({{InputEvent::Type::PointerDown, 0, at.at(name), ""}});
+        frame({{InputEvent::Type::PointerUp, 0, at.at(name), ""}});
+        frame();
+    };
+    for (int i = 0; i < 30; ++i) frame();
+    tap("Star3");
+    tap("AcceptButton");
+    tap("UserMailField");
+    frame({{InputEvent::Type::Text, 0, {}, "dee@example.com"}});
+    tap("UserMessageField");
+    frame({{InputEvent::Type::Text, 0, {}, "Bye for now"}});
+    tap("SendFeedbackButton");
+    for (int i = 0; i < 90; ++i) frame();
+    if (closeTheWindow) frame({{InputEvent::Type::Quit, 0, {}, ""}});
+    for (int i = 0; i < 60 * 60; ++i) frame();
+    return recordingText(r);
+}
+
+TEST_F(MailServers, QuittingTheGameDuringASendEndsItAtOnce) {
+    const Certificates& c = certificates();
+    const fs::path dir = scratchDir("mail-quit");
+    std::ofstream(dir / "password") << "s3cret\n";
+    struct Case {
+        const char* what;
+        bool closeTheWindow;  // else SIGTERM
+        int code;
+    };
+    for (const Case& k : {Case{"window-closed", true, 0}, Case{"SIGTERM", false, 128 + SIGTERM}}) {
+        SCOPED_TRACE(k.what);
+        // The message is in; its answer would come half a minute later.
+        ServerProcess smtp = startSmtp(c.localhost, c.localhostKey, {"--stall-end", "30"});
+        const int port = smtp.waitReady();
+        ASSERT_GT(port, 0);
+        std::ofstream(dir / "game.toml") << "[mail]\nserver = \"localhost\"\nport = " << port
+                                         << "\nfrom = \"game@example.org\"\nto = \"team@example.org\"\n"
+                                         << "password_file = \"" << (dir / "password").string() << "\"\n"
+                                         << "ca_file = \"" << c.ca.string() << "\"\ntimeout_seconds = 60\n";
+        std::ofstream(dir / "send.rec") << feedbackRun(k.closeTheWindow);
+        // A windowed replay keeps to the recorded frame times, so the player's second and a half is real.
+        const std::string cmd = "exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                                std::string(FLICKBALL_BINARY) + " --replay " + (dir / "send.rec").string() +
+                                " --config " + (dir / "game.toml").string() + " --data-dir " + (dir / k.what).string() +
+                                " >/dev/null 2>&1";
+        const pid_t game = ::fork();
+        ASSERT_GE(game, 0);
+        if (game == 0) {
+            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const std::string login = smtp.nextLine(20.0);
+        EXPECT_NE(login.find("\"ok\": true"), std::string::npos) << login;
+        EXPECT_TRUE(isMessageLine(smtp.nextLine(10.0)));
+        const auto quitting = std::chrono::steady_clock::now();
+        if (!k.closeTheWindow) ::kill(game, SIGTERM);
+        int status = 0;
+        pid_t done = 0;
+        while ((done = ::waitpid(game, &status, WNOHANG)) == 0 && secondsSince(quitting) < 45)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (done == 0) {
+            ::kill(game, SIGKILL);
+            ::waitpid(game, &status, 0);
+        }
+        // The window closes 1.5 s after SEND; the game must not wait for the answer after that.
+        EXPECT_LT(secondsSince(quitting), k.closeTheWindow ? 3.0 : 1.5);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), k.code);
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
