@@ -29,7 +29,7 @@ bool SdlUrlOpener::open(const std::string& url) {
 }
 
 bool RecordingUrlOpener::open(const std::string& url) {
-    if (!isWebLink(url)) return false;
+    if (!isWebLink(url) || noBrowser) return false;
     opened.push_back(url);
     return true;
 }

@@ -40,6 +40,8 @@ class RecordingUrlOpener : public UrlOpener {
 public:
     bool open(const std::string& url) override;
     std::vector<std::string> opened;
+    /// Refuses every link, as a desktop without a browser does.
+    bool noBrowser = false;
 };
 
 class RecordingShareSheet : public ShareSheet {
