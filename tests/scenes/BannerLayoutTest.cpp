@@ -307,6 +307,17 @@ TEST_F(BannerLayout, MenusAndShopsMakeRoomForTheBanner) {
         h->loadScene("Menu-c#");
         h->step(3);
         expectRoomForBanner("menu");
+        // The star dialog and its feedback form keep the banner (the launch popup hides it).
+        h->settings().setInt("gameOpenCounter", 4);
+        h->loadScene("Menu-c#");
+        h->step(3);
+        ASSERT_TRUE(objectNamed("RateMainPanel")->activeInHierarchy());
+        expectRoomForBanner("menu with the star dialog");
+        objectNamed("Star2")->getComponent<Button>()->click();
+        objectNamed("AcceptButton")->getComponent<Button>()->click();
+        h->step();
+        ASSERT_TRUE(objectNamed("FeedbackPanel")->activeInHierarchy());
+        expectRoomForBanner("menu with the feedback form");
         struct SetUp {
             const char* name;
             int mode, tournament;
