@@ -13,7 +13,7 @@ GameObject& Toast::show(const std::string& text, float seconds) {
     auto& o = GameObject::create("Toast");
     o.transform().setPosition({0, kCentreY, 0});
     auto& back = o.addComponent<Image>();
-    // About 11 units a character at 24; the screens keep their bottom buttons within 620 of the middle.
+    // About 11 units a character at 24, and never wider than the screen.
     back.size = {std::min(1240.0f, std::max(320.0f, 11.0f * static_cast<float>(text.size()) + 60.0f)), kHeight};
     back.color = Color(0.08f, 0.09f, 0.11f, 0.88f);
     back.raycastTarget = false;

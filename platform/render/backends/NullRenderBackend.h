@@ -1,6 +1,7 @@
 #pragma once
 // Draws nothing, for headless runs and game-rule tests; keeps counts of what would be drawn
-// and the texts of the last frame, so tests can check that a label was shown.
+// and the texts of the last frame with where they stand, so tests can check what a label shows
+// and where.
 #include <string>
 #include <vector>
 
