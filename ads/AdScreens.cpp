@@ -163,16 +163,15 @@ void AdScreens::buildBanner() {
     const int z = kBannerOrder;
     auto& root = child("BannerStrip", nullptr);
     // A banner takes the presses that land on it, as a real one does.
-    image(root, {0, 322}, {660, 74}, Color::rgb8(12, 18, 28), nullptr, z, true);
-    image(child("BannerEdge", &root), {0, 322}, {652, 66}, Color::rgb8(30, 72, 44), nullptr, z);
+    image(root, kBannerCentre, kBannerSize, Color::rgb8(12, 18, 28), nullptr, z, true);
+    image(child("BannerEdge", &root), kBannerCentre, kBannerSize - glm::vec2(8), Color::rgb8(30, 72, 44), nullptr, z);
     image(child("BannerPicture", &root), {-290, 322}, {58, 58}, bannerPicture ? Color::white() : kGold, draw(bannerPicture), z);
     Label& head = text(child("BannerTitle", &root), {-30, 334}, {440, 30}, "FLICKBALL CUP", 24, kGold, z);
     head.alignment = TextAlign::Left;
-    Label& line = text(child("BannerLine", &root), {-30, 308}, {440, 24}, "Win the trophy in three matches", 18,
-                       Color::white(), z);
+    // The advert is for this very game, so there is nothing to open: it says where the cup is played.
+    Label& line = text(child("BannerLine", &root), {-30, 308}, {440, 24},
+                       "Win the trophy in three matches: TOURNAMENT on the menu", 18, Color::white(), z);
     line.alignment = TextAlign::Left;
-    image(child("BannerPlay", &root), {262, 322}, {110, 44}, greenPlate ? Color::white() : kGreen, draw(greenPlate), z);
-    text(child("BannerPlayText", &root), {262, 324}, {110, 44}, "PLAY", 24, Color::white(), z);
     text(child("BannerAdTag", &root), {313, 348}, {30, 16}, "Ad", 13, Color(1, 1, 1, 0.75f), z);
     banner_ = root;
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "platform/ads/AdPresenter.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -29,6 +31,9 @@ public:
     /// Drawing orders: the overlay of the advert manager sits under these.
     static constexpr int kBannerOrder = 900;
     static constexpr int kFullScreenOrder = 1000;
+    /// The banner strip across the top of the canvas (canvas units): screens that show it keep
+    /// their titles and buttons below y = 285 or beside it.
+    static constexpr glm::vec2 kBannerCentre{0.0f, 322.0f}, kBannerSize{660.0f, 74.0f};
 
     bool showFullScreen(const FullScreenAd& ad, std::function<void(FullScreenEnd)> ended) override;
     bool fullScreenShowing() const override { return showing_ || pending_; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/BannerRoom.h"
 #include "ai/CpuLevel.h"
 #include "menus/ConfigController.h"
 #include "pieces/FormationManager.h"
@@ -344,7 +345,7 @@ void buildConfigScene() {
     ConfigController* ctl = &cc;
     auto& title = label("Title", {0, 290}, {340, 60}, "MATCH SETUP", 40, kGold, &root, true);
     title.outlineColor = Color::rgb8(60, 40, 10);
-    label("Subtitle", {0, 248}, {340, 30}, "pick your side", 20, Color(1, 1, 1, 0.6f), &root);
+    auto& subtitle = label("Subtitle", {0, 248}, {340, 30}, "pick your side", 20, Color(1, 1, 1, 0.6f), &root);
 
     auto& timeSel = node("TimeSel", {0, 140}, &root);
     cc.timeSel = timeSel;
@@ -370,8 +371,16 @@ void buildConfigScene() {
     auto& hint = label("LockedHint", {0, -115}, {320, 80}, "LOCKED CHOICE\nbuy it or pick another", 22,
                        Color(1, 1, 1, 0.7f), &root);
     hint.gameObject().setActive(false);
-    textButton("BackBtn", {0, -250}, {190, 60}, "BACK", 28, Color::rgb8(84, 96, 116), Color::rgb8(52, 60, 76), kText,
-               &root, [ctl] { ctl->BtnBack(); });
+    auto& back = textButton("BackBtn", {0, -250}, {190, 60}, "BACK", 28, Color::rgb8(84, 96, 116),
+                            Color::rgb8(52, 60, 76), kText, &root, [ctl] { ctl->BtnBack(); });
+
+    // The advert banner spans the top of the middle column and the inner corners of the panels:
+    // while it shows the column moves down into the room under BACK, the panels a little.
+    auto& room = root.addComponent<BannerRoom>();
+    for (GameObject* o : {&title.gameObject(), &subtitle.gameObject(), &timeSel, &levelSel, &start.gameObject(),
+                          &hint.gameObject(), &back.gameObject()})
+        room.shift(*o, {0, -36});
+    for (GameObject* panel : {p1.panel, p2.panel}) room.shift(*panel, {0, -8});
 
     auto& decor = root.addComponent<ConfigDecor>();
     decor.controller = &cc;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/BannerRoom.h"
 #include "match/PauseManager.h"
 #include "pieces/FormationDiagramView.h"
 #include "pieces/FormationManager.h"
@@ -133,6 +134,8 @@ GameObject& buildFormationPanel() {
     formation.tickGo = tick;
 
     kit::button("BtnDone", {0, cy - 6.3f, formationButtonZ}, {7.0f, 1.7f}, "DONE", kGreen, p);
+    // Paused with the panel open, the banner shows and the match display comes down under it.
+    GameObject::create("formationPlane room").addComponent<BannerRoom>().shift(panel, {0, -table::bannerPanelDrop});
     return panel;
 }
 

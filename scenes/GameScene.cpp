@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/BannerRoom.h"
 #include "ai/OpponentAI.h"
 #include "match/DebugGoalKeys.h"
 #include "match/GameSummaryManager.h"
@@ -286,14 +287,15 @@ GameObject& theBall() {
 namespace {
 // A shot-clock bar: the pivot object's x scale is the time left; the coloured strip hangs off
 // the pivot towards the centre so it drains towards the side's own end.
-GameObject& bar(const std::string& name, float pivotX, int towards, const Color& colour) {
+GameObject& bar(const std::string& name, float pivotX, int towards, const Color& colour, BannerRoom& room) {
     const float length = 8.0f, thick = 0.35f;
-    kit::quad(name + " track", {pivotX + towards * length * 0.5f, top + 1.55f, hudZ + 0.02f}, {length, thick},
-              Color(0, 0, 0, 0.45f));
+    auto& track = kit::quad(name + " track", {pivotX + towards * length * 0.5f, top + 1.55f, hudZ + 0.02f},
+                            {length, thick}, Color(0, 0, 0, 0.45f));
     auto& pivot = GameObject::create(name);
     pivot.transform().setPosition({pivotX, top + 1.55f, hudZ});
     kit::quad(name + " strip", {pivotX + towards * length * 0.5f, top + 1.55f, hudZ}, {length, thick}, colour, nullptr,
               &pivot.transform());
+    for (GameObject* o : {&track, &pivot}) room.shift(*o, {0, -bannerDisplayDrop});
     return pivot;
 }
 
@@ -330,15 +332,23 @@ void sides(const std::vector<TexturePtr>& flags) {
 void matchDisplay(GlobalGameManager& ggm, bool shotClocks) {
     // Match display above the table.
     const float hudY = top + 2.25f;
-    ggm.playerOneName = kit::text("playerOneName", {-15.0f, hudY, hudZ}, "Player_1", 0.8f, Color::white(), TextAlign::Left);
-    ggm.playerTwoName = kit::text("playerTwoName", {15.0f, hudY, hudZ}, "CPU", 0.8f, Color::white(), TextAlign::Right);
-    kit::quad("score plate", {0, hudY - 0.05f, hudZ + 0.05f}, {9.0f, 1.5f}, Color(0, 0, 0, 0.45f));
-    ggm.playerGoalsText = kit::text("playerGoalsText", {-3.2f, hudY - 0.05f, hudZ}, "0", 1.4f, Color::white());
-    ggm.opponentGoalsText = kit::text("opponentGoalsText", {3.2f, hudY - 0.05f, hudZ}, "0", 1.4f, Color::white());
-    ggm.timeText = kit::text("timeText", {0, hudY - 0.05f, hudZ}, "03 : 00", 0.95f, Color::rgb8(255, 230, 120));
+    auto& p1Name = kit::text("playerOneName", {-15.0f, hudY, hudZ}, "Player_1", 0.8f, Color::white(), TextAlign::Left);
+    auto& p2Name = kit::text("playerTwoName", {15.0f, hudY, hudZ}, "CPU", 0.8f, Color::white(), TextAlign::Right);
+    auto& plate = kit::quad("score plate", {0, hudY - 0.05f, hudZ + 0.05f}, {9.0f, 1.5f}, Color(0, 0, 0, 0.45f));
+    auto& p1Goals = kit::text("playerGoalsText", {-3.2f, hudY - 0.05f, hudZ}, "0", 1.4f, Color::white());
+    auto& p2Goals = kit::text("opponentGoalsText", {3.2f, hudY - 0.05f, hudZ}, "0", 1.4f, Color::white());
+    auto& time = kit::text("timeText", {0, hudY - 0.05f, hudZ}, "03 : 00", 0.95f, Color::rgb8(255, 230, 120));
+    ggm.playerOneName = p1Name;
+    ggm.playerTwoName = p2Name;
+    ggm.playerGoalsText = p1Goals;
+    ggm.opponentGoalsText = p2Goals;
+    ggm.timeText = time;
+    // The advert banner covers the score and the clock while it shows: the whole display moves under it.
+    auto& room = GameObject::create("MatchDisplay room").addComponent<BannerRoom>();
+    for (GameObject* o : {&p1Name, &p2Name, &plate, &p1Goals, &p2Goals, &time}) room.shift(*o, {0, -bannerDisplayDrop});
     if (!shotClocks) return;
-    ggm.p1TimeBar = bar("p1TimeBar", -15.0f, +1, kFirstSide);
-    ggm.p2TimeBar = bar("p2TimeBar", 15.0f, -1, kOtherSide);
+    ggm.p1TimeBar = bar("p1TimeBar", -15.0f, +1, kFirstSide, room);
+    ggm.p2TimeBar = bar("p2TimeBar", 15.0f, -1, kOtherSide, room);
 }
 
 void matchButtons(GlobalGameManager& ggm, bool formationButtons) {
@@ -404,6 +414,8 @@ void endPanel(GlobalGameManager& ggm, const std::vector<TexturePtr>& flags) {
                                  Color::rgb8(46, 150, 84), &panel.transform());
     ggm.continueTournamentBtn = kit::button("ContinueTournamentBtn", {px, py - 6.2f, buttonZ}, {10.0f, 1.8f},
                                             "CONTINUE", Color::rgb8(46, 150, 84), &panel.transform());
+    // The panel is shown with the banner: it stands lower, below the match display moved under the strip.
+    GameObject::create("gameStatusPlane room").addComponent<BannerRoom>().shift(panel, {0, -bannerPanelDrop});
 }
 
 void matchSounds(GlobalGameManager& ggm) {

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ads/BannerRoom.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
 #include "platform/store/SettingsStore.h"
@@ -145,7 +146,7 @@ GameObject& tapObject(const std::string& name, glm::vec2 at, glm::vec2 size, Gam
     return o;
 }
 
-void frame(const std::string& title, const std::string& subtitle) {
+void frame(const std::string& title, const std::string& subtitle, const std::string& subtitleBesideBanner) {
     // One world unit per canvas unit: colliders and the widgets drawn over them line up.
     kit::camera({0, 0, -10}, 360.0f, kBackdrop);
     auto& root = node("Canvas", {0, 0}, nullptr);
@@ -161,6 +162,14 @@ void frame(const std::string& title, const std::string& subtitle) {
     Label& s = label("Subtitle", {-600 + 300, 286}, {600, 26}, subtitle, 19, kDim, &root);
     s.alignment = TextAlign::Left;
     s.shadowColor.reset();
+
+    // The advert banner takes the middle of the header: title and subtitle close up into the
+    // 260 units left of it (the balance pill on the right stays clear of it as built).
+    auto& room = root.addComponent<BannerRoom>();
+    room.restyle(t, title, 36);
+    room.shift(t.gameObject(), {0, 12});
+    room.restyle(s, subtitleBesideBanner.empty() ? subtitle : subtitleBesideBanner, 16);
+    room.shift(s.gameObject(), {0, 8});
 }
 
 Label& balancePill(GameObject* parent) {

@@ -26,8 +26,10 @@ const Color kText = Color::rgb8(242, 242, 236), kDim = Color(1, 1, 1, 0.65f), kI
 const Color kShort = Color::rgb8(236, 112, 96);  // a price the balance does not cover
 const Color kOwned = Color::rgb8(60, 178, 92);
 
-/// Camera and backdrop of a shop screen, with its title across the top-left.
-void frame(const std::string& title, const std::string& subtitle);
+/// Camera and backdrop of a shop screen, with its title across the top-left. While the advert
+/// banner shows, the title is smaller and the subtitle reads `subtitleBesideBanner` (lines of at
+/// most 255 units at 16; `subtitle` when empty) so both stay left of it.
+void frame(const std::string& title, const std::string& subtitle, const std::string& subtitleBesideBanner = {});
 /// Rounded plate with a top-to-bottom gradient and a border inside its edge, painted once per look.
 TexturePtr plate(glm::ivec2 size, float radius, const Color& top, const Color& bottom, const Color& border,
                  float borderWidth);

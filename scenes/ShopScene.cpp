@@ -38,7 +38,7 @@ Button& card(const std::string& name, float x, const std::string& heading, const
 }  // namespace
 
 void buildShopScene() {
-    frame("SHOP", "new teams and formations for your coins");
+    frame("SHOP", "new teams and formations for your coins", "new teams and formations\nfor your coins");
 
     auto& managerObj = GameObject::create("ShopManager");
     auto& manager = managerObj.addComponent<ShopManager>();

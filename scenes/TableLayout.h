@@ -31,6 +31,12 @@ constexpr float kBoxSkin = 0.02f;       // Box2D's polygon skin (0.01) with a ma
 constexpr glm::vec3 cameraPosition{0.0f, -0.7f, -10.0f};
 constexpr float cameraSize = 11.75f;  // half the visible height
 
+// While the advert banner shows (paused, or after the final whistle) it takes the top band of the
+// screen: the match display stands this much lower, just under it, and the end-of-match and
+// formation panels lower too, to stay clear of the display.
+constexpr float bannerDisplayDrop = 2.25f;
+constexpr float bannerPanelDrop = 1.4f;
+
 // Depths in front of the table (smaller z is nearer the camera).
 constexpr float hudZ = -1.0f;
 constexpr float bannerZ = -2.0f;

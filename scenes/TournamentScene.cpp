@@ -100,7 +100,8 @@ void heading(const std::string& text, vec2 at, GameObject* parent) {
 }  // namespace
 
 void buildTournamentScene() {
-    frame("TOURNAMENT", "eight teams, three matches: win them all to lift the cup");
+    frame("TOURNAMENT", "eight teams, three matches: win them all to lift the cup",
+          "eight teams, three matches:\nwin them all to lift the cup");
     auto& root = *GameObject::find("Canvas");
 
     auto& holder = GameObject::create("TournamentManager");

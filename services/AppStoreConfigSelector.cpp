@@ -9,7 +9,9 @@
 #include "platform/services/AppInfo.h"
 #include "platform/services/BuildConfig.h"
 #include "platform/services/Log.h"
+#include "platform/services/Outside.h"
 #include "platform/store/SettingsStore.h"
+#include "platform/ui/Toast.h"
 
 namespace fb {
 namespace {
@@ -72,6 +74,12 @@ void AppStoreConfigSelector::ClearOldCrap() {
 std::string AppStoreConfigSelector::GetRateAppUrl() {
     AdsManager::hideBannerIfAny();
     return rateUrlFor(storeToAppPub);
+}
+
+bool AppStoreConfigSelector::openStorePage(const std::string& url) {
+    if (Links::openURL(url)) return true;
+    Toast::show("Could not open the store page");
+    return false;
 }
 
 std::string AppStoreConfigSelector::GetShareAppUrl() { return shareUrlFor(storeToAppPub); }

@@ -39,6 +39,9 @@ public:
     static std::string rateUrlFor(StoreToAppPub store);
     static std::string shareUrlFor(StoreToAppPub store);
     static std::string moreGamesUrlFor(StoreToAppPub store);
+    /// Opens a store page the player asked for in the browser; when none opens (no browser, or a
+    /// link that is not a web address) a toast says so. Returns whether it opened.
+    static bool openStorePage(const std::string& url);
     /// Deletes "LastAdViewedDateTime" once for each clean-up marker not yet set.
     void ClearOldCrap();
 

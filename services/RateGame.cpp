@@ -8,7 +8,6 @@
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/Log.h"
 #include "platform/services/Mail.h"
-#include "platform/services/Outside.h"
 #include "platform/store/SettingsStore.h"
 #include "services/AnalyticsManager.h"
 #include "services/AppStoreConfigSelector.h"
@@ -85,10 +84,12 @@ void RateGame::ShowRateMarket() {
 void RateGame::ShowFeedBack() {
     setActive(mainPanel, false);
     setActive(feedBackPanel, true);
-    if (mailTo.empty() || mailFrom.empty() || BuildConfig::current().getString("mail.server").empty())
-        setStatus("Feedback cannot be sent from this build.");
-    else
+    if (mailTo.empty() || mailFrom.empty() || BuildConfig::current().getString("mail.server").empty()) {
+        cannotSend();
+    } else {
         setStatus("");
+        setSendable(true);
+    }
 }
 
 void RateGame::RateMarket() {
@@ -96,7 +97,7 @@ void RateGame::RateMarket() {
     Analytics::logEvent("KORVEL_Player_Rated_4_or_5_stars");
     std::string url = link;
     if (url.empty() && AppStoreConfigSelector::instance) url = AppStoreConfigSelector::instance->GetRateAppUrl();
-    Links::openURL(url);
+    AppStoreConfigSelector::openStorePage(url);
     Engine::current().settings().setInt("isAppRated", 1);
     startSequence(WaitTime());
     setActive(ratingMarketPanel, false);
@@ -148,13 +149,13 @@ void RateGame::SendMail() {
     MailServer server;
     server.host = config.getString("mail.server");
     if (server.host.empty() || mailFrom.empty() || mailTo.empty()) {
-        setStatus("Feedback cannot be sent from this build.");
+        cannotSend();
         return;
     }
     const std::optional<std::string> password = config.secret("mail.password");
     if (!password) {
         Log::warning("feedback mail: no password in the variable or file the build configuration names");
-        setStatus("Feedback cannot be sent from this build.");
+        cannotSend();
         return;
     }
     server.port = static_cast<int>(config.getInt("mail.port"));
@@ -170,7 +171,7 @@ void RateGame::SendMail() {
     message.body = feedbackBody();
     sendingBody_ = message.body;
     sending_ = Mail::send(server, message);
-    if (Button* b = sendButton.get()) b->interactable = false;
+    setSendable(false);
     setStatus("Sending...");
     if (sending_->finished()) mailFinished();
 }
@@ -188,7 +189,7 @@ void RateGame::mailFinished() {
         setStatus("The server did not confirm the message; it may have been sent.");
         return;
     }
-    if (Button* b = sendButton.get()) b->interactable = true;
+    setSendable(true);
     if (!done->succeeded()) {
         // What the user wrote stays in the form for another try.
         Log::warning("feedback mail not sent: " + done->error());
@@ -203,6 +204,20 @@ void RateGame::mailFinished() {
 
 void RateGame::setStatus(const std::string& text) {
     if (Label* l = feedbackStatus.get()) l->text = text;
+}
+
+void RateGame::setSendable(bool on) {
+    Button* b = sendButton.get();
+    if (!b) return;
+    b->interactable = on;
+    // Its word dims with the plate, so the button does not read as ready.
+    for (Transform* child : b->gameObject().transform().children())
+        if (Label* l = child->gameObject().getComponent<Label>()) l->color = l->color.withAlpha(on ? 1.0f : 0.4f);
+}
+
+void RateGame::cannotSend() {
+    setStatus("Feedback cannot be sent from this build.");
+    setSendable(false);
 }
 
 void RateGame::DisableMenuButtons() { buttons.disable(); }

@@ -64,6 +64,10 @@ protected:
 private:
     Sequence WaitTime();
     void setStatus(const std::string& text);
+    /// SEND takes taps (and looks it) only while a mail can go.
+    void setSendable(bool on);
+    /// This build has no mail server or password: says so, with SEND off.
+    void cannotSend();
     void mailFinished();
     std::shared_ptr<MailSend> sending_;
     std::string sendingBody_;

@@ -4,7 +4,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Log.h"
-#include "platform/services/Outside.h"
 #include "platform/store/SettingsStore.h"
 #include "services/AppStoreConfigSelector.h"
 
@@ -19,7 +18,7 @@ void RateGamePopUp::RateApp() {
     if (answered_) return;
     if (AppStoreConfigSelector* store = AppStoreConfigSelector::instance) {
         const std::string url = store->GetRateAppUrl();
-        Links::openURL(url);
+        AppStoreConfigSelector::openStorePage(url);
         Log::info(url);
     }
     answer(76, "BUTTON_RateApp_YES");

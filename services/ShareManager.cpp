@@ -29,7 +29,7 @@ void MoreGamesManager::OpenMoreGames() {
     SoundController::click();
     const std::string url = AppStoreConfigSelector::moreGamesUrlFor(AppStoreConfigSelector::currentStore());
     // Only web links leave the game (the opener refuses any other scheme).
-    Links::openURL(url);
+    AppStoreConfigSelector::openStorePage(url);
 }
 
 }  // namespace fb

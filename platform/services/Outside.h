@@ -1,6 +1,6 @@
 #pragma once
 // The two outside services a desktop offers: opening a web link and sharing a text. The
-// desktop versions use SDL (the system browser; the clipboard plus a toast on screen); the
+// desktop versions use the system browser and SDL's clipboard plus a toast on screen; the
 // recording versions keep what was asked for, for headless runs and tests.
 #include <memory>
 #include <string>
@@ -25,6 +25,7 @@ public:
 /// Only web links leave the game; anything else could start some other program.
 bool isWebLink(const std::string& url);
 
+/// The desktop's browser: through xdg-open on Linux (false when none takes the link), SDL elsewhere.
 class SdlUrlOpener : public UrlOpener {
 public:
     bool open(const std::string& url) override;
@@ -40,6 +41,8 @@ class RecordingUrlOpener : public UrlOpener {
 public:
     bool open(const std::string& url) override;
     std::vector<std::string> opened;
+    /// Refuses every link, as a desktop without a browser does.
+    bool noBrowser = false;
 };
 
 class RecordingShareSheet : public ShareSheet {

@@ -11,9 +11,10 @@ namespace fb {
 
 GameObject& Toast::show(const std::string& text, float seconds) {
     auto& o = GameObject::create("Toast");
-    o.transform().setPosition({0, -280, 0});
+    o.transform().setPosition({0, kCentreY, 0});
     auto& back = o.addComponent<Image>();
-    back.size = {std::max(320.0f, 15.0f * static_cast<float>(text.size()) + 60.0f), 56};
+    // About 11 units a character at 24, and never wider than the screen.
+    back.size = {std::min(1240.0f, std::max(320.0f, 11.0f * static_cast<float>(text.size()) + 60.0f)), kHeight};
     back.color = Color(0.08f, 0.09f, 0.11f, 0.88f);
     back.raycastTarget = false;
     auto& label = GameObject::create("Toast text");
@@ -21,7 +22,7 @@ GameObject& Toast::show(const std::string& text, float seconds) {
     auto& l = label.addComponent<Label>();
     l.size = back.size;
     l.text = text;
-    l.fontSize = 26;
+    l.fontSize = 24;
     l.color = Color::white();
     auto& toast = o.addComponent<Toast>();
     toast.startSequence(toast.fadeAndGo(seconds));

@@ -227,12 +227,12 @@ TEST_F(Prompts, ThreeStarsAcceptedGoToTheFeedbackFormNotTheStore) {
     h.stepSeconds(1.0);
     expectMenuDimmed(true, "while the feedback form is open");
 
-    tapWidget("SendFeedbackButton");
+    tapWidget("SendFeedbackButton");  // off in this build: the tap does nothing
     EXPECT_TRUE(h.mail().sent.empty());
     EXPECT_TRUE(shown("FeedbackPanel"));
     tapWidget("FeedbackCloseButton");
     EXPECT_FALSE(shown("FeedbackPanel"));
-    EXPECT_EQ(paramsOf("rate_type"), (AnalyticsParams{{"rate_type", "Rated and send Feedback"}}));
+    EXPECT_EQ(paramsOf("rate_type"), (AnalyticsParams{{"rate_type", "Rated and close"}}));
     h.stepSeconds(0.55);
     expectMenuDimmed(false, "after the form closed");
 

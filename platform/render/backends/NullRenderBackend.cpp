@@ -13,6 +13,7 @@ void NullRenderBackend::beginFrame(const Color& clear) {
     current_.triangles = 0;
     current_.clear = clear;
     current_.textCount = 0;
+    current_.placedCount = 0;
     clip_ = {0, 0, 0, 0};
 }
 
@@ -22,8 +23,30 @@ void NullRenderBackend::drawTriangles(const Vertex*, int vertexCount, const int*
     current_.triangles += (indexCount > 0 ? indexCount : vertexCount) / 3;
 }
 
-void NullRenderBackend::drawText(const std::string& text, float, const Color&, glm::vec2, TextAlign, float) {
+void NullRenderBackend::place(const std::string& text, float pixelHeight, glm::vec2 anchor, TextAlign align,
+                              float rotationDegrees, bool bold) {
+    if (current_.placedCount == current_.placed.size()) current_.placed.emplace_back();
+    PlacedText& p = current_.placed[current_.placedCount++];
+    p.text.assign(text);
+    p.pixelHeight = pixelHeight;
+    p.anchor = anchor;
+    p.align = align;
+    p.rotationDegrees = rotationDegrees;
+    p.bold = bold;
+}
+
+void NullRenderBackend::drawStyledText(const std::string& text, float pixelHeight, const Color& color,
+                                       const TextStyle& style, glm::vec2 anchor, TextAlign align, float rotationDegrees) {
+    if (!text.empty()) place(text, pixelHeight, anchor, align, rotationDegrees, style.bold);
+    inStyledText_ = true;
+    RenderBackend::drawStyledText(text, pixelHeight, color, style, anchor, align, rotationDegrees);
+    inStyledText_ = false;
+}
+
+void NullRenderBackend::drawText(const std::string& text, float pixelHeight, const Color&, glm::vec2 anchor,
+                                 TextAlign align, float rotationDegrees) {
     if (text.empty()) return;
+    if (!inStyledText_) place(text, pixelHeight, anchor, align, rotationDegrees, false);
     ++current_.drawCalls;
     // Reuse the strings of earlier frames so steady frames do not allocate.
     if (current_.textCount < current_.texts.size())
@@ -40,6 +63,7 @@ glm::vec2 NullRenderBackend::measureText(const std::string& text, float pixelHei
 void NullRenderBackend::endFrame() {
     std::swap(current_, last_);
     last_.texts.resize(last_.textCount);
+    last_.placed.resize(last_.placedCount);
     ++frames_;
 }
 

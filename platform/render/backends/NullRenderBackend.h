@@ -1,6 +1,7 @@
 #pragma once
 // Draws nothing, for headless runs and game-rule tests; keeps counts of what would be drawn
-// and the texts of the last frame, so tests can check that a label was shown.
+// and the texts of the last frame with where they stand, so tests can check what a label shows
+// and where.
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
                        const Texture* texture) override;
     void drawText(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor, TextAlign align,
                   float rotationDegrees) override;
+    /// Kept as one placed line (its passes still reach drawText).
+    void drawStyledText(const std::string& text, float pixelHeight, const Color& color, const TextStyle& style,
+                        glm::vec2 anchor, TextAlign align, float rotationDegrees) override;
     /// 0.55 * pixelHeight per byte of text by pixelHeight.
     glm::vec2 measureText(const std::string& text, float pixelHeight) override;
     void endFrame() override;
@@ -35,6 +39,17 @@ public:
     int trianglesLastFrame() const { return last_.triangles; }
     /// Texts of the last finished frame, in drawing order.
     const std::vector<std::string>& textsLastFrame() const { return last_.texts; }
+    /// A line of text as placed on the output (pixels, top-left origin), for layout tests.
+    struct PlacedText {
+        std::string text;
+        float pixelHeight = 0.0f;
+        glm::vec2 anchor{0.0f};
+        TextAlign align = TextAlign::Center;
+        float rotationDegrees = 0.0f;
+        bool bold = false;
+    };
+    /// Lines of the last finished frame: one per label line or world text, its outline and shadow passes left out.
+    const std::vector<PlacedText>& placedTextsLastFrame() const { return last_.placed; }
     /// True when the last finished frame drew exactly this text.
     bool lastFrameHasText(const std::string& text) const;
     /// Clear colour of the last finished frame.
@@ -51,7 +66,12 @@ private:
         Color clear = Color::black();
         std::vector<std::string> texts;
         size_t textCount = 0;  // texts in use; the strings beyond are kept for reuse
+        std::vector<PlacedText> placed;
+        size_t placedCount = 0;
     };
+    void place(const std::string& text, float pixelHeight, glm::vec2 anchor, TextAlign align, float rotationDegrees,
+               bool bold);
+    bool inStyledText_ = false;
     glm::ivec2 size_;
     bool recording_ = true;
     glm::ivec4 clip_{0, 0, 0, 0};
