@@ -310,10 +310,11 @@ TEST(AnalyticsUpload, BytesThatAreNotUtf8AreReplacedSoTheirBatchAndEveryLaterOne
     const auto batches = receive(collector, 3);
     // As the collector prints them: JSON's escapes for what is not ASCII.
     EXPECT_EQ(allNames(batches), (std::vector<std::string>{"Bad\\ufffd", "\\u00dcn\\u00efcode \\u2713", "After"}));
-    ASSERT_FALSE(batches.empty());
-    const std::string& first = batches[0].line;
-    EXPECT_NE(first.find(R"({"cut\ufffd": "sur\ufffd\ufffd\ufffd", "over\ufffd\ufffd": "x"})"), std::string::npos) << first;
-    EXPECT_NE(first.find(R"({"stars": 4})"), std::string::npos) << first;  // a number, not "4"
+    // The uploader may have sent the first event before the others were logged: read them all.
+    std::string all;
+    for (const auto& b : batches) all += b.line + "\n";
+    EXPECT_NE(all.find(R"({"cut\ufffd": "sur\ufffd\ufffd\ufffd", "over\ufffd\ufffd": "x"})"), std::string::npos) << all;
+    EXPECT_NE(all.find(R"({"stars": 4})"), std::string::npos) << all;  // a number, not "4"
 }
 
 TEST(AnalyticsUpload, AnEventTheCollectorRefusesAsMalformedIsSetAsideAndTheRestArriveOnce) {
