@@ -289,8 +289,7 @@ int runGame(const Options& o) {
         }
         cfg.audio = std::make_unique<NullAudioBackend>();
     } else {
-        // Loaded on workers while the window opens; the renderer and the mixer wait for them.
-        MixerAudioBackend::preload();
+        // Loaded on a worker while the window opens; the renderer waits for it.
         auto fontLibrary = std::async(std::launch::async, [] { return late::ttf() != nullptr; });
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             fail("cannot open the game window: no display available (" + std::string(SDL_GetError()) +
