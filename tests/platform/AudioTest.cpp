@@ -290,6 +290,35 @@ TEST(AudioClip, MadeAheadWaitsAsDeviceSamples) {
     EXPECT_FLOAT_EQ(late16->samples()[3], 0.0f);
 }
 
+// Held (until the program's first frame is shown), sounds made ahead are not started; released,
+// they are made. A clip asked for its samples, or one dropped, while held does not wait forever.
+TEST(AudioClip, MakingHeldUntilReleased) {
+    std::atomic<int> made{0};
+    auto maker = [&made] {
+        ++made;
+        return std::vector<float>(100, 0.5f);
+    };
+    AudioClip::setMakeAhead(true);
+    AudioClip::holdMaking();
+    auto first = AudioClip::deferred("first", 100, maker);
+    auto second = AudioClip::deferred("second", 100, maker);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(made, 0) << "made while held";
+    EXPECT_TRUE(first->onWorker());
+    AudioClip::releaseMaking();
+    while (!first->ready() || !second->ready()) std::this_thread::yield();
+    EXPECT_EQ(made, 2);
+
+    AudioClip::holdMaking();
+    auto asked = AudioClip::deferred("asked", 100, maker);
+    auto dropped = AudioClip::deferred("dropped", 100, maker);
+    AudioClip::setMakeAhead(false);
+    EXPECT_NEAR(asked->samples()[0], 0.5f, 1e-4f) << "asking releases the hold";
+    AudioClip::holdMaking();
+    dropped.reset();  // its worker finishes first
+    AudioClip::releaseMaking();
+}
+
 // A streamed clip's source is prepared once, on a worker when made ahead; asked for its samples,
 // the clip reads them whole from a stream of it and can give them back.
 TEST(AudioClip, StreamedClipPreparesItsSourceOnce) {
