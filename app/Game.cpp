@@ -23,6 +23,7 @@
 #include "match/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
 #include "menus/TournamentManager.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/MixerAudioBackend.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
@@ -291,8 +292,7 @@ int runGame(const Options& o) {
         }
         cfg.audio = std::make_unique<NullAudioBackend>();
     } else {
-        // Loaded on workers while the window opens; the renderer and the mixer wait for them.
-        MixerAudioBackend::preload();
+        // Loaded on a worker while the window opens; the renderer waits for it.
         auto fontLibrary = std::async(std::launch::async, [] { return late::ttf() != nullptr; });
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             fail("cannot open the game window: no display available (" + std::string(SDL_GetError()) +
@@ -330,6 +330,8 @@ int runGame(const Options& o) {
         cfg.render = std::move(r);
         cfg.urlOpener = std::make_unique<SdlUrlOpener>();
         cfg.shareSheet = std::make_unique<ClipboardShareSheet>();
+        // The sounds wait until the first frame is shown; the first scene's plays when they are made.
+        AudioClip::holdMaking();
         auto audio = MixerAudioBackend::open();  // logs one line and gives null when there is no device
         cfg.audio = audio ? std::move(audio) : std::make_unique<NullAudioBackend>();
     }
@@ -371,6 +373,7 @@ int runGame(const Options& o) {
     int presentFd = presentStampFd();
 
     const bool fixedStep = o.headless || o.frames.has_value();
+    bool soundReleased = false;
     long framesRun = 0;
     double sinceFinish = -1.0;  // seconds since a bot match ended; negative while it runs
     SteadyClock::time_point last = SteadyClock::now();
@@ -394,6 +397,11 @@ int runGame(const Options& o) {
         engine.frame(dt);
         ++framesRun;
         if (presentFd >= 0 && engine.render().framesPresented() > 0) writePresentStamp(presentFd);
+        // A window that shows nothing for half a second of frames does not hold the sounds longer.
+        if (!soundReleased && (engine.render().framesPresented() > 0 || framesRun >= 30)) {
+            AudioClip::releaseMaking();
+            soundReleased = true;
+        }
         if (o.autoplay && matchFinished(engine)) {
             // Headless the run is over; a window shows the result for a moment first.
             sinceFinish = sinceFinish < 0 ? 0.0 : sinceFinish + dt;

@@ -3,7 +3,7 @@
 // scene change, the whole headless match process against a raw Box2D world, and peak memory
 // (each screen, and a longer session).
 // Run it under a display the way a machine without a GPU has one:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench_screens
+//   xvfb-run -a -s "-screen 0 2560x1440x24" build/release/bench_screens
 // Without DISPLAY the windowed runs use SDL's dummy video driver.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -50,6 +50,10 @@ constexpr int kSceneCount = static_cast<int>(std::size(kScenes));
 const char* const kSizes[] = {"1280x720", "1920x1080"};
 
 std::string program() { return (fs::read_symlink("/proc/self/exe").parent_path() / "flickball").string(); }
+// The yardstick: an SDL2 program that only clears and presents its window on the software renderer
+// (bench/reference/sdl_clear_present.c). Whole-program figures are given as ratios to it, taken in
+// the same run, since the machine's speed changes from one run to the next.
+std::string reference() { return (fs::read_symlink("/proc/self/exe").parent_path() / "sdl_clear_present").string(); }
 
 struct Child {
     pid_t pid = 0;
@@ -60,14 +64,16 @@ struct Child {
 // Starts the program with a fresh data folder; no sound device, the display of this process
 // (the dummy driver when there is none). With `stampFirstPresent` it reports its first present
 // through a pipe (FLICKBALL_PRESENT_FD).
-Child spawnGame(std::vector<std::string> args, bool stampFirstPresent = false) {
+Child spawnGame(std::vector<std::string> args, bool stampFirstPresent = false, bool yardstick = false) {
     static int runs = 0;
     Child c;
     c.data = fs::temp_directory_path() / ("flickball-screens-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
     fs::remove_all(c.data);
-    args.insert(args.begin(), program());
-    args.push_back("--data-dir");
-    args.push_back(c.data.string());
+    args.insert(args.begin(), yardstick ? reference() : program());
+    if (!yardstick) {
+        args.push_back("--data-dir");
+        args.push_back(c.data.string());
+    }
     std::vector<std::string> env = fb::bench::environmentWith({"SDL_AUDIODRIVER=dummy"});
     if (stampFirstPresent) env.push_back("FLICKBALL_PRESENT_FD=3");
     if (!getenv("DISPLAY") && !getenv("SDL_VIDEODRIVER")) env.push_back("SDL_VIDEODRIVER=dummy");
@@ -94,10 +100,24 @@ Finished waitGame(Child& c, std::chrono::steady_clock::time_point started) {
     return f;
 }
 
-Finished runGame(const std::vector<std::string>& args) {
+Finished runGame(const std::vector<std::string>& args, bool yardstick = false) {
     const auto t0 = std::chrono::steady_clock::now();
-    Child c = spawnGame(args);
+    Child c = spawnGame(args, false, yardstick);
     return waitGame(c, t0);
+}
+
+// The reference program's run with the same window and frames (it takes no other option).
+Finished runReference(const std::string& size, int frames) {
+    return runGame({"--window", size, "--frames", std::to_string(frames)}, true);
+}
+
+// Min, median and max of the ratios of paired runs, as counters NAME_min, NAME, NAME_max.
+void ratioCounters(benchmark::State& state, const std::string& name, std::vector<double> ratios) {
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters[name + "_min"] = ratios.front();
+    state.counters[name] = ratios[ratios.size() / 2];
+    state.counters[name + "_max"] = ratios.back();
 }
 
 bool isMatch(int scene) {
@@ -176,6 +196,44 @@ BENCHMARK(BM_ScreenFrameCpu)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The menu's frame CPU (as above) against the reference program's clear and present of a window of
+// the same size, paired run by run, at three sizes: the ratio, and each one's frame CPU, so that
+// growth with the window's pixels can be read across the sizes.
+const char* const kMenuSizes[] = {"800x600", "1280x720", "2560x1440"};
+void BM_MenuFrameAgainstReference(benchmark::State& state) {
+    const std::string size = kMenuSizes[state.range(0)];
+    constexpr int kWarm = 120, kMeasured = 600, kPairs = 5;
+    std::vector<double> menu, yardstick, ratios;
+    for (auto _ : state) {
+        for (int rep = 0; rep < kPairs; ++rep) {
+            double cpu[2][2] = {};  // [game, reference][short, long]
+            for (int frames : {kWarm, kWarm + kMeasured}) {
+                std::vector<std::string> a = screenArgs(1);
+                a.insert(a.end(), {"--window", size, "--frames", std::to_string(frames)});
+                const Finished g = runGame(a), r = runReference(size, frames);
+                if (!g.ok || !r.ok) {
+                    state.SkipWithError("the program or the reference failed");
+                    return;
+                }
+                cpu[0][frames != kWarm] = g.cpuMs;
+                cpu[1][frames != kWarm] = r.cpuMs;
+            }
+            const double m = std::max(0.0, cpu[0][1] - cpu[0][0]) / kMeasured;
+            const double y = std::max(1e-6, cpu[1][1] - cpu[1][0]) / kMeasured;
+            menu.push_back(m);
+            yardstick.push_back(y);
+            ratios.push_back(m / y);
+        }
+    }
+    std::sort(menu.begin(), menu.end());
+    std::sort(yardstick.begin(), yardstick.end());
+    state.SetLabel("Menu-c# " + size);
+    state.counters["frame_cpu_ms"] = menu[menu.size() / 2];
+    state.counters["reference_frame_cpu_ms"] = yardstick[yardstick.size() / 2];
+    ratioCounters(state, "over_reference", ratios);
+}
+BENCHMARK(BM_MenuFrameAgainstReference)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // ---- a screen at rest -----------------------------------------------------------------------
 
 // The program left on a screen in real time (paced to its frame rate as a player sees it): CPU
@@ -220,32 +278,45 @@ BENCHMARK(BM_IdleCpu)->Apply(idleScreens)->Iterations(1)->Unit(benchmark::kMilli
 // after that one frame. Best and median of seven.
 void BM_LaunchToFirstFrame(benchmark::State& state) {
     const int scene = static_cast<int>(state.range(0));
-    std::vector<double> present, exited;
+    std::vector<double> present, exited, yardstick, ratios;
     double peak = 0;
+    // Start to first present of one run (the game's or the reference's), ms; negative on failure.
+    auto launch = [&](bool isReference, double* exitMs) {
+        std::vector<std::string> a = isReference ? std::vector<std::string>{} : sceneArgs(scene);
+        a.insert(a.end(), {"--frames", "1"});
+        const auto t0 = std::chrono::steady_clock::now();
+        Child c = spawnGame(a, true, isReference);
+        const std::string line = readAll(c.presentPipe);
+        const Finished f = waitGame(c, t0);
+        long long ns = 0;
+        if (!f.ok || std::sscanf(line.c_str(), "presented %lld", &ns) != 1) return -1.0;
+        if (exitMs) *exitMs = f.wallMs;
+        if (!isReference) peak = std::max(peak, f.peakMiB);
+        const auto start = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
+        return static_cast<double>(ns - start) / 1e6;
+    };
     for (auto _ : state) {
-        for (int rep = 0; rep < 7; ++rep) {
-            std::vector<std::string> a = sceneArgs(scene);
-            a.insert(a.end(), {"--frames", "1"});
-            const auto t0 = std::chrono::steady_clock::now();
-            Child c = spawnGame(a, true);
-            const std::string line = readAll(c.presentPipe);
-            const Finished f = waitGame(c, t0);
-            long long ns = 0;
-            if (!f.ok || std::sscanf(line.c_str(), "presented %lld", &ns) != 1) {
-                state.SkipWithError("the program failed or reported no presented frame");
+        for (int rep = 0; rep < 9; ++rep) {
+            double exitMs = 0;
+            const double game = launch(false, &exitMs), yard = launch(true, nullptr);
+            if (game < 0 || yard < 0) {
+                state.SkipWithError("the program or the reference failed or reported no presented frame");
                 return;
             }
-            const auto start = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
-            present.push_back(static_cast<double>(ns - start) / 1e6);
-            exited.push_back(f.wallMs);
-            peak = std::max(peak, f.peakMiB);
+            present.push_back(game);
+            exited.push_back(exitMs);
+            yardstick.push_back(yard);
+            ratios.push_back(game / yard);
         }
     }
     std::sort(present.begin(), present.end());
     std::sort(exited.begin(), exited.end());
+    std::sort(yardstick.begin(), yardstick.end());
     state.SetLabel(kScenes[scene]);
     state.counters["first_present_ms"] = present.front();
     state.counters["first_present_median_ms"] = present[present.size() / 2];
+    state.counters["reference_present_median_ms"] = yardstick[yardstick.size() / 2];
+    ratioCounters(state, "over_reference", ratios);
     state.counters["exit_ms"] = exited.front();
     state.counters["peak_rss_MiB"] = peak;
 }
@@ -363,21 +434,50 @@ BENCHMARK(BM_HeadlessMatchProcess)->Iterations(5)->Unit(benchmark::kMillisecond)
 // The largest resident size of a running program, read until it ends (it is not reaped here).
 // Not the rusage of the ended child: a spawned child shares this process's memory until it runs
 // the program, and that maximum counts this process's size at the time.
-double watchPeakMiB(pid_t pid) {
-    double peak = 0;
+// Shared libraries mapped by a process (distinct files named *.so or *.so.N in its maps).
+int mappedLibraries(const std::string& proc) {
+    std::ifstream f(proc + "/maps");
+    std::vector<std::string> libs;
+    for (std::string line; std::getline(f, line);) {
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string path = line.substr(slash);
+        if (path.find(".so") == std::string::npos) continue;
+        if (std::find(libs.begin(), libs.end(), path) == libs.end()) libs.push_back(path);
+    }
+    return static_cast<int>(libs.size());
+}
+
+struct Watched {
+    double peakMiB = 0;
+    int libraries = 0;  // the most mapped at once
+};
+
+Watched watchPeak(pid_t pid, const std::string& exe) {
+    Watched w;
     const std::string proc = "/proc/" + std::to_string(pid);
     bool running = false;  // the program, not yet the spawned copy of this process
-    for (;;) {
+    for (int poll = 0;; ++poll) {
         std::error_code ec;
-        running = running || fs::read_symlink(proc + "/exe", ec).string() == program();
+        running = running || fs::read_symlink(proc + "/exe", ec).string() == exe;
         std::ifstream f(proc + "/status");
         for (std::string line; running && std::getline(f, line);)
-            if (line.rfind("VmHWM:", 0) == 0) peak = std::max(peak, std::stol(line.substr(6)) / 1024.0);
+            if (line.rfind("VmHWM:", 0) == 0) w.peakMiB = std::max(w.peakMiB, std::stol(line.substr(6)) / 1024.0);
+        if (running && poll % 8 == 0) w.libraries = std::max(w.libraries, mappedLibraries(proc));
         siginfo_t info{};
         if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid)
-            return peak;
+            return w;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+// The reference program's peak memory and libraries over `frames` frames of a 1280x720 window.
+Watched referencePeak(int frames) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Child c = spawnGame({"--frames", std::to_string(frames)}, false, true);
+    const Watched w = c.pid > 0 ? watchPeak(c.pid, reference()) : Watched{};
+    const Finished f = waitGame(c, t0);
+    return f.ok ? w : Watched{};
 }
 
 // Peak resident memory of the windowed program over 300 frames of each screen, on a fresh data
@@ -385,21 +485,25 @@ double watchPeakMiB(pid_t pid) {
 void BM_PeakMemory(benchmark::State& state) {
     const int scene = static_cast<int>(state.range(0));
     const bool answered = state.range(1) != 0;
-    double peak = 0;
+    Watched w, yard;
     for (auto _ : state) {
         std::vector<std::string> a = answered ? screenArgs(scene) : sceneArgs(scene);
         a.insert(a.end(), {"--frames", "300"});
         const auto t0 = std::chrono::steady_clock::now();
         Child c = spawnGame(a);
-        peak = c.pid > 0 ? watchPeakMiB(c.pid) : 0;
+        w = c.pid > 0 ? watchPeak(c.pid, program()) : Watched{};
         const Finished f = waitGame(c, t0);
-        if (!f.ok) {
-            state.SkipWithError("the program failed");
+        yard = referencePeak(300);
+        if (!f.ok || yard.peakMiB <= 0) {
+            state.SkipWithError("the program or the reference failed");
             return;
         }
     }
     state.SetLabel(std::string(kScenes[scene]) + (answered ? " consent answered" : " consent form"));
-    state.counters["peak_rss_MiB"] = peak;
+    state.counters["peak_rss_MiB"] = w.peakMiB;
+    state.counters["over_reference"] = w.peakMiB / yard.peakMiB;
+    state.counters["libraries"] = w.libraries;
+    state.counters["reference_libraries"] = yard.libraries;
 }
 BENCHMARK(BM_PeakMemory)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kSceneCount - 1, 1), {0, 1}})
@@ -422,6 +526,7 @@ void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // Figures of a longer session, in MiB.
 struct SessionFigures {
     double peak = 0, firstMenu = 0, lastMenu = 0;
+    int libraries = 0;  // mapped at the end (this benchmark program's own libbenchmark included)
 };
 
 // A longer session in this process, windowed and with sound (SDL's dummy device) as the game
@@ -452,6 +557,7 @@ bool runSession(SessionFigures& out) {
         ++visit;
     }
     out.peak = residentPeakKiB() / 1024.0;
+    out.libraries = mappedLibraries("/proc/self");
     return true;
 }
 
@@ -468,12 +574,15 @@ void BM_SessionPeakMemory(benchmark::State& state) {
         const std::string line = readAll(report);
         int status = 0;
         const bool ended = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (!ended || std::sscanf(line.c_str(), "%lf %lf %lf", &f.peak, &f.firstMenu, &f.lastMenu) != 3) {
+        if (!ended || std::sscanf(line.c_str(), "%lf %lf %lf %d", &f.peak, &f.firstMenu, &f.lastMenu, &f.libraries) != 4) {
             state.SkipWithError("the session failed");
             return;
         }
     }
+    const Watched yard = referencePeak(120 * 8);
     state.counters["peak_rss_MiB"] = f.peak;
+    state.counters["over_reference"] = yard.peakMiB > 0 ? f.peak / yard.peakMiB : 0;
+    state.counters["libraries"] = f.libraries;
     state.counters["first_menu_rss_MiB"] = f.firstMenu;
     state.counters["last_menu_rss_MiB"] = f.lastMenu;
 }
@@ -485,7 +594,8 @@ int main(int argc, char** argv) {
     if (const char* fd = getenv(kSessionFdVariable)) {
         SessionFigures f;
         if (!runSession(f)) return 1;
-        const std::string line = std::to_string(f.peak) + " " + std::to_string(f.firstMenu) + " " + std::to_string(f.lastMenu) + "\n";
+        const std::string line = std::to_string(f.peak) + " " + std::to_string(f.firstMenu) + " " +
+                                 std::to_string(f.lastMenu) + " " + std::to_string(f.libraries) + "\n";
         return ::write(std::atoi(fd), line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);

@@ -5,4 +5,4 @@
 # keyboard map each time the last launch closed, and bill that to the next launch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exec xvfb-run -a -s "-noreset -screen 0 1920x1080x24" build/release/bench_screens "$@"
+exec xvfb-run -a -s "-noreset -screen 0 2560x1440x24" build/release/bench_screens "$@"

@@ -27,7 +27,7 @@ public:
     }
     void begin(std::pair<size_t, uint64_t> turn) {
         std::unique_lock lock(mutex_);
-        turn_.wait(lock, [&] { return !busy_ && *waiting_.begin() == turn; });
+        turn_.wait(lock, [&] { return !held_ && !busy_ && *waiting_.begin() == turn; });
         waiting_.erase(waiting_.begin());
         busy_ = true;
     }
@@ -38,6 +38,13 @@ public:
         }
         turn_.notify_all();
     }
+    void hold(bool on) {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = on;
+        }
+        if (!on) turn_.notify_all();
+    }
 
 private:
     std::mutex mutex_;
@@ -45,6 +52,7 @@ private:
     std::set<std::pair<size_t, uint64_t>> waiting_;  // by length, then order asked
     uint64_t next_ = 0;
     bool busy_ = false;
+    bool held_ = false;
 };
 MakerTurns& makerTurns() {
     static MakerTurns turns;
@@ -59,6 +67,8 @@ float float16(int16_t v) { return static_cast<float>(v) / 32767.0f; }
 
 void AudioClip::setMakeAhead(bool on) { g_makeAhead = on; }
 bool AudioClip::makeAhead() { return g_makeAhead; }
+void AudioClip::holdMaking() { makerTurns().hold(true); }
+void AudioClip::releaseMaking() { makerTurns().hold(false); }
 
 std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, size_t frames,
                                                std::function<std::vector<float>()> make, int channels, int sampleRate) {
@@ -152,6 +162,7 @@ std::shared_ptr<AudioClip> AudioClip::streamed(std::string name, size_t frames,
 
 AudioClip::~AudioClip() {
     // The workers write into their own results, not into this clip.
+    if (onWorker()) releaseMaking();
     if (ahead_.valid()) ahead_.wait();
     if (sourceAhead_.valid()) sourceAhead_.wait();
 }
@@ -169,6 +180,7 @@ bool AudioClip::onWorker() const {
 
 std::shared_ptr<const StreamSource> AudioClip::streamSource() const {
     if (!prepare_) return nullptr;
+    if (!source_ && sourceAhead_.valid() && !ready()) releaseMaking();
     if (!source_) source_ = sourceAhead_.valid() ? sourceAhead_.get() : prepare_();
     return source_;
 }
@@ -179,6 +191,7 @@ std::vector<int16_t> AudioClip::takeSamples16() const {
 }
 
 void AudioClip::make() const {
+    if (ahead_.valid() && !ready()) releaseMaking();
     if (ahead_.valid()) {
         const std::vector<int16_t> ahead = ahead_.get();
         samples_.resize(ahead.size());

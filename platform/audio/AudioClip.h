@@ -56,6 +56,11 @@ public:
     /// Whether deferred clips created from now on are made ahead on a worker (a sound device is open).
     static void setMakeAhead(bool on);
     static bool makeAhead();
+    /// Sounds made ahead wait until releaseMaking() before their workers start (the program holds
+    /// them until its first frame is shown, which they would otherwise slow). Anything that must
+    /// wait for one of them (its samples, its stream, its end) releases them first.
+    static void holdMaking();
+    static void releaseMaking();
 
     AudioClip(std::string name, std::vector<float> samples, int channels, int sampleRate);
     ~AudioClip();

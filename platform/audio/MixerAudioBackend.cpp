@@ -4,10 +4,8 @@
 #include <filesystem>
 #include <atomic>
 #include <cstdint>
-#include <future>
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/services/LateLibraries.h"
+#include "platform/audio/ChannelMixer.h"
 #include "platform/services/Log.h"
 
 namespace fb {
@@ -65,54 +63,35 @@ static bool soundMayExist() {
 #endif
 }
 
-static std::future<void>& preloading() {
-    static std::future<void> f;
-    return f;
-}
-
-void MixerAudioBackend::preload() {
-    if (soundMayExist() && !preloading().valid()) preloading() = std::async(std::launch::async, [] { late::mixer(); });
-}
-
 std::unique_ptr<AudioBackend> MixerAudioBackend::open() {
-    if (preloading().valid()) preloading().get();
     if (!soundMayExist()) {
         Log::warning("audio: no sound device (no sound card or sound server), running silent");
         return nullptr;
     }
-    const late::Mixer* mix = late::mixer();
-    if (!mix) {
-        Log::warning("audio: SDL2_mixer cannot be loaded, running silent");
-        return nullptr;
-    }
     int status = 0;
+    std::unique_ptr<ChannelMixer> mixer;
     {
         QuietStderr quiet;
         status = SDL_InitSubSystem(SDL_INIT_AUDIO);
         // Mono: every sound is mono and none is panned, so the device (or the sound server) copies
         // each sample to both speakers and the kept sounds take half the memory.
-        if (status == 0 && mix->OpenAudio(44100, AUDIO_S16SYS, 1, 1024) != 0) status = 1;
+        if (status == 0 && !(mixer = ChannelMixer::open(44100, 1, 1024, kChannels))) status = 1;
     }
     if (status < 0) {
         Log::warning(std::string("audio: no sound device (") + SDL_GetError() + "), running silent");
         return nullptr;
     }
     if (status > 0) {
-        Log::warning(std::string("audio: cannot open the sound device (") + Mix_GetError() + "), running silent");
+        Log::warning(std::string("audio: cannot open the sound device (") + SDL_GetError() + "), running silent");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    int frequency = 0, channels = 0;
-    uint16_t format = 0;
-    mix->QuerySpec(&frequency, &format, &channels);
-    mix->AllocateChannels(kChannels);
     AudioClip::setMakeAhead(true);  // sounds are made on workers from now on, not when first played
-    return std::unique_ptr<AudioBackend>(new MixerAudioBackend(*mix, frequency, format, channels));
+    return std::unique_ptr<AudioBackend>(new MixerAudioBackend(std::move(mixer)));
 }
 
-// A voice played from a stream. Its channel loops a chunk of silence, and the channel's effect
-// writes the stream's samples over it (SDL_mixer applies the channel's volume after effects), so
-// a streamed voice stops, fades and counts as every other one.
+// A voice played from a stream: its channel's feed writes the stream's samples (the channel's
+// volume is applied after it), so a streamed voice stops, fades and counts as every other one.
 struct MixerAudioBackend::Streaming {
     static constexpr size_t kScratch = 2048;  // frames spread to both sides at a time
     std::shared_ptr<const StreamSource> source;  // kept while its stream reads from it
@@ -123,7 +102,7 @@ struct MixerAudioBackend::Streaming {
     std::vector<int16_t> scratch;  // made before it plays: the audio thread does not allocate
 
     // On the audio thread, under SDL's audio lock.
-    static void effect(int, void* buffer, int bytes, void* self) {
+    static void feed(void* buffer, int bytes, void* self) {
         auto& s = *static_cast<Streaming*>(self);
         auto* out = static_cast<int16_t*>(buffer);
         const size_t frames = static_cast<size_t>(bytes) / (sizeof(int16_t) * s.out);
@@ -146,16 +125,15 @@ struct MixerAudioBackend::Streaming {
     }
 };
 
-MixerAudioBackend::MixerAudioBackend(const late::Mixer& mix, int frequency, uint16_t format, int channels)
-    : mix_(mix), frequency_(frequency), format_(format), deviceChannels_(channels) {}
+MixerAudioBackend::MixerAudioBackend(std::unique_ptr<ChannelMixer> mixer)
+    : mix_(std::move(mixer)), frequency_(mix_->frequency()), format_(mix_->format()),
+      deviceChannels_(mix_->deviceChannels()) {}
 
 MixerAudioBackend::~MixerAudioBackend() {
-    mix_.HaltChannel(-1);  // halting removes the channels' effects, so no stream is read after this
+    mix_->halt(-1);  // no stream or sample is read after this
     streams_.clear();
-    for (auto& [id, c] : cache_) mix_.FreeChunk(c.chunk);
     cache_.clear();
-    if (silentChunk_) mix_.FreeChunk(silentChunk_);
-    mix_.CloseAudio();
+    mix_.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -224,11 +202,7 @@ MixerAudioBackend::Cached* MixerAudioBackend::chunkFor(const AudioClip& clip) {
 
 MixerAudioBackend::Cached* MixerAudioBackend::keep(const AudioClip& clip, Cached entry) {
     if (entry.bytes == 0) entry.bytes = entry.pcm.size() * sizeof(int16_t);
-    entry.chunk = mix_.QuickLoad_RAW(reinterpret_cast<Uint8*>(entry.pcm.data()), static_cast<Uint32>(entry.bytes));
-    if (!entry.chunk) {
-        Log::warning(std::string("audio: cannot load clip '") + clip.name() + "' (" + Mix_GetError() + ")");
-        return nullptr;
-    }
+    if (entry.bytes == 0) return nullptr;
     // The device copy is all that is played: the clip's own samples go until something asks for
     // them again.
     clip.releaseSamples();
@@ -237,7 +211,7 @@ MixerAudioBackend::Cached* MixerAudioBackend::keep(const AudioClip& clip, Cached
 }
 
 void MixerAudioBackend::applyVolume(int channel, float volume) const {
-    mix_.Volume(channel, static_cast<int>(std::lround(std::clamp(volume * master_, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    mix_->setVolume(channel, static_cast<int>(std::lround(std::clamp(volume * master_, 0.0f, 1.0f) * SDL_MIX_MAXVOLUME)));
 }
 
 bool MixerAudioBackend::owns(int voice, const VoiceState& v) const {
@@ -268,15 +242,6 @@ bool MixerAudioBackend::takesAsIs(const AudioClip& clip) const {
 // it whole, as a held clip.
 bool MixerAudioBackend::streams(const AudioClip& clip) const { return clip.isStreamed() && takesAsIs(clip); }
 
-Mix_Chunk* MixerAudioBackend::silence() {
-    if (!silentChunk_) {
-        silence_.assign(4096 * static_cast<size_t>(deviceChannels_), 0);
-        silentChunk_ = mix_.QuickLoad_RAW(reinterpret_cast<Uint8*>(silence_.data()),
-                                          static_cast<Uint32>(silence_.size() * sizeof(int16_t)));
-    }
-    return silentChunk_;
-}
-
 bool MixerAudioBackend::ended(int voice) const {
     auto it = streams_.find(voice);
     return it != streams_.end() && it->second->ended;
@@ -284,7 +249,7 @@ bool MixerAudioBackend::ended(int voice) const {
 
 int MixerAudioBackend::start(const AudioClip& clip, float volume, bool loop, int voice) {
     std::unique_ptr<Streaming> streaming;
-    Mix_Chunk* chunk = nullptr;
+    const Cached* chunk = nullptr;
     if (streams(clip)) {
         if (auto source = clip.streamSource()) {
             streaming = std::make_unique<Streaming>();
@@ -294,29 +259,20 @@ int MixerAudioBackend::start(const AudioClip& clip, float volume, bool loop, int
             streaming->out = static_cast<size_t>(deviceChannels_);
             if (!loop) streaming->left = clip.frameCount();
             if (streaming->in != streaming->out) streaming->scratch.resize(Streaming::kScratch * streaming->in);
-            chunk = silence();
         }
     }
-    if (!streaming) {
-        Cached* c = chunkFor(clip);
-        chunk = c ? c->chunk : nullptr;
-    }
-    if (!chunk) return 0;
+    if (!streaming) chunk = chunkFor(clip);
+    if (!streaming && !chunk) return 0;
     int channel = -1;
     for (int i = 0; i < kChannels && channel < 0; ++i)
-        if (!mix_.Playing(i)) channel = i;
+        if (!mix_->playing(i)) channel = i;
     if (channel < 0) return 0;  // every channel busy: drop the sound rather than cut another
     volume = std::clamp(volume, 0.0f, 1.0f);
     // Volume first, so the first samples are not heard at the previous voice's level.
     applyVolume(channel, volume);
-    if (mix_.PlayChannel(channel, chunk, loop || streaming ? -1 : 0) < 0) return 0;
-    // Registered once playing, so a channel that failed to start keeps no effect reading a freed
-    // stream; until the next mix it plays its silence.
-    if (streaming && !mix_.RegisterEffect(channel, &Streaming::effect, nullptr, streaming.get())) {
-        Log::warning(std::string("audio: cannot stream clip '") + clip.name() + "' (" + Mix_GetError() + ")");
-        mix_.HaltChannel(channel);
-        return 0;
-    }
+    const bool started = streaming ? mix_->play(channel, &Streaming::feed, streaming.get())
+                                   : mix_->play(channel, chunk->pcm.data(), static_cast<uint32_t>(chunk->bytes), loop);
+    if (!started) return 0;
     const int id = voice ? voice : newVoiceId();
     if (int old = channelVoice_[channel]) {
         voices_.erase(old);
@@ -333,7 +289,7 @@ void MixerAudioBackend::stop(int voice) {
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
     if (owns(voice, it->second)) {
-        mix_.HaltChannel(it->second.channel);
+        mix_->halt(it->second.channel);
         channelVoice_[it->second.channel] = 0;
     }
     voices_.erase(it);
@@ -342,7 +298,7 @@ void MixerAudioBackend::stop(int voice) {
 
 void MixerAudioBackend::stopAll() {
     waiting_.clear();
-    mix_.HaltChannel(-1);
+    mix_->halt(-1);
     voices_.clear();
     streams_.clear();
     std::fill(std::begin(channelVoice_), std::end(channelVoice_), 0);
@@ -351,7 +307,7 @@ void MixerAudioBackend::stopAll() {
 bool MixerAudioBackend::isPlaying(int voice) const {
     if (std::any_of(waiting_.begin(), waiting_.end(), [voice](const Waiting& w) { return w.voice == voice; })) return true;
     auto it = voices_.find(voice);
-    return it != voices_.end() && owns(voice, it->second) && mix_.Playing(it->second.channel) && !ended(voice);
+    return it != voices_.end() && owns(voice, it->second) && mix_->playing(it->second.channel) && !ended(voice);
 }
 
 void MixerAudioBackend::setVoiceVolume(int voice, float volume) {
@@ -372,12 +328,12 @@ void MixerAudioBackend::setMasterVolume(float volume) {
 void MixerAudioBackend::releaseFinished() {
     for (auto it = voices_.begin(); it != voices_.end();) {
         const VoiceState& v = it->second;
-        const bool playing = owns(it->first, v) && mix_.Playing(v.channel);
+        const bool playing = owns(it->first, v) && mix_->playing(v.channel);
         if (playing && !ended(it->first)) {
             ++it;
             continue;
         }
-        if (playing) mix_.HaltChannel(v.channel);  // a stream played out over its looping silence
+        if (playing) mix_->halt(v.channel);  // a stream played out over its looping silence
         if (owns(it->first, v)) channelVoice_[v.channel] = 0;
         streams_.erase(it->first);
         it = voices_.erase(it);
@@ -392,7 +348,7 @@ void MixerAudioBackend::freeUnusedChunks() {
             ++it;
             continue;
         }
-        mix_.FreeChunk(it->second.chunk);
+        mix_->haltSamples(it->second.pcm.data());
         it = cache_.erase(it);
     }
 }
@@ -413,7 +369,7 @@ void MixerAudioBackend::update(double) {
 int MixerAudioBackend::activeVoiceCount() const {
     int n = static_cast<int>(waiting_.size());
     for (const auto& [id, v] : voices_)
-        if (owns(id, v) && mix_.Playing(v.channel) && !ended(id)) ++n;
+        if (owns(id, v) && mix_->playing(v.channel) && !ended(id)) ++n;
     return n;
 }
 

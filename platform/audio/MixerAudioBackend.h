@@ -1,29 +1,22 @@
 #pragma once
-// Sound output through SDL2_mixer: 32 channels at 44100 Hz, 16-bit mono (every sound is
-// mono and unpanned; the device copies it to both speakers). Clips are converted to the device format once and cached until the
-// clip is freed; a streamed clip is read from its stream as it plays, by an effect on a channel
-// that loops silence.
+// Sound output: 32 channels mixed onto SDL's audio device (platform/audio/ChannelMixer.h) at
+// 44100 Hz, 16-bit mono (every sound is mono and unpanned; the device copies it to both
+// speakers). Clips are converted to the device format once and cached until the clip is freed; a
+// streamed clip is read from its stream as it plays, by its channel's feed.
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/audio/AudioBackend.h"
 
-struct Mix_Chunk;
-
-namespace fb::late {
-struct Mixer;
-}
-
 namespace fb {
+
+class ChannelMixer;
 
 class MixerAudioBackend : public AudioBackend {
 public:
     /// Opens the default audio device; nullptr (and one log line saying why) when there is none.
     static std::unique_ptr<AudioBackend> open();
-    /// Where a device may exist, starts loading SDL2_mixer on a worker now (it brings ~30
-    /// libraries), so that open() later finds it loaded; open() waits for it.
-    static void preload();
     ~MixerAudioBackend() override;
     MixerAudioBackend(const MixerAudioBackend&) = delete;
     MixerAudioBackend& operator=(const MixerAudioBackend&) = delete;
@@ -48,7 +41,6 @@ private:
         std::weak_ptr<const AudioClip> owner;  // empty for clips not held by a shared_ptr
         std::vector<int16_t> pcm;  // device-format samples the chunk points into (floats on the converter's path)
         size_t bytes = 0;          // of pcm that are sound; all when 0
-        Mix_Chunk* chunk = nullptr;
     };
     struct Waiting {  // a voice whose clip is still being made on a worker
         int voice;
@@ -63,7 +55,7 @@ private:
         uint64_t clipId = 0;
     };
 
-    MixerAudioBackend(const late::Mixer& mix, int frequency, uint16_t format, int channels);
+    explicit MixerAudioBackend(std::unique_ptr<ChannelMixer> mixer);
     Cached* chunkFor(const AudioClip& clip);
     Cached* keep(const AudioClip& clip, Cached entry);
     void applyVolume(int channel, float volume) const;
@@ -72,12 +64,11 @@ private:
     bool takesAsIs(const AudioClip& clip) const;
     bool streams(const AudioClip& clip) const;
     bool ended(int voice) const;
-    Mix_Chunk* silence();
     void releaseFinished();
     void freeUnusedChunks();
     int start(const AudioClip& clip, float volume, bool loop, int voice);
 
-    const late::Mixer& mix_;  // SDL2_mixer, loaded when the device was opened
+    std::unique_ptr<ChannelMixer> mix_;
     int frequency_;
     uint16_t format_;
     int deviceChannels_;
@@ -87,8 +78,6 @@ private:
     std::unordered_map<int, VoiceState> voices_;
     std::vector<Waiting> waiting_;
     std::unordered_map<int, std::unique_ptr<Streaming>> streams_;  // by voice
-    std::vector<int16_t> silence_;  // what a streamed voice's channel plays under its effect
-    Mix_Chunk* silentChunk_ = nullptr;
     int channelVoice_[kChannels] = {};  // voice owning each channel, 0 when free
 };
 

@@ -48,19 +48,6 @@ const Curl* curl() {
     return api;
 }
 
-const Mixer* mixer() {
-    static const Mixer* const api = [] () -> const Mixer* {
-        static Mixer t{};
-        if (!load(t, {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"},
-                  {"Mix_OpenAudio", "Mix_CloseAudio", "Mix_QuerySpec", "Mix_AllocateChannels", "Mix_QuickLoad_RAW",
-                   "Mix_FreeChunk", "Mix_PlayChannel", "Mix_HaltChannel", "Mix_Playing", "Mix_Volume",
-                   "Mix_RegisterEffect"}))
-            return nullptr;
-        return &t;
-    }();
-    return api;
-}
-
 const Image* image() {
     static const Image* const api = [] () -> const Image* {
         static Image t{};

@@ -1,11 +1,10 @@
 #pragma once
 // Libraries only some runs use, opened the first time they are needed rather than at start:
-// libcurl (feedback mail, analytics upload), SDL2_mixer (a sound device), SDL2_image (PNG
-// screenshots) and SDL2_ttf (text, so only runs that draw) bring about 70 more shared libraries
-// between them, which a start-up would otherwise spend ~25 ms mapping and binding. Each getter returns null when its library (or a
+// libcurl (feedback mail, analytics upload), SDL2_image (PNG screenshots) and SDL2_ttf (text, so
+// only runs that draw) bring about 60 more shared libraries between them, which a start-up would
+// otherwise spend ~20 ms mapping and binding. Each getter returns null when its library (or a
 // function of it) cannot be loaded; the caller then says so and goes on without it.
 #include <SDL2/SDL_image.h>
-#include <SDL2/SDL_mixer.h>
 #include <SDL2/SDL_ttf.h>
 #include <curl/curl.h>
 
@@ -27,21 +26,6 @@ struct Curl {
 };
 /// libcurl, with curl_global_init done once.
 const Curl* curl();
-
-struct Mixer {
-    decltype(&::Mix_OpenAudio) OpenAudio;
-    decltype(&::Mix_CloseAudio) CloseAudio;
-    decltype(&::Mix_QuerySpec) QuerySpec;
-    decltype(&::Mix_AllocateChannels) AllocateChannels;
-    decltype(&::Mix_QuickLoad_RAW) QuickLoad_RAW;
-    decltype(&::Mix_FreeChunk) FreeChunk;
-    decltype(&::Mix_PlayChannel) PlayChannel;
-    decltype(&::Mix_HaltChannel) HaltChannel;
-    decltype(&::Mix_Playing) Playing;
-    decltype(&::Mix_Volume) Volume;
-    decltype(&::Mix_RegisterEffect) RegisterEffect;
-};
-const Mixer* mixer();
 
 struct Image {
     decltype(&::IMG_SavePNG_RW) SavePNG_RW;

@@ -149,6 +149,16 @@ FB_SDL(int, SDL_RenderReadPixels,
        (renderer, rect, format, pixels, pitch))
 FB_SDL(int, SDL_RenderFlush, (SDL_Renderer * renderer), (renderer))
 FB_SDL(void, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer))
+// The sound device.
+FB_SDL(SDL_AudioDeviceID, SDL_OpenAudioDevice,
+       (const char* device, int iscapture, const SDL_AudioSpec* desired, SDL_AudioSpec* obtained, int allowed_changes),
+       (device, iscapture, desired, obtained, allowed_changes))
+FB_SDL(void, SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev))
+FB_SDL(void, SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pause_on), (dev, pause_on))
+FB_SDL(void, SDL_LockAudioDevice, (SDL_AudioDeviceID dev), (dev))
+FB_SDL(void, SDL_UnlockAudioDevice, (SDL_AudioDeviceID dev), (dev))
+FB_SDL(void, SDL_MixAudioFormat, (Uint8 * dst, const Uint8* src, SDL_AudioFormat format, Uint32 len, int volume),
+       (dst, src, format, len, volume))
 // Sound conversion.
 FB_SDL(int, SDL_BuildAudioCVT,
        (SDL_AudioCVT * cvt, SDL_AudioFormat src_format, Uint8 src_channels, int src_rate, SDL_AudioFormat dst_format,

@@ -290,6 +290,35 @@ TEST(AudioClip, MadeAheadWaitsAsDeviceSamples) {
     EXPECT_FLOAT_EQ(late16->samples()[3], 0.0f);
 }
 
+// Held (until the program's first frame is shown), sounds made ahead are not started; released,
+// they are made. A clip asked for its samples, or one dropped, while held does not wait forever.
+TEST(AudioClip, MakingHeldUntilReleased) {
+    std::atomic<int> made{0};
+    auto maker = [&made] {
+        ++made;
+        return std::vector<float>(100, 0.5f);
+    };
+    AudioClip::setMakeAhead(true);
+    AudioClip::holdMaking();
+    auto first = AudioClip::deferred("first", 100, maker);
+    auto second = AudioClip::deferred("second", 100, maker);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(made, 0) << "made while held";
+    EXPECT_TRUE(first->onWorker());
+    AudioClip::releaseMaking();
+    while (!first->ready() || !second->ready()) std::this_thread::yield();
+    EXPECT_EQ(made, 2);
+
+    AudioClip::holdMaking();
+    auto asked = AudioClip::deferred("asked", 100, maker);
+    auto dropped = AudioClip::deferred("dropped", 100, maker);
+    AudioClip::setMakeAhead(false);
+    EXPECT_NEAR(asked->samples()[0], 0.5f, 1e-4f) << "asking releases the hold";
+    AudioClip::holdMaking();
+    dropped.reset();  // its worker finishes first
+    AudioClip::releaseMaking();
+}
+
 // A streamed clip's source is prepared once, on a worker when made ahead; asked for its samples,
 // the clip reads them whole from a stream of it and can give them back.
 TEST(AudioClip, StreamedClipPreparesItsSourceOnce) {
@@ -657,6 +686,68 @@ TEST(MixerAudioBackend, StreamedClipReachesTheDeviceAsItIsRead) {
     }
     std::filesystem::remove(path);
     unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// A held clip reaches the device once, whole, at its voice's volume as SDL scales it (0.25 is
+// 8192; at half volume 4096), and a looping one round and round until stopped.
+TEST(MixerAudioBackend, HeldClipReachesTheDeviceAtItsVolume) {
+    AudioDriver driver("disk");
+    const std::string path = (std::filesystem::temp_directory_path() / ("fb-disk-held-" + std::to_string(getpid()))).string();
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    constexpr size_t kFrames = 2205;
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        std::filesystem::remove(path);
+        {
+            auto opened = MixerAudioBackend::open();
+            if (!opened) GTEST_SKIP() << "no disk audio driver in this SDL build";
+            auto& mixer = static_cast<MixerAudioBackend&>(*opened);
+            auto clip = AudioClip::fromSamples("held", std::vector<float>(kFrames, 0.25f), 1, 44100);
+            const int voice = mixer.play(*clip, 0.5f, loop);
+            ASSERT_NE(voice, 0);
+            for (int i = 0; i < 300 && mixer.isPlaying(voice); ++i) {
+                SDL_Delay(5);
+                mixer.update(0.0);
+                if (loop && std::filesystem::exists(path) && std::filesystem::file_size(path) > 3 * kFrames * sizeof(int16_t))
+                    break;
+            }
+            EXPECT_EQ(mixer.isPlaying(voice), loop);
+            mixer.stop(voice);
+        }
+        const std::vector<int16_t> pcm = readPcm(path);
+        const auto first = std::find(pcm.begin(), pcm.end(), int16_t{4096});
+        ASSERT_NE(first, pcm.end()) << "nothing reached the device at half volume";
+        const auto heard = std::count(pcm.begin(), pcm.end(), int16_t{4096});
+        EXPECT_EQ(std::count_if(pcm.begin(), pcm.end(), [](int16_t v) { return v != 0 && v != 4096; }), 0);
+        if (loop) {
+            EXPECT_GE(heard, static_cast<std::ptrdiff_t>(2 * kFrames)) << "went round more than once";
+        } else {
+            EXPECT_EQ(heard, static_cast<std::ptrdiff_t>(kFrames));
+            EXPECT_TRUE(std::all_of(first, first + static_cast<std::ptrdiff_t>(kFrames), [](int16_t v) { return v == 4096; }))
+                << "in one piece";
+        }
+    }
+    std::filesystem::remove(path);
+    unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// The game makes its own sounds: playing them maps no mixer library and none of the decoders
+// (MIDI synthesis and its sound servers, MOD, Ogg and Opus files) such a library brings. (FLAC,
+// MP3 and Vorbis themselves come with SDL's PulseAudio client, through libsndfile.)
+TEST(MixerAudioBackend, PlaysWithoutAMixerLibrary) {
+    AudioDriver driver("dummy");
+    auto opened = MixerAudioBackend::open();
+    if (!opened) GTEST_SKIP() << "no dummy audio driver in this SDL build";
+    auto clip = clipOf(0.05f);
+    EXPECT_NE(opened->play(*clip, 1.0f, false), 0);
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    ASSERT_NE(maps, nullptr);
+    std::string all;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, maps)) > 0;) all.append(buf, n);
+    std::fclose(maps);
+    for (const char* lib : {"libSDL2_mixer", "libfluidsynth", "libinstpatch", "libjack", "libmodplug", "libopusfile", "libvorbisfile"})
+        EXPECT_EQ(all.find(lib), std::string::npos) << lib << " is mapped";
 }
 
 // A device at another rate than the stream's converts the clip whole instead, and plays it.
