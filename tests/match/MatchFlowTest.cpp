@@ -314,6 +314,8 @@ TEST_P(MatchResults, RecordTheResultAndOfferTheRightButtons) {
     EXPECT_EQ(get(key::TournamentMatchResult), c.tournamentResult);
     EXPECT_EQ(get(key::TournamentLevel), 2 + c.levelAdded);
     EXPECT_EQ(shown(object::ContinueTournamentBtn), c.continueShown);
+    // What ends a bot's run: the match says it leads on exactly when it offers CONTINUE.
+    EXPECT_EQ(G::leadsToBracket, c.continueShown);
     EXPECT_EQ(shown(object::MenuBtn), c.menuShown);
     EXPECT_EQ(shown(object::RestartBtn), c.menuShown);
     EXPECT_FALSE(shown("UIHolder"));

@@ -9,6 +9,8 @@
 #include <thread>
 #include <string>
 
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/Mail.h"
 #include "platform/ui/Button.h"
@@ -176,8 +178,8 @@ protected:
     }
     void fillTheForm(Harness& run, int stars, const std::string& mail, const std::string& message) {
         registerGameScenes();
-        run.settings().setInt("gameOpenCounter", 4);
-        run.loadScene("Menu-c#");
+        run.settings().setInt(key::GameOpenCounter, 4);
+        run.loadScene(scene::Menu);
         run.step();
         tap(run, "Star" + std::to_string(stars));
         tap(run, "AcceptButton");
