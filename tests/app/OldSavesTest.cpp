@@ -17,6 +17,7 @@
 #include "menus/TournamentManager.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "platform/ads/HouseAdNetworks.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -213,7 +214,7 @@ TEST_F(OldSettingsFile, TheScreensShowWhatItHolds) {
         auto h = open(scene::Game);
         auto* clock = GameObject::find("timeText")->getComponent<TextMesh>();
         EXPECT_EQ(clock->text, "05 : 00");
-        auto* ggm = GameObject::findWithTag("GameController")->getComponent<GlobalGameManager>();
+        auto* ggm = GameObject::findWithTag(tag::GameController)->getComponent<GlobalGameManager>();
         EXPECT_FLOAT_EQ(ggm->p1ShootTime, 22.0f);
         EXPECT_FLOAT_EQ(ggm->p2ShootTime, 25.0f);
         EXPECT_EQ(GlobalGameManager::gameMode, 0);
