@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "names/SettingsKeys.h"
 #include "platform/ads/HouseAdNetworks.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -81,10 +82,10 @@ void AdsManager::update() {
 
 void AdsManager::VerifyTimesKey() {
     SettingsStore& s = store();
-    if (s.hasKey("TimesPlayedCount"))
-        s.addInt("TimesPlayedCount", 1);
+    if (s.hasKey(key::TimesPlayedCount))
+        s.addInt(key::TimesPlayedCount, 1);
     else
-        s.setInt("TimesPlayedCount", 100);
+        s.setInt(key::TimesPlayedCount, 100);
 }
 
 // ---- banner network and consent ------------------------------------------------------
@@ -378,15 +379,15 @@ void AdsManager::OnVendorShowComplete(const std::string& placement, VendorShowSt
 // ---- spacing and interstitials -------------------------------------------------------
 
 void AdsManager::SetLastAdViewedDateTime() {
-    store().setString("LastAdViewedDateTime", Clock::localNow().toString());
+    store().setString(key::LastAdViewedDateTime, Clock::localNow().toString());
     if (asyncOperation) asyncOperation->allowSceneActivation = true;
     DisableAdCanvas();
 }
 
 bool AdsManager::CanShowAdsNow() {
     SettingsStore& s = store();
-    if (!s.hasKey("LastAdViewedDateTime")) return true;
-    const std::string stored = s.getString("LastAdViewedDateTime");
+    if (!s.hasKey(key::LastAdViewedDateTime)) return true;
+    const std::string stored = s.getString(key::LastAdViewedDateTime);
     const std::optional<DateTime> last = DateTime::parse(stored);
     // A damaged record must not block adverts for good.
     if (!last) {
@@ -450,8 +451,8 @@ void AdsManager::ShowIntersticialAd() {
 
 void AdsManager::ShowFirstIntersticialAd() {
     SettingsStore& s = store();
-    if (s.hasKey("GameNewLoad") && s.getInt("GameNewLoad") == 1) {
-        s.setInt("GameNewLoad", 0);
+    if (s.hasKey(key::GameNewLoad) && s.getInt(key::GameNewLoad) == 1) {
+        s.setInt(key::GameNewLoad, 0);
         ShowFirstInter();
     }
 }
@@ -539,7 +540,7 @@ void AdsManager::payWatchedVideo(const std::string& how) {
     SettingsStore& s = store();
     s.transaction([&] {
         startSequence(RewardWithCoins());  // adds the prize before its first wait
-        s.addInt("TimesRewarded", 1);
+        s.addInt(key::TimesRewarded, 1);
     });
     Log::info(how);
     VerifyTimesRewarded();
@@ -557,11 +558,11 @@ Sequence AdsManager::RewardWithCoins() {
 
 void AdsManager::VerifyTimesRewarded() {
     SettingsStore& s = store();
-    if (!s.hasKey("TimesRewarded")) {
-        s.setInt("TimesRewarded", 0);
+    if (!s.hasKey(key::TimesRewarded)) {
+        s.setInt(key::TimesRewarded, 0);
         return;
     }
-    const int n = s.getInt("TimesRewarded");
+    const int n = s.getInt(key::TimesRewarded);
     const std::string name = "KORVEL_TimesRewarded_" + std::to_string(n) + "_Times";
     Log::info(name);
     for (int milestone : {5, 10, 15, 20, 30, 50, 100})

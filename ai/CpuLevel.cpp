@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "names/SettingsKeys.h"
 #include "platform/services/Random.h"
 #include "platform/store/SettingsStore.h"
 
@@ -12,16 +13,16 @@ namespace fb {
 
 CpuLevel storedCpuLevel(const SettingsStore& store) {
     // A text value reads as empty through getInt's default, so look for a name first.
-    if (std::optional<CpuLevel> named = parseCpuLevel(store.getString("CpuLevel"))) return *named;
-    const int n = store.getInt("CpuLevel", static_cast<int>(CpuLevel::Normal));
+    if (std::optional<CpuLevel> named = parseCpuLevel(store.getString(key::CpuLevel))) return *named;
+    const int n = store.getInt(key::CpuLevel, static_cast<int>(CpuLevel::Normal));
     if (n >= static_cast<int>(CpuLevel::Easy) && n <= static_cast<int>(CpuLevel::Hard)) return static_cast<CpuLevel>(n);
     return CpuLevel::Normal;
 }
 
 CpuLevel matchCpuLevel(const SettingsStore& store) {
     const int base = static_cast<int>(storedCpuLevel(store));
-    if (store.getInt("IsTournament", 0) != 1) return static_cast<CpuLevel>(base);
-    const int rounds = std::clamp(store.getInt("TorunamentLevel", 0), 0, 2);
+    if (store.getInt(key::IsTournament, 0) != 1) return static_cast<CpuLevel>(base);
+    const int rounds = std::clamp(store.getInt(key::TournamentLevel, 0), 0, 2);
     return static_cast<CpuLevel>(std::min(base + rounds, static_cast<int>(CpuLevel::Hard)));
 }
 

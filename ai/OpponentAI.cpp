@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "match/GlobalGameManager.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "pieces/OpponentUnitController.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/UnitMoves.h"
@@ -23,22 +25,22 @@
 namespace fb {
 
 void OpponentAI::awake() {
-    gameController = GameObject::findWithTag("GameController");
-    target = GameObject::findWithTag("ball");
-    PlayerBasketCenter = GameObject::findWithTag("PlayerBasketCenter");
+    gameController = GameObject::findWithTag(tag::GameController);
+    target = GameObject::findWithTag(tag::Ball);
+    PlayerBasketCenter = GameObject::findWithTag(tag::PlayerBasketCenter);
     isReadyToShoot = false;
     canChangeFormation = true;
     opponentCanShoot = true;
 
     const SettingsStore& store = Engine::current().settings();
-    opponentFormation = FormationManager::storedFormation(store.hasKey("OpponentFormation") ? store.getInt("OpponentFormation", 0) : 0);
-    const TexturePtr flag = flagFor(availableFlags, store.getInt("OpponentFlag", 1), neutralFlag);
+    opponentFormation = FormationManager::storedFormation(store.hasKey(key::OpponentFormation) ? store.getInt(key::OpponentFormation, 0) : 0);
+    const TexturePtr flag = flagFor(availableFlags, store.getInt(key::OpponentFlag, 1), neutralFlag);
 
     level = matchCpuLevel(store);
 
     myTeam.clear();
     int n = 0;
-    for (GameObject* unit : GameObject::findGameObjectsWithTag("Opponent")) {
+    for (GameObject* unit : GameObject::findGameObjectsWithTag(tag::Opponent)) {
         ++n;
         unit->setName("Opponent-Player-" + std::to_string(n));
         if (auto* uc = unit->getComponent<OpponentUnitController>()) uc->unitIndex = n;
@@ -197,7 +199,7 @@ Sequence OpponentAI::shoot() {
         }
     }
     const glm::vec3 goal = PlayerBasketCenter ? PlayerBasketCenter->transform().position() : glm::vec3(0.0f);
-    const float teamPower = TeamsManager::getTeamSettings(Engine::current().settings().getInt("Player2Flag", 0)).x;
+    const float teamPower = TeamsManager::getTeamSettings(Engine::current().settings().getInt(key::Player2Flag, 0)).x;
     ShotPlan plan =
         planShot(units, ball->transform().position(), goal, shootPower, teamPower, GlobalGameManager::isPenaltyKick);
     if (level == CpuLevel::Easy && plan.shooter >= 0) {
@@ -208,7 +210,7 @@ Sequence OpponentAI::shoot() {
     } else if (level == CpuLevel::Hard && GlobalGameManager::isPenaltyKick && plan.shooter >= 0) {
         // The keeper is the human's unit nearest the keeper's spot.
         float keeperY = ball->transform().position().y, nearest = 1e9f;
-        for (GameObject* u : GameObject::findGameObjectsWithTag("Player")) {
+        for (GameObject* u : GameObject::findGameObjectsWithTag(tag::Player)) {
             const float d = glm::distance(u->transform().position(), GlobalGameManager::penaltyKickGKPosition);
             if (d < nearest) {
                 nearest = d;
@@ -245,7 +247,7 @@ void OpponentAI::strike(GameObject& shooter, const glm::vec3& impulse) {
     }
 
     if (GameObject* gc = gameController.get())
-        if (auto* ggm = gc->getComponent<GlobalGameManager>()) startSequence(ggm->managePostShoot("Opponent"));
+        if (auto* ggm = gc->getComponent<GlobalGameManager>()) startSequence(ggm->managePostShoot(tag::Opponent));
 }
 
 }  // namespace fb
@@ -255,8 +257,8 @@ namespace fb {
 std::unique_ptr<ShotSearchJob> OpponentAI::startSearch(std::vector<ObjectRef>& shooters) {
     const SettingsStore& store = Engine::current().settings();
     GameObject* ball = target.get();
-    GameObject* attacked = GameObject::findWithTag("playerGoalTrigger");
-    GameObject* defended = GameObject::findWithTag("opponentGoalTrigger");
+    GameObject* attacked = GameObject::findWithTag(tag::PlayerGoalTrigger);
+    GameObject* defended = GameObject::findWithTag(tag::OpponentGoalTrigger);
     std::vector<GameObject*> own;
     for (const ObjectRef& r : myTeam)
         if (GameObject* u = r.get()) {
@@ -265,14 +267,14 @@ std::unique_ptr<ShotSearchJob> OpponentAI::startSearch(std::vector<ObjectRef>& s
         }
     if (!ball || !attacked || !defended || own.empty()) return nullptr;
     std::optional<ShotSearchInput> input =
-        ShotSearchInput::fromScene(own, GameObject::findGameObjectsWithTag("Player"), *ball, *attacked, *defended);
+        ShotSearchInput::fromScene(own, GameObject::findGameObjectsWithTag(tag::Player), *ball, *attacked, *defended);
     if (!input) return nullptr;
     // The search plays the one-second wait out itself, so the shot is ready when the wait ends.
     input->waitSeconds = 1.0f;
     // No stronger than the rule's shot: HARD plays better, not harder.
-    input->maxStrength = ruleStrength(shootPower, TeamsManager::getTeamSettings(store.getInt("Player2Flag", 0)).x);
+    input->maxStrength = ruleStrength(shootPower, TeamsManager::getTeamSettings(store.getInt(key::Player2Flag, 0)).x);
     input->minStrength = 0.3f * input->maxStrength;
-    const float humanPower = TeamsManager::getTeamSettings(store.getInt("PlayerFlag", 0)).x;
+    const float humanPower = TeamsManager::getTeamSettings(store.getInt(key::PlayerFlag, 0)).x;
     input->rivalStrength = 42.0f * (1.0f + humanPower / 35.0f) * 0.85f;  // the human's strongest flick
     input->seed = Random::current().next();
     return std::make_unique<ShotSearchJob>(std::move(*input));

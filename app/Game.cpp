@@ -23,11 +23,11 @@
 #include "match/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
 #include "menus/TournamentManager.h"
+#include "names/SceneNames.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/MixerAudioBackend.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
-#include "platform/core/GameObject.h"
 #include "platform/input/Recording.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/render/RenderSystem.h"
@@ -134,14 +134,13 @@ struct Window {
     }
 };
 
-// A bot run is over when its match ends, or, in a tournament, when the bracket is decided: the
-// end panel of a tournament match leads on to the bracket (or to a shoot-out after a draw).
+// A bot run is over when its match ends, or, in a tournament, when the bracket is decided: a
+// tournament match leads on to the bracket (or to a shoot-out after a draw).
 bool matchFinished(Engine& engine) {
     const std::string& scene = engine.activeSceneName();
-    if (scene == "Tournament-c#") return TournamentManager::decided(engine.settings());
-    if ((scene != "Game-c#" && scene != "Penalty-c#") || !GlobalGameManager::gameIsFinished) return false;
-    const GameObject* next = GameObject::find("ContinueTournamentBtn");
-    return !next;
+    if (scene == scene::Tournament) return TournamentManager::decided(engine.settings());
+    if (scene != scene::Game && scene != scene::Penalty) return false;
+    return GlobalGameManager::gameIsFinished && !GlobalGameManager::leadsToBracket;
 }
 
 // The start-up benchmark names a descriptor in FLICKBALL_PRESENT_FD; once the first frame is

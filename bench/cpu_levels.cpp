@@ -21,6 +21,9 @@
 #include "bench/BotWindow.h"
 #include "match/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -56,19 +59,19 @@ std::vector<fb::ShotSearchInput> matchTables(size_t count) {
     fb::registerGameScenes();
     fb::Log::setEnabled(false);
     auto engine = headlessEngine(3, std::nullopt);
-    engine->settings().setInt("CpuLevel", 1);
-    engine->loadSceneNow("Game-c#");
+    engine->settings().setInt(fb::key::CpuLevel, 1);
+    engine->loadSceneNow(fb::scene::Game);
     std::vector<fb::ShotSearchInput> tables;
     bool wasTurn = false;
     for (int f = 0; f < 60 * 180 && tables.size() < count && !G::gameIsFinished; ++f) {
         engine->frame(1.0 / 60.0);
         const bool turn = G::opponentsTurn && !G::goalHappened && !G::shootHappened;
         if (turn && !wasTurn) {
-            auto in = fb::ShotSearchInput::fromScene(fb::GameObject::findGameObjectsWithTag("Opponent"),
-                                                     fb::GameObject::findGameObjectsWithTag("Player"),
-                                                     *fb::GameObject::findWithTag("ball"),
-                                                     *fb::GameObject::findWithTag("playerGoalTrigger"),
-                                                     *fb::GameObject::findWithTag("opponentGoalTrigger"));
+            auto in = fb::ShotSearchInput::fromScene(fb::GameObject::findGameObjectsWithTag(fb::tag::Opponent),
+                                                     fb::GameObject::findGameObjectsWithTag(fb::tag::Player),
+                                                     *fb::GameObject::findWithTag(fb::tag::Ball),
+                                                     *fb::GameObject::findWithTag(fb::tag::PlayerGoalTrigger),
+                                                     *fb::GameObject::findWithTag(fb::tag::OpponentGoalTrigger));
             if (in) {
                 in->maxStrength = fb::OpponentAI::ruleStrength(40, 7);
                 in->minStrength = 0.3f * in->maxStrength;
@@ -131,8 +134,8 @@ void BM_LevelStrength(benchmark::State& state) {
     for (auto _ : state) {
         for (uint32_t seed = 1; seed <= kMatches; ++seed) {
             auto engine = headlessEngine(seed, bot);
-            engine->settings().setInt("CpuLevel", cpu);
-            engine->loadSceneNow("Game-c#");
+            engine->settings().setInt(fb::key::CpuLevel, cpu);
+            engine->loadSceneNow(fb::scene::Game);
             for (int f = 0; f < 60 * 200 && !G::gameIsFinished; ++f) engine->frame(1.0 / 60.0);
             if (!G::gameIsFinished) state.SkipWithError("a match did not finish");
             goalsFor += G::playerGoals;
@@ -173,19 +176,19 @@ void BM_WindowedFrameWhileThinking(benchmark::State& state) {
     double blocked = 0;  // longest wait of the main thread for a search when its shot was due
     {
         fb::Engine engine(std::move(cfg));
-        engine.settings().setInt("CpuLevel", level);
-        engine.loadSceneNow("Game-c#");
+        engine.settings().setInt(fb::key::CpuLevel, level);
+        engine.loadSceneNow(fb::scene::Game);
         const auto period = std::chrono::microseconds(16667);
         auto next = Clock::now();
         for (auto _ : state) {
             for (int f = 0; f < 60 * 40; ++f) {
-                if (G::gameIsFinished) engine.loadSceneNow("Game-c#");
+                if (G::gameIsFinished) engine.loadSceneNow(fb::scene::Game);
                 // The computer is in the wait before its shot.
                 const bool waiting = G::opponentsTurn && !G::shootHappened && !G::goalHappened;
                 const auto t0 = Clock::now();
                 engine.frame(1.0 / 60.0);
                 (waiting ? thinking : other).push_back(msSince(t0) * 1000.0);
-                if (fb::GameObject* o = fb::GameObject::findWithTag("opponentAI"))
+                if (fb::GameObject* o = fb::GameObject::findWithTag(fb::tag::OpponentAI))
                     if (auto* ai = o->getComponent<fb::OpponentAI>())
                         blocked = std::max(blocked, ai->lastSearchBlockedMs());
                 next += period;

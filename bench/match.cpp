@@ -21,6 +21,7 @@
 #include "bench/BotWindow.h"
 #include "match/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
+#include "names/SceneNames.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/render/backends/NullRenderBackend.h"
@@ -70,7 +71,7 @@ void BM_AutoplayMatchHeadless(benchmark::State& state) {
         cfg.seed = seed++;
         fb::Engine engine(std::move(cfg));
         auto t0 = std::chrono::steady_clock::now();
-        engine.loadSceneNow("Game-c#");
+        engine.loadSceneNow(fb::scene::Game);
         const double load = msSince(t0);
         t0 = std::chrono::steady_clock::now();
         long n = 0;
@@ -114,12 +115,12 @@ void BM_WindowedMatchFrame(benchmark::State& state) {
     std::vector<double> perFrame;
     {
         fb::Engine engine(std::move(cfg));
-        engine.loadSceneNow("Game-c#");
+        engine.loadSceneNow(fb::scene::Game);
         for (int i = 0; i < 120; ++i) engine.frame(1.0 / 60.0);  // caches warm, the match under way
         for (auto _ : state) {
             if (G::gameIsFinished) {
                 state.PauseTiming();
-                engine.loadSceneNow("Game-c#");
+                engine.loadSceneNow(fb::scene::Game);
                 state.ResumeTiming();
             }
             const double t0 = threadCpuMicros();
@@ -146,7 +147,7 @@ void BM_WindowedMatchPeakMemory(benchmark::State& state) {
     const std::string program = (self.parent_path() / "flickball").string();
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("flickball-bench-" + std::to_string(getpid()));
-    const std::vector<std::string> args = {program, "--scene", "Game-c#", "--autoplay", "--seed", "1",
+    const std::vector<std::string> args = {program, "--scene", fb::scene::Game, "--autoplay", "--seed", "1",
                                      "--frames", "1200", "--data-dir", data.string()};
     const std::vector<std::string> env = fb::bench::environmentWith({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     double peakMb = 0;

@@ -28,6 +28,7 @@
 
 #include "bench/RawWorld.h"
 #include "bench/Spawn.h"
+#include "names/SceneNames.h"
 #include "platform/audio/MixerAudioBackend.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
@@ -43,9 +44,10 @@ using fb::bench::readAll;
 using fb::bench::spawnProcess;
 
 // The first five are the ones the launch and memory figures cover.
-const char* const kScenes[] = {"Loading",        "Menu-c#",          "Config-c#",      "Game-c#",
-                               "Sandbox",        "Shop-c#",          "ShopTeam-c#",    "ShopFormation-c#",
-                               "BuyCoinPack-c#", "Tournament-c#",    "Penalty-c#"};
+const char* const kScenes[] = {fb::scene::Loading,    fb::scene::Menu,          fb::scene::Config,
+                               fb::scene::Game,       fb::scene::Sandbox,       fb::scene::Shop,
+                               fb::scene::ShopTeam,   fb::scene::ShopFormation, fb::scene::BuyCoinPack,
+                               fb::scene::Tournament, fb::scene::Penalty};
 constexpr int kSceneCount = static_cast<int>(std::size(kScenes));
 const char* const kSizes[] = {"1280x720", "1920x1080"};
 
@@ -122,7 +124,7 @@ void ratioCounters(benchmark::State& state, const std::string& name, std::vector
 
 bool isMatch(int scene) {
     const std::string name = kScenes[scene];
-    return name == "Game-c#" || name == "Penalty-c#";
+    return name == fb::scene::Game || name == fb::scene::Penalty;
 }
 
 std::vector<std::string> sceneArgs(int scene) {
@@ -267,7 +269,7 @@ void BM_IdleCpu(benchmark::State& state) {
 // Every screen but the two where a match is played.
 void idleScreens(benchmark::internal::Benchmark* b) {
     for (int i = 0; i < kSceneCount; ++i)
-        if (!isMatch(i) && std::string(kScenes[i]) != "Sandbox") b->Arg(i);
+        if (!isMatch(i) && std::string(kScenes[i]) != fb::scene::Sandbox) b->Arg(i);
 }
 BENCHMARK(BM_IdleCpu)->Apply(idleScreens)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -354,7 +356,7 @@ struct SceneWindow {
         std::unique_ptr<fb::AudioBackend> audio = sound ? fb::MixerAudioBackend::open() : nullptr;
         cfg.audio = audio ? std::move(audio) : std::make_unique<fb::NullAudioBackend>();
         fb::Texture::setMakeAhead(true);
-        fb::prepareScene("Loading");
+        fb::prepareScene(fb::scene::Loading);
         return true;
     }
 };
@@ -386,10 +388,11 @@ void BM_SceneChangeWorstFrame(benchmark::State& state) {
         if (!window.open(&state, false, cfg)) return;
         {
             fb::Engine engine(std::move(cfg));
-            engine.loadSceneNow("Loading");
+            engine.loadSceneNow(fb::scene::Loading);
             for (int i = 0; i < 40; ++i) pacedFrame(engine);
             int visit = 0;
-            for (const char* next : {"Menu-c#", "Config-c#", "Game-c#", "Menu-c#", "Config-c#", "Game-c#"}) {
+            for (const char* next : {fb::scene::Menu, fb::scene::Config, fb::scene::Game, fb::scene::Menu,
+                                     fb::scene::Config, fb::scene::Game}) {
                 engine.loadScene(next);
                 double longest = 0;
                 for (int i = 0; i < 40; ++i) longest = std::max(longest, pacedFrame(engine));
@@ -414,7 +417,7 @@ void BM_HeadlessMatchProcess(benchmark::State& state) {
     double processMs = 0, rawMs = 0;
     uint32_t seed = 1;
     for (auto _ : state) {
-        const Finished f = runGame({"--headless", "--scene", "Game-c#", "--autoplay", "--seed", std::to_string(seed++)});
+        const Finished f = runGame({"--headless", "--scene", fb::scene::Game, "--autoplay", "--seed", std::to_string(seed++)});
         if (!f.ok) {
             state.SkipWithError("the program failed");
             return;
@@ -546,10 +549,11 @@ bool runSession(SessionFigures& out) {
     SceneWindow window;
     if (!window.open(nullptr, true, cfg)) return false;
     fb::Engine engine(std::move(cfg));
-    engine.loadSceneNow("Loading");
+    engine.loadSceneNow(fb::scene::Loading);
     for (int i = 0; i < 120; ++i) pacedFrame(engine);
     int visit = 0;
-    for (const char* next : {"Menu-c#", "Config-c#", "Game-c#", "Menu-c#", "Config-c#", "Game-c#", "Menu-c#"}) {
+    for (const char* next : {fb::scene::Menu, fb::scene::Config, fb::scene::Game, fb::scene::Menu, fb::scene::Config,
+                             fb::scene::Game, fb::scene::Menu}) {
         engine.loadScene(next);
         for (int i = 0; i < 120; ++i) pacedFrame(engine);
         if (visit == 0) out.firstMenu = statusKiB("VmRSS:") / 1024.0;

@@ -7,6 +7,10 @@
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
 #include "menus/TournamentManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/playerController.h"
 #include "platform/core/Engine.h"
@@ -82,12 +86,12 @@ AutoPlayer::~AutoPlayer() = default;
 std::optional<std::string> AutoPlayer::sideToPlay() const {
     // The flags first: they rule most frames out without a lookup.
     if (G::goalHappened || G::gameIsFinished || G::shootHappened || !playerController::canShoot) return std::nullopt;
-    const char* side = G::playersTurn                          ? "Player"
-                       : G::opponentsTurn && G::gameMode == 1 ? "Player_2"
+    const char* side = G::playersTurn                          ? tag::Player
+                       : G::opponentsTurn && G::gameMode == 1 ? tag::Player2
                                                                : nullptr;
     if (!side || !GameObject::findWithTag(side)) return std::nullopt;
     // The flags are process-wide: only a scene with a match controller is a match.
-    GameObject* gc = GameObject::findWithTag("GameController");
+    GameObject* gc = GameObject::findWithTag(tag::GameController);
     if (!gc || !gc->getComponent<G>()) return std::nullopt;
     return std::string(side);
 }
@@ -98,9 +102,9 @@ glm::vec2 AutoPlayer::screenOf(const glm::vec3& world) const {
 }
 
 std::optional<AutoPlayer::Plan> AutoPlayer::planShot(const std::string& side, RandomSource& rng) {
-    GameObject* ball = GameObject::findWithTag("ball");
+    GameObject* ball = GameObject::findWithTag(tag::Ball);
     // The first side attacks +x, the second side -x.
-    GameObject* goal = GameObject::findWithTag(side == "Player" ? "opponentGoalTrigger" : "playerGoalTrigger");
+    GameObject* goal = GameObject::findWithTag(side == tag::Player ? tag::OpponentGoalTrigger : tag::PlayerGoalTrigger);
     if (!ball || !goal) return std::nullopt;
 
     std::vector<GameObject*> units;
@@ -109,7 +113,7 @@ std::optional<AutoPlayer::Plan> AutoPlayer::planShot(const std::string& side, Ra
     if (units.empty()) return std::nullopt;
 
     std::vector<GameObject*> others;
-    for (const char* tag : {"Player", "Player_2", "Opponent"})
+    for (const char* tag : {tag::Player, tag::Player2, tag::Opponent})
         for (GameObject* o : GameObject::findGameObjectsWithTag(tag)) others.push_back(o);
 
     const glm::vec2 b = flat(ball->transform().position());
@@ -118,7 +122,7 @@ std::optional<AutoPlayer::Plan> AutoPlayer::planShot(const std::string& side, Ra
     const bool penalty = G::isPenaltyKick;
     if (penalty) {
         float keeperY = target.y;
-        for (const char* tag : {"Opponent", "Player_2", "Player"})
+        for (const char* tag : {tag::Opponent, tag::Player2, tag::Player})
             if (GameObject* k = GameObject::findWithTag(tag); k && tag != side)
                 keeperY = k->transform().position().y;
         const float away = keeperY > target.y ? -1.0f : 1.0f;
@@ -127,7 +131,8 @@ std::optional<AutoPlayer::Plan> AutoPlayer::planShot(const std::string& side, Ra
     const float ballRadius = radiusOf(*ball, 0.42f);
     const glm::vec2 toGoal = target - b;
     const float goalDistance = glm::length(toGoal);
-    const glm::vec2 g = goalDistance > 1e-4f ? toGoal / goalDistance : glm::vec2(side == "Player" ? 1.0f : -1.0f, 0.0f);
+    const glm::vec2 g =
+        goalDistance > 1e-4f ? toGoal / goalDistance : glm::vec2(side == tag::Player ? 1.0f : -1.0f, 0.0f);
 
     // Score each unit: the straighter its run through the ball towards the goal, the shorter,
     // and the freer of other pieces, the better; a unit in front of the ball scores badly.
@@ -161,7 +166,7 @@ std::optional<AutoPlayer::Plan> AutoPlayer::planShot(const std::string& side, Ra
     const float mass = body ? body->mass() : 1.0f;
     const float damping = body && body->drag() > 0 ? body->drag() : 2.0f;
     const SettingsStore& store = Engine::current().settings();
-    const float teamPower = TeamsManager::getTeamSettings(store.getInt(side == "Player" ? "PlayerFlag" : "Player2Flag", 0)).x;
+    const float teamPower = TeamsManager::getTeamSettings(store.getInt(side == tag::Player ? key::PlayerFlag : key::Player2Flag, 0)).x;
 
     Plan plan;
     plan.unit = unit;
@@ -207,19 +212,19 @@ std::vector<GameObject*> unitsOf(const std::string& side) {
 
 float powerOf(const std::string& side) {
     const SettingsStore& store = Engine::current().settings();
-    return TeamsManager::getTeamSettings(store.getInt(side == "Player" ? "PlayerFlag" : "Player2Flag", 0)).x;
+    return TeamsManager::getTeamSettings(store.getInt(side == tag::Player ? key::PlayerFlag : key::Player2Flag, 0)).x;
 }
 
 }  // namespace
 
 std::optional<AutoPlayer::Plan> AutoPlayer::ruleShot(const std::string& side, CpuLevel level, RandomSource& rng) {
-    GameObject* ball = GameObject::findWithTag("ball");
-    GameObject* basket = GameObject::findWithTag("PlayerBasketCenter");
+    GameObject* ball = GameObject::findWithTag(tag::Ball);
+    GameObject* basket = GameObject::findWithTag(tag::PlayerBasketCenter);
     const std::vector<GameObject*> units = unitsOf(side);
     if (!ball || !basket || units.empty()) return std::nullopt;
     // The rule looks towards -x; the first side attacks +x, so it sees the table mirrored, where
     // the goal it attacks lies where the computer's does.
-    const float mirror = side == "Player" ? -1.0f : 1.0f;
+    const float mirror = side == tag::Player ? -1.0f : 1.0f;
     auto seen = [mirror](glm::vec3 p) { return glm::vec3(p.x * mirror, p.y, p.z); };
     std::vector<OpponentAI::ShotUnit> seenUnits;
     for (GameObject* u : units) seenUnits.push_back({seen(u->transform().position()), u->transform().localScale().z});
@@ -232,13 +237,13 @@ std::optional<AutoPlayer::Plan> AutoPlayer::ruleShot(const std::string& side, Cp
 }
 
 std::optional<ShotSearchInput> AutoPlayer::searchFor(const std::string& side, float wait, uint32_t seed) {
-    GameObject* ball = GameObject::findWithTag("ball");
-    const bool first = side == "Player";
-    GameObject* attacked = GameObject::findWithTag(first ? "opponentGoalTrigger" : "playerGoalTrigger");
-    GameObject* defended = GameObject::findWithTag(first ? "playerGoalTrigger" : "opponentGoalTrigger");
+    GameObject* ball = GameObject::findWithTag(tag::Ball);
+    const bool first = side == tag::Player;
+    GameObject* attacked = GameObject::findWithTag(first ? tag::OpponentGoalTrigger : tag::PlayerGoalTrigger);
+    GameObject* defended = GameObject::findWithTag(first ? tag::PlayerGoalTrigger : tag::OpponentGoalTrigger);
     const std::vector<GameObject*> units = unitsOf(side);
     if (!ball || !attacked || !defended || units.empty()) return std::nullopt;
-    const char* rivalTag = !first ? "Player" : G::gameMode == 1 ? "Player_2" : "Opponent";
+    const char* rivalTag = !first ? tag::Player : G::gameMode == 1 ? tag::Player2 : tag::Opponent;
     std::optional<ShotSearchInput> in =
         ShotSearchInput::fromScene(units, GameObject::findGameObjectsWithTag(rivalTag), *ball, *attacked, *defended);
     if (!in) return std::nullopt;
@@ -246,7 +251,7 @@ std::optional<ShotSearchInput> AutoPlayer::searchFor(const std::string& side, fl
     in->waitSeconds = wait;
     in->maxStrength = OpponentAI::ruleStrength(40.0f, powerOf(side));
     in->minStrength = std::max(0.3f * in->maxStrength, kPowerPerUnit * kShortestDrag * k);
-    in->rivalStrength = G::gameMode == 1 ? in->maxStrength : OpponentAI::ruleStrength(40.0f, powerOf("Player_2"));
+    in->rivalStrength = G::gameMode == 1 ? in->maxStrength : OpponentAI::ruleStrength(40.0f, powerOf(tag::Player2));
     in->seed = seed;
     return in;
 }
@@ -255,7 +260,7 @@ AutoPlayer::Plan AutoPlayer::planForImpulse(GameObject& unit, const std::string&
     const RigidBody* body = unit.getComponent<RigidBody>();
     const float mass = body ? body->mass() : 1.0f;
     const float strength = glm::length(impulse);
-    glm::vec2 dir = strength > 1e-5f ? impulse / strength : glm::vec2(side == "Player" ? 1.0f : -1.0f, 0.0f);
+    glm::vec2 dir = strength > 1e-5f ? impulse / strength : glm::vec2(side == tag::Player ? 1.0f : -1.0f, 0.0f);
     Plan plan;
     plan.unit = unit;
     plan.drag = dragFor(strength / mass, mass, powerOf(side));
@@ -286,16 +291,18 @@ void AutoPlayer::abandon(std::vector<InputEvent>& out) {
 
 std::optional<glm::vec2> AutoPlayer::leadOnButton() const {
     Engine& engine = Engine::current();
-    if (engine.activeSceneName() == "Tournament-c#") {
+    if (engine.activeSceneName() == scene::Tournament) {
         if (TournamentManager::decided(engine.settings())) return std::nullopt;
-        GameObject* o = GameObject::find("BtnStart");
+        GameObject* o = GameObject::find(object::BtnStart);
         const Button* b = o ? o->getComponent<Button>() : nullptr;
         if (!b || !b->interactable) return std::nullopt;
         return engine.ui().canvasToScreen(b->canvasCenter());
     }
-    if (!G::gameIsFinished) return std::nullopt;
-    GameObject* next = GameObject::find("ContinueTournamentBtn");
-    if (!next) return std::nullopt;
+    if (!G::gameIsFinished || !G::leadsToBracket) return std::nullopt;
+    GameObject* gc = GameObject::findWithTag(tag::GameController);
+    const G* ggm = gc ? gc->getComponent<G>() : nullptr;
+    GameObject* next = ggm ? ggm->continueTournamentBtn.get() : nullptr;
+    if (!next || !next->activeInHierarchy()) return std::nullopt;
     return screenOf(next->transform().position());
 }
 

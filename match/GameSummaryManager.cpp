@@ -1,6 +1,7 @@
 #include "match/GameSummaryManager.h"
 
 #include "match/GlobalGameManager.h"
+#include "names/SettingsKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Renderer.h"
@@ -26,10 +27,10 @@ void GameSummaryManager::showSummary() {
         if (GameObject* o = r.get())
             if (auto* rend = o->getComponent<Renderer>()) rend->material.mainTexture = tex;
     };
-    setFlag(uiP1Flag, flag(store.getInt("PlayerFlag", 0)));
+    setFlag(uiP1Flag, flag(store.getInt(key::PlayerFlag, 0)));
     // Absent keys show the flag the units wear: team 1 for the other side.
-    setFlag(uiP2Flag, flag(store.getInt("IsTournament", 0) != 0 ? store.getInt("OpponentFlag", 1)
-                                                                 : store.getInt("Player2Flag", 1)));
+    setFlag(uiP2Flag, flag(store.getInt(key::IsTournament, 0) != 0 ? store.getInt(key::OpponentFlag, 1)
+                                                                 : store.getInt(key::Player2Flag, 1)));
     setText(uiP1Goals, GlobalGameManager::playerGoals);
     setText(uiP2Goals, GlobalGameManager::opponentGoals);
     setText(uiP1Pass, GlobalGameManager::playerPasses);

@@ -4,6 +4,9 @@
 #include "ads/AdsManager.h"
 #include "ai/OpponentAI.h"
 #include "menus/MusicManager.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/FormationManager.h"
 #include "platform/audio/AudioSource.h"
@@ -25,6 +28,7 @@ void GlobalGameManager::awake() {
     goalHappened = false;
     shootHappened = false;
     gameIsFinished = false;
+    leadsToBracket = false;
     round = 1;
     playerGoals = opponentGoals = 0;
     seconds = minutes = 0;
@@ -37,20 +41,20 @@ void GlobalGameManager::awake() {
     penaltyKickLive_ = false;
     RunReport::set(this, [this] { return runReport(); });
 
-    isPenaltyKick = store.getInt("IsPenalty", 0) == 1;
-    if (Engine::current().activeSceneName() == "Penalty-c#") isPenaltyKick = true;
+    isPenaltyKick = store.getInt(key::IsPenalty, 0) == 1;
+    if (Engine::current().activeSceneName() == scene::Penalty) isPenaltyKick = true;
 
     setDestinationForPenaltyMode();
 
-    p1ShootTime = baseShootTime + TeamsManager::getTeamSettings(store.getInt("PlayerFlag", 0)).y;
-    p2ShootTime = baseShootTime + TeamsManager::getTeamSettings(store.getInt("Player2Flag", 0)).y;
+    p1ShootTime = baseShootTime + TeamsManager::getTeamSettings(store.getInt(key::PlayerFlag, 0)).y;
+    p2ShootTime = baseShootTime + TeamsManager::getTeamSettings(store.getInt(key::Player2Flag, 0)).y;
     Log::info("P1 shoot time: " + formatNumber(p1ShootTime) + " // P2 shoot time: " + formatNumber(p2ShootTime));
 
     for (ObjectRef r : {gameStatusPlane, grayBordersPlanes, continueTournamentBtn})
         if (GameObject* o = r.get()) o->setActive(false);
 
     // A stored choice outside the four lengths gives the standard three minutes.
-    switch (store.getInt("GameTime", 0)) {
+    switch (store.getInt(key::GameTime, 0)) {
         case 1: gameTimer = 300; break;
         case 2: gameTimer = 480; break;
         case 3: gameTimer = 60; break;
@@ -70,11 +74,11 @@ void GlobalGameManager::awake() {
 
     // Anything but 1 (two people) plays against the computer: another value would leave both
     // second sides on the table at once.
-    gameMode = store.hasKey("GameMode") && store.getInt("GameMode", 0) == 1 ? 1 : 0;
+    gameMode = store.hasKey(key::GameMode) && store.getInt(key::GameMode, 0) == 1 ? 1 : 0;
 
-    playerAIController = GameObject::findWithTag("playerAI");
-    opponentAIController = GameObject::findWithTag("opponentAI");
-    ball = GameObject::findWithTag("ball");
+    playerAIController = GameObject::findWithTag(tag::PlayerAI);
+    opponentAIController = GameObject::findWithTag(tag::OpponentAI);
+    ball = GameObject::findWithTag(tag::Ball);
     ballStartingPosition = {0.0f, -0.81f, -0.7f};
 
     manageGameModes();
@@ -102,14 +106,14 @@ std::string GlobalGameManager::runReport() const {
 void GlobalGameManager::manageGameModes() {
     if (gameMode == 1) {
         cpuTeam.clear();
-        for (GameObject* o : GameObject::findGameObjectsWithTag("Opponent")) {
+        for (GameObject* o : GameObject::findGameObjectsWithTag(tag::Opponent)) {
             cpuTeam.emplace_back(o);
             o->setActive(false);
         }
         if (GameObject* ai = opponentAIController.get()) ai->setActive(false);
     } else if (gameMode == 0) {
         player2Team.clear();
-        for (GameObject* o : GameObject::findGameObjectsWithTag("Player_2")) {
+        for (GameObject* o : GameObject::findGameObjectsWithTag(tag::Player2)) {
             player2Team.emplace_back(o);
             o->setActive(false);
         }

@@ -23,7 +23,7 @@ class GlobalGameManager : public Component {
 public:
     // ---- process-wide match state (kept across scene loads; setup resets the per-match part) ----
     static inline std::string player1Name = "Player_1";
-    static inline std::string player2Name = "Player_2";
+    static inline std::string player2Name = "Player_2";  // shown, not the tag (name-sweep: keep)
     static inline std::string cpuName = "CPU";
     static inline glm::vec3 penaltyKickStartPosition{-4.0f, -1.0f, -0.5f};
     static inline glm::vec3 penaltyKickGKPosition{13.0f, -1.0f, -0.5f};
@@ -41,6 +41,10 @@ public:
     static inline bool goalHappened = false;
     static inline bool shootHappened = false;
     static inline bool gameIsFinished = false;
+    /// Set by the finish step of a tournament match or shoot-out: its result is in the bracket and
+    /// the match leads on to it (the end panel's CONTINUE, or the shoot-out a draw starts), so
+    /// the whistle does not end the run of play.
+    static inline bool leadsToBracket = false;
     static inline int goalLimit = 10;
     static inline float gameTimer = 0.0f;
     static inline int playerGoals = 0;

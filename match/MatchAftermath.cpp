@@ -4,6 +4,8 @@
 
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "pieces/FormationManager.h"
 #include "pieces/PlayerAI.h"
 #include "platform/audio/AudioSource.h"
@@ -50,9 +52,9 @@ Sequence GlobalGameManager::managePostShoot(std::string _shootBy) {
         if (goalHappened) co_return;  // the goal sequence hands the turn over
         co_await nextFrame();
     }
-    if (_shootBy == "Player")
+    if (_shootBy == tag::Player)
         round = 2;
-    else if (_shootBy == "Player_2" || _shootBy == "Opponent")
+    else if (_shootBy == tag::Player2 || _shootBy == tag::Opponent)
         round = 1;
 
     if (isPenaltyKick) {
@@ -88,10 +90,10 @@ Sequence GlobalGameManager::managePostGoal(std::string _goalBy) {
     goalHappened = true;
     shootHappened = false;
 
-    if (_goalBy == "Player") {
+    if (_goalBy == tag::Player) {
         ++playerGoals;
         round = 2;
-    } else if (_goalBy == "Opponent") {
+    } else if (_goalBy == tag::Opponent) {
         ++opponentGoals;
         round = 1;
     }
@@ -133,10 +135,10 @@ Sequence GlobalGameManager::managePostGoal(std::string _goalBy) {
     if (isPenaltyKick)
         startSequence(PlayerAI::goToPosition(PlayerAI::playerTeam, playerDestination, 1));
     else
-        startSequence(PlayerAI::changeFormation(PlayerAI::playerTeam, FormationManager::storedFormation(store.getInt("PlayerFormation", 0)), 0.6f, 1));
+        startSequence(PlayerAI::changeFormation(PlayerAI::playerTeam, FormationManager::storedFormation(store.getInt(key::PlayerFormation, 0)), 0.6f, 1));
 
     if (gameMode == 1) {
-        startSequence(PlayerAI::changeFormation(PlayerAI::player2Team, FormationManager::storedFormation(store.getInt("Player2Formation", 0)), 0.6f, -1));
+        startSequence(PlayerAI::changeFormation(PlayerAI::player2Team, FormationManager::storedFormation(store.getInt(key::Player2Formation, 0)), 0.6f, -1));
     } else if (isPenaltyKick) {
         startSequence(OpponentAI::goToPosition(OpponentAI::myTeam, AIDestination, 1));
     } else if (GameObject* ai = opponentAIController.get()) {

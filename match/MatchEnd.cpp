@@ -4,6 +4,9 @@
 #include "match/GameSummaryManager.h"
 #include "match/GlobalGameManager.h"
 #include "menus/MusicManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "pieces/playerController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -31,7 +34,8 @@ void GlobalGameManager::manageGameFinishState() {
     show(grayBordersPlanes, true);
 
     int picture = -1;
-    const bool tournament = store.getInt("IsTournament", 0) == 1;
+    const bool tournament = store.getInt(key::IsTournament, 0) == 1;
+    leadsToBracket = gameMode == 0 && tournament;
     auto tournamentButtons = [&] {
         show(continueTournamentBtn, true);
         show(menuBtn, false);
@@ -43,11 +47,11 @@ void GlobalGameManager::manageGameFinishState() {
             picture = 0;
             winner_ = player1Name;
             store.transaction([&] {
-                store.setInt("MustReward", 1);
-                store.addInt("PlayerWins", 1);
+                store.setInt(key::MustReward, 1);
+                store.addInt(key::PlayerWins, 1);
                 if (tournament) {
-                    store.setInt("TorunamentMatchResult", 1);
-                    store.addInt("TorunamentLevel", 1);
+                    store.setInt(key::TournamentMatchResult, 1);
+                    store.addInt(key::TournamentLevel, 1);
                 }
             });
             if (tournament) tournamentButtons();
@@ -56,10 +60,10 @@ void GlobalGameManager::manageGameFinishState() {
             picture = 1;
             winner_ = cpuName;
             store.transaction([&] {
-                store.setInt("MustReward", 0);
+                store.setInt(key::MustReward, 0);
                 if (tournament) {
-                    store.setInt("TorunamentMatchResult", 0);
-                    store.addInt("TorunamentLevel", 1);
+                    store.setInt(key::TournamentMatchResult, 0);
+                    store.addInt(key::TournamentLevel, 1);
                 }
             });
             if (tournament) tournamentButtons();
@@ -67,14 +71,14 @@ void GlobalGameManager::manageGameFinishState() {
             Log::info("(Single Player) We have a Draw!");
             picture = 4;
             winner_ = "draw";
-            store.setInt("MustReward", 0);
+            store.setInt(key::MustReward, 0);
             if (tournament) {
-                Engine::current().loadScene("Penalty-c#");
+                Engine::current().loadScene(scene::Penalty);
                 tournamentButtons();
             }
         }
     } else if (gameMode == 1) {
-        store.setInt("MustReward", 0);
+        store.setInt(key::MustReward, 0);
         if (playerGoals > opponentGoals) {
             Log::info("Player 1 is the winner!!");
             picture = 2;
@@ -99,8 +103,8 @@ void GlobalGameManager::manageGameFinishState() {
         if (auto* summary = panel->getComponent<GameSummaryManager>()) summary->showSummary();
     finalReport_ = runReport();
     // The in-match formation panel is closed by the whistle; its choice would only carry over.
-    if (GameObject* formation = GameObject::findIncludingInactive("formationPlane")) formation->setActive(false);
-    if (GameObject* frame = GameObject::findIncludingInactive("grayBorders")) frame->setActive(false);
+    if (GameObject* formation = GameObject::findIncludingInactive(object::FormationPlane)) formation->setActive(false);
+    if (GameObject* frame = GameObject::findIncludingInactive(object::GrayBorders)) frame->setActive(false);
 
     MusicManager::playMusic();
     AdsManager::showBannerIfAny();

@@ -4,6 +4,9 @@
 
 #include "ads/AdsManager.h"
 #include "match/GlobalGameManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "pieces/IngameFormation.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
@@ -47,7 +50,7 @@ void PauseManager::lateUpdate() {
     // A tournament match is recorded in the bracket at its whistle (or sent to a shoot-out); played
     // again it would be counted twice, so its end panel only leads on.
     const bool tournament = GlobalGameManager::gameMode == 0 &&
-                            Engine::current().settings().getInt("IsTournament", 0) == 1;
+                            Engine::current().settings().getInt(key::IsTournament, 0) == 1;
     if (GlobalGameManager::gameIsFinished && tournament) return;
     SceneManager::loadScene(SceneManager::activeSceneName());
 }
@@ -69,31 +72,31 @@ void PauseManager::touchManager() {
     const std::string& name = hit->gameObject().name();
     SettingsStore& store = Engine::current().settings();
 
-    if (name == "PauseBtn" || name == "ResumeBtn") {
+    if (name == object::PauseBtn || name == object::ResumeBtn) {
         if (!GlobalGameManager::gameIsFinished) togglePause();
-    } else if (name == "RestartBtn") {
+    } else if (name == object::RestartBtn) {
         UnPauseGame();
         AdsManager::verifyShowIntersticialAdsIfAny();
         SceneManager::loadScene(SceneManager::activeSceneName());
-    } else if (name == "MenuBtn") {
-        store.setInt("MustShowInterAd", 1);
+    } else if (name == object::MenuBtn) {
+        store.setInt(key::MustShowInterAd, 1);
         UnPauseGame();
-        SceneManager::loadScene("Menu-c#");
+        SceneManager::loadScene(scene::Menu);
         // The win reward is paid once: the coins and the cleared flag are one commit, so a kill
         // between them can neither pay twice nor lose the reward. Unpaid, the flag stays due.
-        if (store.getInt("MustReward", 0) == 1)
+        if (store.getInt(key::MustReward, 0) == 1)
             store.transaction([&] {
-                if (AdsManager::rewardPlayerIfAny()) store.setInt("MustReward", 0);
+                if (AdsManager::rewardPlayerIfAny()) store.setInt(key::MustReward, 0);
             });
-    } else if (name == "ContinueTournamentBtn") {
+    } else if (name == object::ContinueTournamentBtn) {
         UnPauseGame();
-        SceneManager::loadScene("Tournament-c#");
-    } else if ((name == "P1-newFormationButton" || name == "P2-newFormationButton") &&
+        SceneManager::loadScene(scene::Tournament);
+    } else if ((name == object::P1NewFormationButton || name == object::P2NewFormationButton) &&
                !GlobalGameManager::gameIsFinished) {
         IngameFormation::formationChangeRequestID = name[1] == '1' ? 1 : 2;
         show(formationPlane, true);
         show(grayBorders, true);
-    } else if (name == "BtnDone") {
+    } else if (name == object::BtnDone) {
         show(formationPlane, false);
         show(grayBorders, false);
     }

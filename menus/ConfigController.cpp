@@ -4,6 +4,8 @@
 
 #include "ads/AdsManager.h"
 #include "menus/SoundController.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "pieces/FormationManager.h"
 #include "pieces/PressPulse.h"
 #include "pieces/TeamsManager.h"
@@ -42,18 +44,18 @@ void wrap(int& counter, size_t length) {
 void ConfigController::awake() {
     SettingsStore& store = Engine::current().settings();
     // Only 1 means a tournament; any other stored value is a single match.
-    isTournamentMode = store.getInt("IsTournament", 0);
+    isTournamentMode = store.getInt(key::IsTournament, 0);
     if (isTournamentMode == 1) {
-        if (store.getInt("TorunamentLevel", 0) >= 1) {
+        if (store.getInt(key::TournamentLevel, 0) >= 1) {
             // A tournament already under way goes straight back to its bracket.
-            SceneManager::loadScene("Tournament-c#");
+            SceneManager::loadScene(scene::Tournament);
             return;
         }
         setShown(p2TeamSel, false);
         setShown(p2FormationSel, false);
     }
     // Two people need no computer.
-    if (store.getInt("GameMode", 0) == 1) setShown(levelSel, false);
+    if (store.getInt(key::GameMode, 0) == 1) setShown(levelSel, false);
 
     for (int side = 0; side < 2; ++side)
         if (Image* pic = (side == 0 ? p1Team : p2Team).get()) restScale_[side] = pic->transform().localScale();
@@ -75,7 +77,7 @@ void ConfigController::awake() {
 }
 
 void ConfigController::update() {
-    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene("Menu-c#");
+    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene(scene::Menu);
 
     // A marker's own flag counts, so a lock inside a hidden chooser still holds the start back.
     bool anyLock = false;
@@ -159,26 +161,26 @@ void ConfigController::BtnStart() {
     SoundController::click();
     SettingsStore& store = Engine::current().settings();
     store.transaction([&] {
-        store.setInt("PlayerFormation", p1FormationCounter);
-        store.setInt("PlayerFlag", p1TeamCounter);
-        store.setInt("Player2Formation", p2FormationCounter);
-        store.setInt("Player2Flag", p2TeamCounter);
-        store.setInt("OpponentFormation", p2FormationCounter);
-        store.setInt("OpponentFlag", p2TeamCounter);
-        store.setInt("GameTime", timeCounter);
+        store.setInt(key::PlayerFormation, p1FormationCounter);
+        store.setInt(key::PlayerFlag, p1TeamCounter);
+        store.setInt(key::Player2Formation, p2FormationCounter);
+        store.setInt(key::Player2Flag, p2TeamCounter);
+        store.setInt(key::OpponentFormation, p2FormationCounter);
+        store.setInt(key::OpponentFlag, p2TeamCounter);
+        store.setInt(key::GameTime, timeCounter);
         // Only a chooser the player saw sets the level; a two-player match leaves it as it was.
-        if (GameObject* sel = levelSel.get(); sel && sel->activeSelf()) store.setInt("CpuLevel", levelCounter);
+        if (GameObject* sel = levelSel.get(); sel && sel->activeSelf()) store.setInt(key::CpuLevel, levelCounter);
     });
-    AdsManager::preloadSceneIfAny(isTournamentMode == 1 ? "Tournament-c#" : "Game-c#");
+    AdsManager::preloadSceneIfAny(isTournamentMode == 1 ? scene::Tournament : scene::Game);
 }
 
 void ConfigController::BtnBack() {
     SoundController::click();
-    SceneManager::loadScene("Menu-c#");
+    SceneManager::loadScene(scene::Menu);
 }
 
-void ConfigController::OpenBuyTeamsScene() { SceneManager::loadScene("ShopTeam-c#"); }
-void ConfigController::OpenBuyFormationScene() { SceneManager::loadScene("ShopFormation-c#"); }
+void ConfigController::OpenBuyTeamsScene() { SceneManager::loadScene(scene::ShopTeam); }
+void ConfigController::OpenBuyFormationScene() { SceneManager::loadScene(scene::ShopFormation); }
 
 void ConfigController::playSfx(const std::shared_ptr<AudioClip>& clip) {
     AudioSource* src = getComponent<AudioSource>();
@@ -205,7 +207,7 @@ void ConfigController::checkTeamLockState(ObjectRef lockMarker, int n) {
     Log::info((marker ? marker->name() : std::string()) + " (" + std::to_string(n) + ") state is: " + formatNumber(free));
     if (free == 1.0f) {
         if (marker) marker->setActive(false);
-    } else if (Engine::current().settings().getInt("shopTeam-" + std::to_string(n), 0) == 1) {
+    } else if (Engine::current().settings().getInt(key::shopTeam(n), 0) == 1) {
         Log::info("Player has already purchased this team!");
         if (marker) marker->setActive(false);
     } else if (marker) {
@@ -219,7 +221,7 @@ void ConfigController::checkFormationLockState(ObjectRef lockMarker, int n) {
     Log::info((marker ? marker->name() : std::string()) + " (" + std::to_string(n) + ") state is: " + formatNumber(free));
     if (free == 1.0f) {
         if (marker) marker->setActive(false);
-    } else if (Engine::current().settings().getInt("shopFormation-" + std::to_string(n), 0) == 1) {
+    } else if (Engine::current().settings().getInt(key::shopFormation(n), 0) == 1) {
         Log::info("Player has already purchased this formation!");
         if (marker) marker->setActive(false);
     } else if (marker) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/core/Time.h"
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
@@ -18,13 +20,13 @@ void LoadingScene::awake() {
 }
 
 void LoadingScene::start() {
-    Engine::current().settings().setInt("GameNewLoad", 1);
+    Engine::current().settings().setInt(key::GameNewLoad, 1);
     startSequence(loadMenu());
 }
 
 Sequence LoadingScene::loadMenu() {
     co_await waitSeconds(4.0);
-    async = SceneManager::loadSceneAsync("Menu-c#");
+    async = SceneManager::loadSceneAsync(scene::Menu);
     if (!async) co_return;
     async->allowSceneActivation = false;
     while (!async->isDone) {

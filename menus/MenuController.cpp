@@ -5,6 +5,8 @@
 #include "ads/AdsManager.h"
 #include "menus/MusicManager.h"
 #include "menus/SoundController.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
@@ -22,7 +24,7 @@ void MenuController::awake() {
     Time::setFixedDeltaTime(0.02f);
     Time::setTargetFrameRate(60);
     SettingsStore& s = Engine::current().settings();
-    if (playerWins) playerWins->text = std::to_string(s.getInt("PlayerWins", 0));
+    if (playerWins) playerWins->text = std::to_string(s.getInt(key::PlayerWins, 0));
     if (playerMoney) playerMoney->text = std::to_string(Wallet::spendable(s));
 }
 
@@ -30,9 +32,9 @@ void MenuController::start() {
     // The first-launch interstitial is bound to the menu's first opening in a run.
     AdsManager::showFirstIntersticialAdIfAny();
     SettingsStore& s = Engine::current().settings();
-    if (s.hasKey("MustShowInterAd") && s.getInt("MustShowInterAd", 0) == 1) {
+    if (s.hasKey(key::MustShowInterAd) && s.getInt(key::MustShowInterAd, 0) == 1) {
         AdsManager::verifyShowIntersticialAdsIfAny();
-        s.setInt("MustShowInterAd", 0);
+        s.setInt(key::MustShowInterAd, 0);
         AdsManager::showBannerIfAny();
     }
     if (MusicManager::instance && MusicManager::instance->musicaBG && !MusicManager::instance->musicaBG->isPlaying())
@@ -42,45 +44,45 @@ void MenuController::start() {
 void MenuController::storeMode(int gameMode, int isTournament, int isPenalty) {
     SettingsStore& s = Engine::current().settings();
     s.transaction([&] {
-        s.setInt("GameMode", gameMode);
-        s.setInt("IsTournament", isTournament);
-        s.setInt("IsPenalty", isPenalty);
+        s.setInt(key::GameMode, gameMode);
+        s.setInt(key::IsTournament, isTournament);
+        s.setInt(key::IsPenalty, isPenalty);
     });
 }
 
 void MenuController::SinglePlayerMode() {
     SoundController::click();
     storeMode(0, 0, 0);
-    SceneManager::loadScene("Config-c#");
+    SceneManager::loadScene(scene::Config);
 }
 
 void MenuController::TwoPlayerMode() {
     SoundController::click();
     storeMode(1, 0, 0);
-    SceneManager::loadScene("Config-c#");
+    SceneManager::loadScene(scene::Config);
 }
 
 void MenuController::TournamentMode() {
     SoundController::click();
     storeMode(0, 1, 0);
-    SceneManager::loadScene("Config-c#");
+    SceneManager::loadScene(scene::Config);
 }
 
 void MenuController::PenaltyKicksMode() {
     SoundController::click();
     storeMode(0, 0, 1);
-    AdsManager::preloadSceneIfAny("Penalty-c#");
+    AdsManager::preloadSceneIfAny(scene::Penalty);
 }
 
 void MenuController::OpenShop() {
     SoundController::click();
     Analytics::logEvent("KORVEL_OpenSHOP");
-    SceneManager::loadScene("Shop-c#");
+    SceneManager::loadScene(scene::Shop);
 }
 
 void MenuController::Btn_02() {
     SoundController::click();
-    SceneManager::loadScene("BuyCoinPack-c#");
+    SceneManager::loadScene(scene::BuyCoinPack);
 }
 
 void MenuController::Btn_03() {

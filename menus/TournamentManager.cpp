@@ -4,6 +4,8 @@
 
 #include "ads/AdsManager.h"
 #include "menus/SoundController.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -22,14 +24,13 @@ namespace fb {
 namespace {
 
 SettingsStore& store() { return Engine::current().settings(); }
-std::string key(const char* name, int i) { return name + std::to_string(i); }
 
 }  // namespace
 
 void TournamentManager::awake() {
     Time::setTimeScale(1.0f);
     Time::setFixedDeltaTime(0.02f);
-    torunamentLevel = store().getInt("TorunamentLevel", 0);
+    torunamentLevel = store().getInt(key::TournamentLevel, 0);
     switch (torunamentLevel) {
         case 0:
             resetTournamentSettings(store());
@@ -53,7 +54,7 @@ void TournamentManager::onDestroy() { RunReport::clear(this); }
 
 bool TournamentManager::decided(const SettingsStore& s) {
     if (torunamentLevel == 0) return false;
-    if (torunamentLevel == 1 || torunamentLevel == 2) return s.getInt("TorunamentMatchResult", 0) != 1;
+    if (torunamentLevel == 1 || torunamentLevel == 2) return s.getInt(key::TournamentMatchResult, 0) != 1;
     return true;
 }
 
@@ -62,18 +63,18 @@ std::string TournamentManager::runReport() const {
     for (char& c : caption)
         if (c == ' ') c = '_';
     return "tournamentLevel=" + std::to_string(torunamentLevel) +
-           " lastResult=" + std::to_string(store().getInt("TorunamentMatchResult", 0)) + " caption=" + caption;
+           " lastResult=" + std::to_string(store().getInt(key::TournamentMatchResult, 0)) + " caption=" + caption;
 }
 
 void TournamentManager::resetTournamentSettings(SettingsStore& s) {
     s.transaction([&] {
-        s.deleteKey("TorunamentLevel");
-        s.deleteKey("TorunamentMatchResult");
-        for (int i = 0; i < 8; ++i) s.deleteKey(key("TournamentTeams", i));
-        for (int j = 0; j < 4; ++j) s.deleteKey(key("MatchResultsLevelA", j));
-        for (int j = 0; j < 4; ++j) s.deleteKey(key("WinnersLevelA", j));
-        for (int j = 0; j < 2; ++j) s.deleteKey(key("MatchResultsLevelB", j));
-        for (int j = 0; j < 2; ++j) s.deleteKey(key("WinnersLevelB", j));
+        s.deleteKey(key::TournamentLevel);
+        s.deleteKey(key::TournamentMatchResult);
+        for (int i = 0; i < 8; ++i) s.deleteKey(key::tournamentTeams(i));
+        for (int j = 0; j < 4; ++j) s.deleteKey(key::matchResultsLevelA(j));
+        for (int j = 0; j < 4; ++j) s.deleteKey(key::winnersLevelA(j));
+        for (int j = 0; j < 2; ++j) s.deleteKey(key::matchResultsLevelB(j));
+        for (int j = 0; j < 2; ++j) s.deleteKey(key::winnersLevelB(j));
     });
 }
 
@@ -98,12 +99,12 @@ void TournamentManager::showSlot(const std::vector<ObjectRef>& level, int slot, 
     image->setEnabled(image->texture != nullptr);
 }
 
-void TournamentManager::dimLosers(const std::vector<ObjectRef>& level, const char* results, int pairs) {
+void TournamentManager::dimLosers(const std::vector<ObjectRef>& level, KeyOf results, int pairs) {
     // Only pairs whose result is stored: a pair not yet decided has no loser to grey.
     const SettingsStore& s = store();
     for (int j = 0; j < pairs; ++j) {
-        if (!s.hasKey(key(results, j))) continue;
-        const size_t loser = static_cast<size_t>(s.getInt(key(results, j), 0) == 1 ? 2 * j + 1 : 2 * j);
+        if (!s.hasKey(results(j))) continue;
+        const size_t loser = static_cast<size_t>(s.getInt(results(j), 0) == 1 ? 2 * j + 1 : 2 * j);
         GameObject* o = loser < level.size() ? level[loser].get() : nullptr;
         if (Image* image = o ? o->getComponent<Image>() : nullptr) image->color = outTint;
     }
@@ -119,7 +120,7 @@ void TournamentManager::setButtons(const std::string& caption, bool exitShown) {
 
 void TournamentManager::setLevelASettings() {
     SettingsStore& s = store();
-    const int p = s.getInt("PlayerFlag", 0);
+    const int p = s.getInt(key::PlayerFlag, 0);
     std::vector<int> candidates;
     for (int team = 0; team < 8; ++team)
         if (team != p) candidates.push_back(team);
@@ -129,45 +130,45 @@ void TournamentManager::setLevelASettings() {
         for (int i = 0; i < 8; ++i) {
             const int team = i == 0 ? p : candidates[static_cast<size_t>(i - 1)];
             showSlot(LevelATeams, i, team);
-            s.setInt(key("TournamentTeams", i), team);
+            s.setInt(key::tournamentTeams(i), team);
         }
     });
     setButtons("Start", true);
 }
 
 void TournamentManager::showLevelA() {
-    for (int i = 0; i < 8; ++i) showSlot(LevelATeams, i, store().getInt(key("TournamentTeams", i), 0));
+    for (int i = 0; i < 8; ++i) showSlot(LevelATeams, i, store().getInt(key::tournamentTeams(i), 0));
 }
 
 void TournamentManager::showLevelB() {
-    for (int j = 0; j < 4; ++j) showSlot(LevelBTeams, j, store().getInt(key("WinnersLevelA", j), 0));
+    for (int j = 0; j < 4; ++j) showSlot(LevelBTeams, j, store().getInt(key::winnersLevelA(j), 0));
 }
 
 void TournamentManager::showLevelC() {
-    for (int j = 0; j < 2; ++j) showSlot(LevelCTeams, j, store().getInt(key("WinnersLevelB", j), 0));
+    for (int j = 0; j < 2; ++j) showSlot(LevelCTeams, j, store().getInt(key::winnersLevelB(j), 0));
 }
 
-void TournamentManager::decidePairs(const char* results, int pairs, int playerResult) {
+void TournamentManager::decidePairs(KeyOf results, int pairs, int playerResult) {
     // The player's pair is the match just played; the others are a coin toss each.
     SettingsStore& s = store();
-    s.setInt(key(results, 0), playerResult);
-    for (int j = 1; j < pairs; ++j) s.setInt(key(results, j), Random::value() >= 0.5f ? 1 : 0);
+    s.setInt(results(0), playerResult);
+    for (int j = 1; j < pairs; ++j) s.setInt(results(j), Random::value() >= 0.5f ? 1 : 0);
 }
 
 void TournamentManager::setLevelBSettings() {
     SettingsStore& s = store();
     showLevelA();
-    const int result = s.getInt("TorunamentMatchResult", 0);
+    const int result = s.getInt(key::TournamentMatchResult, 0);
     s.transaction([&] {
-        if (!s.hasKey("WinnersLevelA0")) decidePairs("MatchResultsLevelA", 4, result);
+        if (!s.hasKey(key::winnersLevelA(0))) decidePairs(key::matchResultsLevelA, 4, result);
         for (int j = 0; j < 4; ++j) {
-            const int slot = s.getInt(key("MatchResultsLevelA", j), 0) == 1 ? 2 * j : 2 * j + 1;
-            const int winner = s.getInt(key("TournamentTeams", slot), 0);
-            s.setInt(key("WinnersLevelA", j), winner);
+            const int slot = s.getInt(key::matchResultsLevelA(j), 0) == 1 ? 2 * j : 2 * j + 1;
+            const int winner = s.getInt(key::tournamentTeams(slot), 0);
+            s.setInt(key::winnersLevelA(j), winner);
             showSlot(LevelBTeams, j, winner);
         }
     });
-    dimLosers(LevelATeams, "MatchResultsLevelA", 4);
+    dimLosers(LevelATeams, key::matchResultsLevelA, 4);
     setButtons(result == 1 ? "Continue" : "Exit", result == 1);
 }
 
@@ -175,18 +176,18 @@ void TournamentManager::setLevelCSettings() {
     SettingsStore& s = store();
     showLevelA();
     showLevelB();
-    const int result = s.getInt("TorunamentMatchResult", 0);
+    const int result = s.getInt(key::TournamentMatchResult, 0);
     s.transaction([&] {
-        if (!s.hasKey("WinnersLevelB0")) decidePairs("MatchResultsLevelB", 2, result);
+        if (!s.hasKey(key::winnersLevelB(0))) decidePairs(key::matchResultsLevelB, 2, result);
         for (int j = 0; j < 2; ++j) {
-            const int slot = s.getInt(key("MatchResultsLevelB", j), 0) == 1 ? 2 * j : 2 * j + 1;
-            const int winner = s.getInt(key("WinnersLevelA", slot), 0);
-            s.setInt(key("WinnersLevelB", j), winner);
+            const int slot = s.getInt(key::matchResultsLevelB(j), 0) == 1 ? 2 * j : 2 * j + 1;
+            const int winner = s.getInt(key::winnersLevelA(slot), 0);
+            s.setInt(key::winnersLevelB(j), winner);
             showSlot(LevelCTeams, j, winner);
         }
     });
-    dimLosers(LevelATeams, "MatchResultsLevelA", 4);
-    dimLosers(LevelBTeams, "MatchResultsLevelB", 2);
+    dimLosers(LevelATeams, key::matchResultsLevelA, 4);
+    dimLosers(LevelBTeams, key::matchResultsLevelB, 2);
     setButtons(result == 1 ? "Continue" : "Exit", result == 1);
 }
 
@@ -195,46 +196,46 @@ void TournamentManager::setLevelDSettings() {
     showLevelA();
     showLevelB();
     showLevelC();
-    const bool won = s.getInt("TorunamentMatchResult", 0) == 1;
-    showSlot(LevelDTeams, 0, s.getInt(won ? "WinnersLevelB0" : "WinnersLevelB1", 0));
-    dimLosers(LevelATeams, "MatchResultsLevelA", 4);
-    dimLosers(LevelBTeams, "MatchResultsLevelB", 2);
+    const bool won = s.getInt(key::TournamentMatchResult, 0) == 1;
+    showSlot(LevelDTeams, 0, s.getInt(won ? key::winnersLevelB(0) : key::winnersLevelB(1), 0));
+    dimLosers(LevelATeams, key::matchResultsLevelA, 4);
+    dimLosers(LevelBTeams, key::matchResultsLevelB, 2);
     // The final's result is not stored; the player's last result is the final's.
     if (GameObject* o = LevelCTeams.size() == 2 ? LevelCTeams[won ? 1 : 0].get() : nullptr)
         if (Image* image = o->getComponent<Image>()) image->color = outTint;
     setButtons(won ? "Finish" : "Oh No!!", false);
 }
 
-void TournamentManager::startMatch(const char* playerKey, const char* opponentKey) {
+void TournamentManager::startMatch(const std::string& playerKey, const std::string& opponentKey) {
     SettingsStore& s = store();
     s.transaction([&] {
-        s.setInt("PlayerFlag", s.getInt(playerKey, 0));
-        s.setInt("OpponentFlag", s.getInt(opponentKey, 0));
-        s.setInt("GameMode", 0);
+        s.setInt(key::PlayerFlag, s.getInt(playerKey, 0));
+        s.setInt(key::OpponentFlag, s.getInt(opponentKey, 0));
+        s.setInt(key::GameMode, 0);
     });
-    AdsManager::preloadSceneIfAny("Game-c#");
+    AdsManager::preloadSceneIfAny(scene::Game);
 }
 
 void TournamentManager::processStart() {
     SettingsStore& s = store();
-    const bool won = s.getInt("TorunamentMatchResult", 0) == 1;
+    const bool won = s.getInt(key::TournamentMatchResult, 0) == 1;
     if (torunamentLevel == 0) {
-        startMatch("TournamentTeams0", "TournamentTeams1");
+        startMatch(key::tournamentTeams(0), key::tournamentTeams(1));
     } else if (torunamentLevel == 1 && won) {
-        startMatch("WinnersLevelA0", "WinnersLevelA1");
+        startMatch(key::winnersLevelA(0), key::winnersLevelA(1));
     } else if (torunamentLevel == 2 && won) {
-        startMatch("WinnersLevelB0", "WinnersLevelB1");
+        startMatch(key::winnersLevelB(0), key::winnersLevelB(1));
     } else if (torunamentLevel == 3 && won) {
         // Paid and closed together: a crash in between can neither pay twice nor lose the prize.
         s.transaction([&] {
             Wallet::pay(s, prize);
             resetTournamentSettings(s);
         });
-        SceneManager::loadScene("Menu-c#");
+        SceneManager::loadScene(scene::Menu);
     } else {
         // Lost, or a level the bracket does not know: the tournament is over.
         resetTournamentSettings(s);
-        SceneManager::loadScene("Menu-c#");
+        SceneManager::loadScene(scene::Menu);
     }
 }
 
@@ -245,7 +246,7 @@ void TournamentManager::BtnStart() {
 
 void TournamentManager::BtnExit() {
     SoundController::click();
-    SceneManager::loadScene("Menu-c#");
+    SceneManager::loadScene(scene::Menu);
 }
 
 void TournamentManager::AdvanceInTournament() {
@@ -254,8 +255,8 @@ void TournamentManager::AdvanceInTournament() {
     if (!win && !loss) return;
     SettingsStore& s = store();
     s.transaction([&] {
-        s.setInt("TorunamentMatchResult", win ? 1 : 0);
-        s.addInt("TorunamentLevel", 1);
+        s.setInt(key::TournamentMatchResult, win ? 1 : 0);
+        s.addInt(key::TournamentLevel, 1);
     });
     SceneManager::loadScene(SceneManager::activeSceneName());
 }
@@ -263,18 +264,18 @@ void TournamentManager::AdvanceInTournament() {
 void TournamentManager::update() {
     AdvanceInTournament();
     if (Input::getKeyDown(Key::R)) SceneManager::loadScene(SceneManager::activeSceneName());
-    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene("Menu-c#");
+    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene(scene::Menu);
     if (Input::getKeyDown(Key::P)) printTeams();
 }
 
 void TournamentManager::printTeams() {
     const SettingsStore& s = store();
     for (int i = 0; i < 8; ++i)
-        Log::info("Team " + std::to_string(i) + " Flag Index = " + std::to_string(s.getInt(key("TournamentTeams", i), 0)));
+        Log::info("Team " + std::to_string(i) + " Flag Index = " + std::to_string(s.getInt(key::tournamentTeams(i), 0)));
     for (int j = 0; j < 4; ++j)
-        Log::info("Winners A " + std::to_string(j) + " Flag Index = " + std::to_string(s.getInt(key("WinnersLevelA", j), 0)));
+        Log::info("Winners A " + std::to_string(j) + " Flag Index = " + std::to_string(s.getInt(key::winnersLevelA(j), 0)));
     for (int j = 0; j < 2; ++j)
-        Log::info("Winners B " + std::to_string(j) + " Flag Index = " + std::to_string(s.getInt(key("WinnersLevelB", j), 0)));
+        Log::info("Winners B " + std::to_string(j) + " Flag Index = " + std::to_string(s.getInt(key::winnersLevelB(j), 0)));
 }
 
 void TournamentManager::playSfx(const std::shared_ptr<AudioClip>& clip) {

@@ -82,10 +82,12 @@ private:
     void showLevelA();
     void showLevelB();
     void showLevelC();
-    void dimLosers(const std::vector<ObjectRef>& level, const char* results, int pairs);
+    /// The key of a pair's stored result, by pair (key::matchResultsLevelA or key::matchResultsLevelB).
+    using KeyOf = std::string (*)(int);
+    void dimLosers(const std::vector<ObjectRef>& level, KeyOf results, int pairs);
     void setButtons(const std::string& caption, bool exitShown);
-    void decidePairs(const char* results, int pairs, int playerResult);
-    void startMatch(const char* playerKey, const char* opponentKey);
+    void decidePairs(KeyOf results, int pairs, int playerResult);
+    void startMatch(const std::string& playerKey, const std::string& opponentKey);
 };
 
 }  // namespace fb

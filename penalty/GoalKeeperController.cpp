@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "match/GlobalGameManager.h"
+#include "names/Tags.h"
 #include "penalty/PenaltyController.h"
 #include "pieces/UnitMoves.h"
 #include "platform/core/GameObject.h"
@@ -29,9 +30,9 @@ void GoalKeeperController::update() {
 void GoalKeeperController::checkIsGoalKeeper() {
     const GameObject& o = gameObject();
     if (PenaltyController::penaltyRound % 2 == 1)
-        isGoalkeeper = o.compareTag("Opponent") || o.compareTag("Player_2");
+        isGoalkeeper = o.compareTag(tag::Opponent) || o.compareTag(tag::Player2);
     else
-        isGoalkeeper = o.compareTag("Player");
+        isGoalkeeper = o.compareTag(tag::Player);
 }
 
 glm::vec3 GoalKeeperController::getNewDestination(glm::vec3 p) {

@@ -1,6 +1,7 @@
 #include "penalty/PenaltyController.h"
 
 #include "match/GlobalGameManager.h"
+#include "names/Tags.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/services/Log.h"
@@ -27,8 +28,8 @@ void PenaltyController::awake() {
         paint(player1Lights[i], resultMat[0]);
         if (i < player2Lights.size()) paint(player2Lights[i], resultMat[0]);
     }
-    if (!playerGoalTrigger) playerGoalTrigger = GameObject::findWithTag("playerGoalTrigger");
-    if (!opponentGoalTrigger) opponentGoalTrigger = GameObject::findWithTag("opponentGoalTrigger");
+    if (!playerGoalTrigger) playerGoalTrigger = GameObject::findWithTag(tag::PlayerGoalTrigger);
+    if (!opponentGoalTrigger) opponentGoalTrigger = GameObject::findWithTag(tag::OpponentGoalTrigger);
     // Closed before the first physics step, not only from the first frame on.
     openTriggerOfKicker();
 
@@ -63,9 +64,9 @@ Sequence PenaltyController::updateResultArray(std::string player, int result) {
     ++penaltyRound;
     Log::info("Penalty Round: " + std::to_string(penaltyRound));
     constexpr size_t perSide = kicks / 2;
-    if (player == "Player") {
+    if (player == tag::Player) {
         if (p1ResultArray.size() < perSide) p1ResultArray.push_back(result);
-    } else if (player == "Player_2" || player == "Opponent") {
+    } else if (player == tag::Player2 || player == tag::Opponent) {
         if (p2ResultArray.size() < perSide) p2ResultArray.push_back(result);
     }
     paintLights();

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "match/GlobalGameManager.h"
+#include "names/Tags.h"
 #include "pieces/playerColliderManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
@@ -22,9 +23,9 @@ constexpr float kLockedZ = -0.5f;
 }  // namespace
 
 void BallManager::awake() {
-    gameController = GameObject::findWithTag("GameController");
-    playerGate = GameObject::findWithTag("playerGoalTrigger");
-    opponentGate = GameObject::findWithTag("opponentGoalTrigger");
+    gameController = GameObject::findWithTag(tag::GameController);
+    playerGate = GameObject::findWithTag(tag::PlayerGoalTrigger);
+    opponentGate = GameObject::findWithTag(tag::OpponentGoalTrigger);
 }
 
 void BallManager::update() {
@@ -85,10 +86,10 @@ glm::vec2 BallManager::borderPush(glm::vec2 p) {
 }
 
 void BallManager::onCollisionEnter(const Collision& c) {
-    if (c.gameObject && c.gameObject->compareTag("gatePost")) playContactSound(*this, ballHitPost);
+    if (c.gameObject && c.gameObject->compareTag(tag::GatePost)) playContactSound(*this, ballHitPost);
     // The physics keeps the livelier bounciness of a pair, so the net's softness is applied here,
     // after the step.
-    if (c.gameObject && c.gameObject->compareTag("goalNet"))
+    if (c.gameObject && c.gameObject->compareTag(tag::GoalNet))
         if (auto* rb = getComponent<RigidBody>()) rb->setVelocity(rb->velocity() * netKeeps);
 }
 
@@ -96,10 +97,10 @@ void BallManager::onTriggerEnter(Collider& other) {
     GameObject* gc = gameController.get();
     auto* ggm = gc ? gc->getComponent<GlobalGameManager>() : nullptr;
     if (!ggm) return;
-    if (other.gameObject().compareTag("opponentGoalTrigger"))
-        startSequence(ggm->managePostGoal("Player"));
-    else if (other.gameObject().compareTag("playerGoalTrigger"))
-        startSequence(ggm->managePostGoal("Opponent"));
+    if (other.gameObject().compareTag(tag::OpponentGoalTrigger))
+        startSequence(ggm->managePostGoal(tag::Player));
+    else if (other.gameObject().compareTag(tag::PlayerGoalTrigger))
+        startSequence(ggm->managePostGoal(tag::Opponent));
 }
 
 }  // namespace fb

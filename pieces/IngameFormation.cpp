@@ -1,6 +1,8 @@
 #include "pieces/IngameFormation.h"
 
 #include "match/GlobalGameManager.h"
+#include "names/ObjectNames.h"
+#include "names/SettingsKeys.h"
 #include "pieces/FormationManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -14,16 +16,14 @@
 namespace fb {
 
 int IngameFormation::formationOfButton(const std::string& name) {
-    static const char* names[] = {"BtnFormation-01", "BtnFormation-02", "BtnFormation-03", "BtnFormation-04",
-                                  "BtnFormation-05"};
     for (int i = 0; i < 5; ++i)
-        if (name == names[i]) return i;
+        if (name == object::formationButton(i + 1)) return i;
     return -1;
 }
 
 bool IngameFormation::formationOpen(int formationID) {
     return FormationManager::getFormationInfo(formationID).y == 1.0f ||
-           Engine::current().settings().getInt("shopFormation-" + std::to_string(formationID), 0) == 1;
+           Engine::current().settings().getInt(key::shopFormation(formationID), 0) == 1;
 }
 
 void IngameFormation::onEnable() {
@@ -34,8 +34,8 @@ void IngameFormation::onEnable() {
 
 void IngameFormation::fetchFormations() {
     SettingsStore& store = Engine::current().settings();
-    player1Formation = store.getInt("PlayerFormation", 0);
-    player2Formation = store.getInt("Player2Formation", 0);
+    player1Formation = store.getInt(key::PlayerFormation, 0);
+    player2Formation = store.getInt(key::Player2Formation, 0);
     Log::info("formationChangeRequestID: " + std::to_string(formationChangeRequestID));
     Log::info("player1FormationID: " + std::to_string(player1Formation) +
               " | player2FormationID: " + std::to_string(player2Formation));
@@ -91,9 +91,9 @@ void IngameFormation::touchManager() {
 void IngameFormation::saveNewFormationSetting(int _formationID) {
     SettingsStore& store = Engine::current().settings();
     if (formationChangeRequestID == 1)
-        store.setInt("PlayerFormation", _formationID);
+        store.setInt(key::PlayerFormation, _formationID);
     else if (formationChangeRequestID == 2)
-        store.setInt("Player2Formation", _formationID);
+        store.setInt(key::Player2Formation, _formationID);
     Log::info("New formation setting has been saved for Player " + std::to_string(formationChangeRequestID) +
               " | Formation ID: " + std::to_string(_formationID));
 }

@@ -1,6 +1,7 @@
 #include "pieces/OpponentUnitController.h"
 
 #include "match/GlobalGameManager.h"
+#include "names/Tags.h"
 #include "pieces/playerColliderManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -16,7 +17,7 @@ void OpponentUnitController::update() {
 }
 
 void OpponentUnitController::onCollisionEnter(const Collision& c) {
-    if (c.gameObject && c.gameObject->compareTag("ball")) playContactSound(*this, unitsBallHit);
+    if (c.gameObject && c.gameObject->compareTag(tag::Ball)) playContactSound(*this, unitsBallHit);
 }
 
 }  // namespace fb

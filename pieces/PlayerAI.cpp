@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "match/GlobalGameManager.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "pieces/UnitMoves.h"
 #include "pieces/playerController.h"
 #include "pieces/FormationManager.h"
@@ -29,14 +31,14 @@ std::vector<ObjectRef> PlayerAI::numberSide(const char* tag, const char* namePre
 
 void PlayerAI::init() {
     const SettingsStore& store = Engine::current().settings();
-    playerFormation = FormationManager::storedFormation(store.getInt("PlayerFormation", 0));
-    playerFlag = store.getInt("PlayerFlag", 0);
-    playerTeam = numberSide("Player", "PlayerUnit-", playerFlag);
+    playerFormation = FormationManager::storedFormation(store.getInt(key::PlayerFormation, 0));
+    playerFlag = store.getInt(key::PlayerFlag, 0);
+    playerTeam = numberSide(tag::Player, "PlayerUnit-", playerFlag);
 
     if (GlobalGameManager::gameMode != 1) return;
-    player2Formation = FormationManager::storedFormation(store.getInt("Player2Formation", 0));
-    player2Flag = store.getInt("Player2Flag", 1);
-    player2Team = numberSide("Player_2", "Player2Unit-", player2Flag);
+    player2Formation = FormationManager::storedFormation(store.getInt(key::Player2Formation, 0));
+    player2Flag = store.getInt(key::Player2Flag, 1);
+    player2Team = numberSide(tag::Player2, "Player2Unit-", player2Flag);
 }
 
 void PlayerAI::start() {

@@ -1,5 +1,6 @@
 #include "pieces/playerColliderManager.h"
 
+#include "names/Tags.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -15,7 +16,7 @@ void playContactSound(Component& on, const std::shared_ptr<AudioClip>& clip) {
 }
 
 void playerColliderManager::onCollisionEnter(const Collision& c) {
-    if (c.gameObject && c.gameObject->compareTag("ball")) playContactSound(*this, unitsBallHit);
+    if (c.gameObject && c.gameObject->compareTag(tag::Ball)) playContactSound(*this, unitsBallHit);
 }
 
 }  // namespace fb

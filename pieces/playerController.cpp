@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "match/GlobalGameManager.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/mouseFollow.h"
 #include "platform/core/Engine.h"
@@ -64,14 +66,14 @@ float playerController::impulseFor(float drag, float teamPower) {
 }
 
 void playerController::awake() {
-    helperBegin = GameObject::findWithTag("mouseHelperBegin");
-    helperEnd = GameObject::findWithTag("mouseHelperEnd");
-    arrowPlane = GameObject::findWithTag("helperArrow");
-    shootCircle = GameObject::findWithTag("shootCircle");
-    aimPivot = GameObject::findWithTag("aimPivot");
-    aimArrow = GameObject::findWithTag("aimArrow");
-    aimArrowBody = GameObject::findWithTag("aimArrowBody");
-    gameController = GameObject::findWithTag("GameController");
+    helperBegin = GameObject::findWithTag(tag::MouseHelperBegin);
+    helperEnd = GameObject::findWithTag(tag::MouseHelperEnd);
+    arrowPlane = GameObject::findWithTag(tag::HelperArrow);
+    shootCircle = GameObject::findWithTag(tag::ShootCircle);
+    aimPivot = GameObject::findWithTag(tag::AimPivot);
+    aimArrow = GameObject::findWithTag(tag::AimArrow);
+    aimArrowBody = GameObject::findWithTag(tag::AimArrowBody);
+    gameController = GameObject::findWithTag(tag::GameController);
     currentDistance = 0.0f;
     pwr = 0.1f;
     shootDirectionVector = glm::vec3(0.0f);
@@ -81,14 +83,14 @@ void playerController::awake() {
 
 bool playerController::mayPlayNow() const {
     const GameObject& o = gameObject();
-    return (G::playersTurn && o.compareTag("Player")) || (G::opponentsTurn && o.compareTag("Player_2"));
+    return (G::playersTurn && o.compareTag(tag::Player)) || (G::opponentsTurn && o.compareTag(tag::Player2));
 }
 
 std::optional<int> playerController::teamOfSide() const {
     const SettingsStore& store = Engine::current().settings();
     const GameObject& o = gameObject();
-    if (G::playersTurn && o.compareTag("Player")) return store.getInt("PlayerFlag", 0);
-    if (G::opponentsTurn && o.compareTag("Player_2")) return store.getInt("Player2Flag", 0);
+    if (G::playersTurn && o.compareTag(tag::Player)) return store.getInt(key::PlayerFlag, 0);
+    if (G::opponentsTurn && o.compareTag(tag::Player2)) return store.getInt(key::Player2Flag, 0);
     return std::nullopt;
 }
 
@@ -194,7 +196,7 @@ void playerController::onPointerUp() {
     const bool tapped = !moved_;
     pressAt_.reset();
     moved_ = false;
-    if ((G::playersTurn && o.compareTag("Player_2")) || (G::opponentsTurn && o.compareTag("Player"))) {
+    if ((G::playersTurn && o.compareTag(tag::Player2)) || (G::opponentsTurn && o.compareTag(tag::Player))) {
         hideAiming();
         return;
     }
@@ -219,7 +221,7 @@ void playerController::onPointerUp() {
 
     // Anything but the two-person mode counts and hands over as against the computer.
     const bool shot = strength > kShotNotPass;
-    const bool secondSide = G::gameMode == 1 && o.compareTag("Player_2");
+    const bool secondSide = G::gameMode == 1 && o.compareTag(tag::Player2);
     if (shot) {
         ++(secondSide ? G::opponentShoots : G::playerShoots);
         G::shotToGateArmed = secondSide ? 2 : 1;
@@ -229,7 +231,7 @@ void playerController::onPointerUp() {
 
     if (GameObject* gc = gameController.get())
         if (auto* ggm = gc->getComponent<GlobalGameManager>())
-            startSequence(ggm->managePostShoot(G::gameMode == 1 ? o.tag() : std::string("Player")));
+            startSequence(ggm->managePostShoot(G::gameMode == 1 ? o.tag() : std::string(tag::Player)));
 }
 
 }  // namespace fb

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "names/ObjectNames.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -64,7 +65,7 @@ TexturePtr coinPile(int stacks, int height) {
 
 GameObject& pack(int number, float x, const TexturePtr& pile, const std::string& tag) {
     const int coins = MoneyController::packCoins(number);
-    auto& card = tapObject("coinPack_" + std::to_string(number), {x, 4}, kCard);
+    auto& card = tapObject(object::coinPack(number), {x, 4}, kCard);
     const std::string n = card.name();
     image(n + " plate", {0, 0}, kCard, plate(glm::ivec2(kCard), 22, Color::rgb8(48, 60, 84), kPanelDeep, kGold, 3), &card);
     image(n + " glow", {0, 70}, {290, 200}, plate({290, 200}, 18, Color::rgb8(30, 70, 46), Color::rgb8(20, 46, 32),

@@ -10,6 +10,8 @@
 #include "ads/BannerRoom.h"
 #include "ai/CpuLevel.h"
 #include "menus/ConfigController.h"
+#include "names/ObjectNames.h"
+#include "names/SettingsKeys.h"
 #include "pieces/FormationManager.h"
 #include "pieces/TeamsManager.h"
 #include "platform/audio/AudioSource.h"
@@ -310,11 +312,11 @@ void buildConfigScene() {
     cc.availableTimes = {"3 MIN", "5 MIN", "8 MIN", "1 MIN"};
     for (CpuLevel l : {CpuLevel::Easy, CpuLevel::Normal, CpuLevel::Hard}) cc.availableLevels.push_back(cpuLevelName(l));
 
-    auto& root = node("Canvas", {0, 0}, nullptr);
+    auto& root = node(object::Canvas, {0, 0}, nullptr);
     image("Backdrop", {0, 0}, {1280, 720}, backdrop(), Color::white(), &root);
 
     const Column p1 = column(0, "PLAYER 1", cc, root);
-    const Column p2 = column(1, store.getInt("GameMode", 0) == 1 ? "PLAYER 2" : "CPU", cc, root);
+    const Column p2 = column(1, store.getInt(key::GameMode, 0) == 1 ? "PLAYER 2" : "CPU", cc, root);
     cc.p1TeamSel = p1.teamSel;
     cc.p1FormationSel = p1.formationSel;
     cc.p1Team = p1.picture;

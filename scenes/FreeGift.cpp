@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "names/ObjectNames.h"
 #include "pieces/HeartBeatAnimationEffect.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -44,7 +45,7 @@ TexturePtr present() {
 
 void buildFreeGift(vec2 at) {
     const vec2 size{350, 112};
-    auto& gift = tapObject("FreeCoinsButton", at, size);
+    auto& gift = tapObject(object::FreeCoinsButton, at, size);
     image("FreeCoinsButton plate", {0, 0}, size, plate(glm::ivec2(size), 20, Color::rgb8(60, 46, 92),
           Color::rgb8(34, 26, 58), kGold, 3), &gift);
     image("FreeCoinsButton present", {-122, 4}, {88, 88}, present(), &gift);

@@ -6,6 +6,7 @@
 
 #include "ads/BannerRoom.h"
 #include "match/PauseManager.h"
+#include "names/ObjectNames.h"
 #include "pieces/FormationDiagramView.h"
 #include "pieces/FormationManager.h"
 #include "pieces/IngameFormation.h"
@@ -89,9 +90,9 @@ GameObject& buildPausePanel() {
     Transform* p = &panel.transform();
     title("pause title", {0, cy + 4.6f, pauseItemZ}, "PAUSED", 1.7f, kGold, p);
     kit::quad("pause rule", {0, cy + 3.3f, pauseItemZ}, {9.0f, 0.08f}, kPanelEdge.withAlpha(0.7f), nullptr, p);
-    kit::button("ResumeBtn", {0, cy + 1.5f, pauseButtonZ}, {9.0f, 1.9f}, "RESUME", kGreen, p);
-    kit::button("RestartBtn", {0, cy - 1.0f, pauseButtonZ}, {9.0f, 1.9f}, "RESTART", kBlue, p);
-    kit::button("MenuBtn", {0, cy - 3.5f, pauseButtonZ}, {9.0f, 1.9f}, "MENU", kGrey, p);
+    kit::button(object::ResumeBtn, {0, cy + 1.5f, pauseButtonZ}, {9.0f, 1.9f}, "RESUME", kGreen, p);
+    kit::button(object::RestartBtn, {0, cy - 1.0f, pauseButtonZ}, {9.0f, 1.9f}, "RESTART", kBlue, p);
+    kit::button(object::MenuBtn, {0, cy - 3.5f, pauseButtonZ}, {9.0f, 1.9f}, "MENU", kGrey, p);
     kit::text("pause hint", {0, cy - 5.5f, pauseItemZ}, "P OR ESC TO RESUME", 0.5f, Color(1, 1, 1, 0.55f),
               TextAlign::Center, p);
     return panel;
@@ -99,7 +100,7 @@ GameObject& buildPausePanel() {
 
 GameObject& buildFormationPanel() {
     const float cy = table::centreY + 0.3f;
-    auto& panel = plate("formationPlane", {0, cy, formationZ}, {31.0f, 17.0f});
+    auto& panel = plate(object::FormationPlane, {0, cy, formationZ}, {31.0f, 17.0f});
     Transform* p = &panel.transform();
     auto& formation = panel.addComponent<IngameFormation>();
     title("formation title", {0, cy + 6.7f, formationItemZ}, "FORMATION", 1.5f, kGold, p);
@@ -109,7 +110,7 @@ GameObject& buildFormationPanel() {
     const vec2 size{5.2f, 7.2f};
     for (int i = 0; i < FormationManager::formations; ++i) {
         const glm::vec3 at{(i - 2) * 5.9f, cy + 0.2f, formationButtonZ};
-        auto& b = kit::button("BtnFormation-0" + std::to_string(i + 1), at, size, "", Color::rgb8(58, 70, 90), p);
+        auto& b = kit::button(object::formationButton(i + 1), at, size, "", Color::rgb8(58, 70, 90), p);
         const TexturePtr first = formationDiagram(i);
         auto& diagram = kit::quad("formation diagram", at + glm::vec3(0, 0.75f, -0.02f), {4.0f, 4.6f},
                                   Color::white(), first, &b.transform());
@@ -133,7 +134,7 @@ GameObject& buildFormationPanel() {
     tick.getComponent<Renderer>()->setEnabled(false);
     formation.tickGo = tick;
 
-    kit::button("BtnDone", {0, cy - 6.3f, formationButtonZ}, {7.0f, 1.7f}, "DONE", kGreen, p);
+    kit::button(object::BtnDone, {0, cy - 6.3f, formationButtonZ}, {7.0f, 1.7f}, "DONE", kGreen, p);
     // Paused with the panel open, the banner shows and the match display comes down under it.
     GameObject::create("formationPlane room").addComponent<BannerRoom>().shift(panel, {0, -table::bannerPanelDrop});
     return panel;
@@ -142,7 +143,8 @@ GameObject& buildFormationPanel() {
 }  // namespace
 
 void buildGamePanels(bool withFormationPanel) {
-    auto& frame = kit::quad("grayBorders", {0, table::centreY, frameZ}, {44, 26}, Color(0.05f, 0.06f, 0.08f, 0.72f));
+    auto& frame =
+        kit::quad(object::GrayBorders, {0, table::centreY, frameZ}, {44, 26}, Color(0.05f, 0.06f, 0.08f, 0.72f));
     blockTaps(frame, {44, 26});
 
     GameObject& pausePanel = buildPausePanel();

@@ -9,6 +9,8 @@
 #include "match/DebugGoalKeys.h"
 #include "match/GameSummaryManager.h"
 #include "match/GlobalGameManager.h"
+#include "names/ObjectNames.h"
+#include "names/Tags.h"
 #include "pieces/BallManager.h"
 #include "pieces/OpponentUnitController.h"
 #include "pieces/PlayerAI.h"
@@ -76,14 +78,14 @@ void goal(TableArt& art, int side, const std::vector<std::string>& triggerTags) 
     // Back and sides of the goal box.
     // The net gives: the ball (tag "goalNet") loses its pace on it instead of bouncing back out.
     wall(art, side < 0 ? "goal back left" : "goal back right", {backX, midY}, {wallThickness, mouth + 2 * wallThickness},
-         netBounciness).setTag("goalNet");
+         netBounciness).setTag(tag::GoalNet);
     for (float y : {mouthLow - wallThickness * 0.5f, mouthHigh + wallThickness * 0.5f})
         wall(art, "goal side", {lineX + side * (goalDepth + wallGap) * 0.5f, y}, {goalDepth + wallGap, wallThickness},
-             netBounciness).setTag("goalNet");
+             netBounciness).setTag(tag::GoalNet);
     // Posts at the mouth.
     for (float y : {mouthLow, mouthHigh}) {
-        auto& post = GameObject::create("gatePost");
-        post.setTag("gatePost");
+        auto& post = GameObject::create(tag::GatePost);
+        post.setTag(tag::GatePost);
         post.transform().setPosition({lineX, y, pieceZ});
         auto& c = post.addComponent<CircleCollider>();
         c.radius = postRadius;
@@ -127,8 +129,8 @@ void buildTable(const std::vector<std::string>& leftGoalTriggers, const std::vec
     }
     goal(art, -1, leftGoalTriggers);
     goal(art, +1, rightGoalTriggers);
-    auto& basket = GameObject::create("PlayerBasketCenter");
-    basket.setTag("PlayerBasketCenter");
+    auto& basket = GameObject::create(tag::PlayerBasketCenter);
+    basket.setTag(tag::PlayerBasketCenter);
     basket.transform().setPosition({left - goalDepth * 0.5f, (mouthHigh + mouthLow) * 0.5f, pieceZ});
 
     const float reachX = right + goalDepth + wallGap + wallThickness, reachY = wallGap + wallThickness;
@@ -181,7 +183,7 @@ GameObject& selectionRing(GameObject& unit) {
 }  // namespace
 
 GameObject& humanUnit(const std::string& tag, int index, glm::vec2 at) {
-    auto& u = unit(tag, index, at, tag == "Player" ? 0 : 1);
+    auto& u = unit(tag, index, at, tag == tag::Player ? 0 : 1);
     auto& pc = u.addComponent<playerController>();
     pc.selectionCircle = selectionRing(u);
     u.addComponent<playerColliderManager>().unitsBallHit = GameSounds::ballHit();
@@ -189,7 +191,7 @@ GameObject& humanUnit(const std::string& tag, int index, glm::vec2 at) {
 }
 
 GameObject& computerUnit(int index, glm::vec2 at) {
-    auto& cpu = unit("Opponent", index, at, 1);
+    auto& cpu = unit(tag::Opponent, index, at, 1);
     auto& oc = cpu.addComponent<OpponentUnitController>();
     oc.selectionCircle = selectionRing(cpu);
     oc.unitsBallHit = GameSounds::ballHit();
@@ -201,8 +203,8 @@ void units() {
     // They start lined up along the touch lines and glide into formation at kick-off.
     for (int i = 0; i < 5; ++i) {
         const glm::vec2 home{-3.0f - 2.4f * i, bottom + 1.2f};
-        humanUnit("Player", i + 1, home);
-        humanUnit("Player_2", i + 1, {-home.x, home.y});
+        humanUnit(tag::Player, i + 1, home);
+        humanUnit(tag::Player2, i + 1, {-home.x, home.y});
         computerUnit(i + 1, {-home.x, home.y});
     }
 }
@@ -226,32 +228,32 @@ TexturePtr backwardArrow() {
 // The aiming display under the unit being dragged, and the two invisible helpers that follow the
 // finger and its mirror image. The code shows, hides, turns and stretches these.
 void aimingObjects() {
-    auto& begin = GameObject::create("mouseHelperBegin");
-    begin.setTag("mouseHelperBegin");
+    auto& begin = GameObject::create(tag::MouseHelperBegin);
+    begin.setTag(tag::MouseHelperBegin);
     begin.transform().setPosition({0, centreY, pieceZ});
     begin.addComponent<mouseFollow>();
-    auto& end = GameObject::create("mouseHelperEnd");
-    end.setTag("mouseHelperEnd");
+    auto& end = GameObject::create(tag::MouseHelperEnd);
+    end.setTag(tag::MouseHelperEnd);
     end.transform().setPosition({0, centreY, pieceZ});
 
     // Power arrow: centred on the unit, its head on the -x side; stretched by g (4 to 9.7).
-    auto& arrow = kit::quad("helperArrow", {0, centreY, pieceZ + 0.03f}, {0.5f, 0.16f}, Color(1.0f, 0.82f, 0.2f, 0.95f),
-                            backwardArrow());
-    arrow.setTag("helperArrow");
+    auto& arrow = kit::quad(tag::HelperArrow, {0, centreY, pieceZ + 0.03f}, {0.5f, 0.16f},
+                            Color(1.0f, 0.82f, 0.2f, 0.95f), backwardArrow());
+    arrow.setTag(tag::HelperArrow);
     // The direction arrow starts at the power arrow's head.
-    auto& pivot = GameObject::create("aimPivot");
-    pivot.setTag("aimPivot");
+    auto& pivot = GameObject::create(tag::AimPivot);
+    pivot.setTag(tag::AimPivot);
     pivot.transform().setParent(&arrow.transform(), false);
     pivot.transform().setLocalPosition({-0.25f, 0, 0});
-    auto& aim = GameObject::create("aimArrow");
-    aim.setTag("aimArrow");
+    auto& aim = GameObject::create(tag::AimArrow);
+    aim.setTag(tag::AimArrow);
     aim.transform().setPosition({0, centreY, pieceZ + 0.02f});
     // Drawn pointing +x; the negative scale the code gives the aim arrow turns it to point away.
-    auto& body = kit::quad("aimArrowBody", {0.3f, centreY, pieceZ + 0.02f}, {0.6f, 0.14f}, Color(1, 1, 1, 0.95f),
+    auto& body = kit::quad(tag::AimArrowBody, {0.3f, centreY, pieceZ + 0.02f}, {0.6f, 0.14f}, Color(1, 1, 1, 0.95f),
                            arrowTexture(), &aim.transform());
-    body.setTag("aimArrowBody");
-    auto& circle = GameObject::create("shootCircle");
-    circle.setTag("shootCircle");
+    body.setTag(tag::AimArrowBody);
+    auto& circle = GameObject::create(tag::ShootCircle);
+    circle.setTag(tag::ShootCircle);
     circle.transform().setPosition({0, centreY, pieceZ + 0.05f});
     auto& ring = circle.addComponent<RingRenderer>();
     ring.innerRadius = 0.27f;
@@ -260,8 +262,8 @@ void aimingObjects() {
 }
 
 GameObject& theBall() {
-    auto& o = GameObject::create("ball");
-    o.setTag("ball");
+    auto& o = GameObject::create(tag::Ball);
+    o.setTag(tag::Ball);
     o.transform().setPosition({0.0f, -0.81f, -0.7f});
     auto& trail = o.addComponent<TrailRenderer>();
     trail.width = ball.radius * 1.6f;
@@ -308,8 +310,8 @@ std::vector<TexturePtr> allFlags() {
 }
 
 GameObject& controller(bool debugGoalKeys) {
-    auto& o = GameObject::create("GameController");
-    o.setTag("GameController");
+    auto& o = GameObject::create(tag::GameController);
+    o.setTag(tag::GameController);
     o.addComponent<GlobalGameManager>();
     o.addComponent<AudioSource>();
     if (debugGoalKeys) o.addComponent<DebugGoalKeys>();
@@ -318,12 +320,12 @@ GameObject& controller(bool debugGoalKeys) {
 
 void sides(const std::vector<TexturePtr>& flags) {
     auto& playerAI = GameObject::create("PlayerAI");
-    playerAI.setTag("playerAI");
+    playerAI.setTag(tag::PlayerAI);
     auto& pai = playerAI.addComponent<PlayerAI>();
     pai.availableFlags = flags;
     pai.neutralFlag = neutralFlag();
     auto& opponentAI = GameObject::create("OpponentAI");
-    opponentAI.setTag("opponentAI");
+    opponentAI.setTag(tag::OpponentAI);
     auto& oai = opponentAI.addComponent<OpponentAI>();
     oai.availableFlags = flags;
     oai.neutralFlag = neutralFlag();
@@ -355,13 +357,14 @@ void matchButtons(GlobalGameManager& ggm, bool formationButtons) {
     // In-match buttons below the table.
     auto& ui = GameObject::create("UIHolder");
     const float buttonsY = bottom - 1.9f;
-    kit::button("PauseBtn", {0, buttonsY, buttonZ}, {3.6f, 1.2f}, "PAUSE", Color::rgb8(70, 80, 96), &ui.transform());
+    kit::button(object::PauseBtn, {0, buttonsY, buttonZ}, {3.6f, 1.2f}, "PAUSE", Color::rgb8(70, 80, 96),
+                &ui.transform());
     ggm.UIHolder = ui;
     if (!formationButtons) return;
-    kit::button("P1-newFormationButton", {-11.0f, buttonsY, buttonZ}, {5.4f, 1.2f}, "FORMATION", kFirstSide,
+    kit::button(object::P1NewFormationButton, {-11.0f, buttonsY, buttonZ}, {5.4f, 1.2f}, "FORMATION", kFirstSide,
                 &ui.transform());
-    ggm.p2FormationButton = kit::button("P2-newFormationButton", {11.0f, buttonsY, buttonZ}, {5.4f, 1.2f}, "FORMATION",
-                                        kOtherSide, &ui.transform());
+    ggm.p2FormationButton = kit::button(object::P2NewFormationButton, {11.0f, buttonsY, buttonZ}, {5.4f, 1.2f},
+                                        "FORMATION", kOtherSide, &ui.transform());
 }
 
 void goalBanner(GlobalGameManager& ggm) {
@@ -408,11 +411,11 @@ void endPanel(GlobalGameManager& ggm, const std::vector<TexturePtr>& flags) {
         *right[i] = kit::text(rightNames[i], {px + 6.0f, y, panelItemZ}, "0", 0.8f, Color::white(), TextAlign::Center,
                               &panel.transform());
     }
-    ggm.menuBtn = kit::button("MenuBtn", {px - 4.5f, py - 6.2f, buttonZ}, {7.0f, 1.8f}, "MENU", Color::rgb8(70, 80, 96),
-                              &panel.transform());
-    ggm.restartBtn = kit::button("RestartBtn", {px + 4.5f, py - 6.2f, buttonZ}, {7.0f, 1.8f}, "RESTART",
+    ggm.menuBtn = kit::button(object::MenuBtn, {px - 4.5f, py - 6.2f, buttonZ}, {7.0f, 1.8f}, "MENU",
+                              Color::rgb8(70, 80, 96), &panel.transform());
+    ggm.restartBtn = kit::button(object::RestartBtn, {px + 4.5f, py - 6.2f, buttonZ}, {7.0f, 1.8f}, "RESTART",
                                  Color::rgb8(46, 150, 84), &panel.transform());
-    ggm.continueTournamentBtn = kit::button("ContinueTournamentBtn", {px, py - 6.2f, buttonZ}, {10.0f, 1.8f},
+    ggm.continueTournamentBtn = kit::button(object::ContinueTournamentBtn, {px, py - 6.2f, buttonZ}, {10.0f, 1.8f},
                                             "CONTINUE", Color::rgb8(46, 150, 84), &panel.transform());
     // The panel is shown with the banner: it stands lower, below the match display moved under the strip.
     GameObject::create("gameStatusPlane room").addComponent<BannerRoom>().shift(panel, {0, -bannerPanelDrop});
@@ -435,7 +438,7 @@ void buildGameScene() {
     // The controller comes first, so its setup runs before the other components wake.
     auto& ggm = *controller(true).getComponent<GlobalGameManager>();
 
-    buildTable({"playerGoalTrigger"}, {"opponentGoalTrigger"});
+    buildTable({tag::PlayerGoalTrigger}, {tag::OpponentGoalTrigger});
     units();
     theBall();
     aimingObjects();

@@ -151,7 +151,7 @@ void buildLoadingScene() {
         Color(0, 0, 0, 0.4f);
 
     kit::image("ballShadow", {0, -122}, {120, 22}, circleTexture(), Color(0, 0, 0, 0.45f));
-    auto& ball = kit::image("ball", {0, -40}, {140, 140}, ballPicture);
+    auto& ball = kit::image("ball", {0, -40}, {140, 140}, ballPicture);  // a picture, no tag (name-sweep: keep)
 
     kit::image("progressTrack", {0, -212}, {568, 36}, track);
     auto& fill = kit::image("progressBar", {0, -212}, {552, 20}, bar);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "menus/SoundController.h"
+#include "names/ObjectNames.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -158,12 +159,12 @@ void buildMenuPrompts() {
     });
 
     MenuButtons dimmed;
-    dimmed.buttonShop = menuButton("ShopButton");
-    dimmed.buttonSinglePlay = menuButton("SinglePlayerButton");
-    dimmed.buttonTwoPlay = menuButton("TwoPlayerButton");
-    dimmed.buttonTournament = menuButton("TournamentButton");
-    dimmed.buttonPenalty = menuButton("PenaltyButton");
-    dimmed.buttonSeeAds = menuButton("BtnSeeAds");
+    dimmed.buttonShop = menuButton(object::ShopButton);
+    dimmed.buttonSinglePlay = menuButton(object::SinglePlayerButton);
+    dimmed.buttonTwoPlay = menuButton(object::TwoPlayerButton);
+    dimmed.buttonTournament = menuButton(object::TournamentButton);
+    dimmed.buttonPenalty = menuButton(object::PenaltyButton);
+    dimmed.buttonSeeAds = menuButton(object::BtnSeeAds);
 
     // The launch-count popup.
     auto& popupObject = prompt("RateGamePopUp", art.panel, {660, 420}, "ENJOYING FLICKBALL?", 130);

@@ -12,6 +12,7 @@
 #include "menus/MusicManager.h"
 #include "menus/QuitManager.h"
 #include "menus/SoundController.h"
+#include "names/ObjectNames.h"
 #include "pieces/HeartBeatAnimationEffect.h"
 #include "pieces/Rotator.h"
 #include "pieces/ScaleAnimator.h"
@@ -258,10 +259,10 @@ void buildMenuScene() {
         const char* text;
         void (MenuController::*operation)();
     };
-    const Mode modes[] = {{"SinglePlayerButton", "SINGLE MATCH", &MenuController::SinglePlayerMode},
-                          {"TwoPlayerButton", "TWO PLAYERS", &MenuController::TwoPlayerMode},
-                          {"TournamentButton", "TOURNAMENT", &MenuController::TournamentMode},
-                          {"PenaltyButton", "PENALTIES", &MenuController::PenaltyKicksMode}};
+    const Mode modes[] = {{object::SinglePlayerButton, "SINGLE MATCH", &MenuController::SinglePlayerMode},
+                          {object::TwoPlayerButton, "TWO PLAYERS", &MenuController::TwoPlayerMode},
+                          {object::TournamentButton, "TOURNAMENT", &MenuController::TournamentMode},
+                          {object::PenaltyButton, "PENALTIES", &MenuController::PenaltyKicksMode}};
     Ref<MenuController> ctl = &controller;
     for (int i = 0; i < 4; ++i) {
         const Mode m = modes[i];
@@ -279,7 +280,7 @@ void buildMenuScene() {
         bool quit;
         void (MenuController::*operation)();
     };
-    const Side sides[] = {{"ShopButton", "SHOP", -230, false, &MenuController::OpenShop},
+    const Side sides[] = {{object::ShopButton, "SHOP", -230, false, &MenuController::OpenShop},
                           {"CoinsButton", "COINS", 0, false, &MenuController::Btn_02},
                           {"QuitButton", "QUIT", 230, true, &MenuController::Btn_03}};
     for (const Side& s : sides)
@@ -291,9 +292,10 @@ void buildMenuScene() {
     // Offered only once a rewarded video is ready: it starts hidden.
     auto& offer = GameObject::create("SeeAdsOffer").addComponent<BtnSeeAds>();
     Ref<BtnSeeAds> seeAds = &offer;
-    auto& video = button("BtnSeeAds", {500, -222}, {250, 70}, art.modePlate, "WATCH A VIDEO\n+20 COINS", 22, [seeAds] {
-        if (seeAds) seeAds->RewardAd();
-    });
+    auto& video =
+        button(object::BtnSeeAds, {500, -222}, {250, 70}, art.modePlate, "WATCH A VIDEO\n+20 COINS", 22, [seeAds] {
+            if (seeAds) seeAds->RewardAd();
+        });
     video.setActive(false);
     offer.btnSeeAds = video;
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "match/GlobalGameManager.h"
+#include "names/Tags.h"
 #include "penalty/GoalKeeperController.h"
 #include "penalty/PenaltyController.h"
 #include "platform/core/GameObject.h"
@@ -87,16 +88,16 @@ void buildPenaltyScene() {
     auto& penalty = controllerObject.addComponent<PenaltyController>();
 
     // Every kick goes toward the goal at +x; its two triggers take turns to count.
-    buildTable({}, {"playerGoalTrigger", "opponentGoalTrigger"});
-    penalty.playerGoalTrigger = GameObject::findWithTag("playerGoalTrigger");
-    penalty.opponentGoalTrigger = GameObject::findWithTag("opponentGoalTrigger");
+    buildTable({}, {tag::PlayerGoalTrigger, tag::OpponentGoalTrigger});
+    penalty.playerGoalTrigger = GameObject::findWithTag(tag::PlayerGoalTrigger);
+    penalty.opponentGoalTrigger = GameObject::findWithTag(tag::OpponentGoalTrigger);
     spotMark({GlobalGameManager::penaltyKickBallPosition.x, GlobalGameManager::penaltyKickBallPosition.y});
 
     // One unit a side, waiting on the touch line; they glide to their spots at the start. The
     // second player's unit is there for a two-person shoot-out and is put away otherwise.
     const float bench = bottom + 1.2f;
-    humanUnit("Player", 1, {-4.0f, bench}).addComponent<GoalKeeperController>();
-    humanUnit("Player_2", 1, {4.0f, bench}).addComponent<GoalKeeperController>();
+    humanUnit(tag::Player, 1, {-4.0f, bench}).addComponent<GoalKeeperController>();
+    humanUnit(tag::Player2, 1, {4.0f, bench}).addComponent<GoalKeeperController>();
     computerUnit(1, {13.0f, bench}).addComponent<GoalKeeperController>();
 
     theBall().transform().setPosition(GlobalGameManager::penaltyKickBallPosition);

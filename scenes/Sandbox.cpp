@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "names/Tags.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Ref.h"
@@ -105,7 +106,7 @@ void wall(const std::string& name, glm::vec2 centre, glm::vec2 size) {
 void piece(const std::string& name, glm::vec2 at, float radius, Color fill, float mass, float drag, float bounce,
            GameObject* aim) {
     auto& o = GameObject::create(name);
-    o.setTag(aim ? "Player" : "ball");
+    o.setTag(aim ? tag::Player : tag::Ball);
     o.transform().setPosition({at, kPieceZ});
     auto& rb = o.addComponent<RigidBody>();
     rb.setMass(mass);
@@ -130,7 +131,7 @@ void piece(const std::string& name, glm::vec2 at, float radius, Color fill, floa
 
 void buildSandbox() {
     auto& cam = GameObject::create("Main Camera");
-    cam.setTag("MainCamera");
+    cam.setTag(Camera::mainCameraTag);
     cam.transform().setPosition({0, kCentreY, -10});
     auto& camera = cam.addComponent<Camera>();
     camera.orthographicSize = 10.9f;
@@ -164,7 +165,7 @@ void buildSandbox() {
         piece("red " + std::to_string(i + 1), spots[i], kDiscRadius, red, 1.0f, 1.2f, 0.5f, &aim);
         piece("blue " + std::to_string(i + 1), {-spots[i].x, spots[i].y}, kDiscRadius, blue, 1.0f, 1.2f, 0.5f, &aim);
     }
-    piece("ball", {0, kCentreY}, kBallRadius, Color::rgb8(245, 245, 240), 0.35f, 0.6f, 0.8f, nullptr);
+    piece(tag::Ball, {0, kCentreY}, kBallRadius, Color::rgb8(245, 245, 240), 0.35f, 0.6f, 0.8f, nullptr);
 
     auto& fps = GameObject::create("fps");
     fps.transform().setPosition({-520, 340, 0});

@@ -23,7 +23,7 @@ namespace fb::kit {
 
 GameObject& camera(const glm::vec3& position, float halfHeight, const Color& background) {
     auto& o = GameObject::create("Main Camera");
-    o.setTag("MainCamera");
+    o.setTag(Camera::mainCameraTag);
     o.transform().setPosition(position);
     auto& c = o.addComponent<Camera>();
     c.orthographicSize = halfHeight;

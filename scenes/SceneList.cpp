@@ -1,5 +1,6 @@
 #include "scenes/SceneList.h"
 
+#include "names/SceneNames.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Texture.h"
 #include "scenes/GameScene.h"
@@ -24,25 +25,25 @@ void screen(const std::string& name, void (*build)()) {
 }  // namespace
 
 void registerGameScenes() {
-    SceneRegistry::add("Sandbox", buildSandbox);
-    screen("Game-c#", buildGameScene);
-    screen("Loading", buildLoadingScene);
-    screen("Menu-c#", buildMenuScene);
-    screen("Config-c#", buildConfigScene);
-    screen("Shop-c#", buildShopScene);
-    screen("ShopTeam-c#", buildShopTeamScene);
-    screen("ShopFormation-c#", buildShopFormationScene);
-    screen("BuyCoinPack-c#", buildBuyCoinPackScene);
-    screen("Penalty-c#", buildPenaltyScene);
-    screen("Tournament-c#", buildTournamentScene);
+    SceneRegistry::add(scene::Sandbox, buildSandbox);
+    screen(scene::Game, buildGameScene);
+    screen(scene::Loading, buildLoadingScene);
+    screen(scene::Menu, buildMenuScene);
+    screen(scene::Config, buildConfigScene);
+    screen(scene::Shop, buildShopScene);
+    screen(scene::ShopTeam, buildShopTeamScene);
+    screen(scene::ShopFormation, buildShopFormationScene);
+    screen(scene::BuyCoinPack, buildBuyCoinPackScene);
+    screen(scene::Penalty, buildPenaltyScene);
+    screen(scene::Tournament, buildTournamentScene);
 }
 
-const char* firstSceneName() { return "Loading"; }
+const char* firstSceneName() { return scene::Loading; }
 
 void prepareScene(std::string_view name) {
     if (!Texture::makeAheadEnabled()) return;
-    if (name == "Loading") prepareLoadingScene();
-    if (name == "Menu-c#") prepareMenuScene();
+    if (name == scene::Loading) prepareLoadingScene();
+    if (name == scene::Menu) prepareMenuScene();
 }
 
 }  // namespace fb

@@ -3,6 +3,7 @@
 // their keys, tapped through the camera ray.
 #include <string>
 
+#include "names/SettingsKeys.h"
 #include "pieces/FormationManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -25,7 +26,7 @@ using glm::vec2;
 constexpr vec2 kCard{264, 420};
 
 GameObject& formationCard(const shop::Offer& offer, vec2 at, bool affordable) {
-    auto& card = tapObject("shopFormation-" + std::to_string(offer.index), at, kCard);
+    auto& card = tapObject(key::shopFormation(offer.index), at, kCard);
     auto& item = card.addComponent<ShopItemProperties>();
     item.itemIndex = offer.index;
     item.itemPrice = offer.price;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "ads/BannerRoom.h"
+#include "names/ObjectNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
 #include "platform/store/SettingsStore.h"
@@ -149,7 +151,7 @@ GameObject& tapObject(const std::string& name, glm::vec2 at, glm::vec2 size, Gam
 void frame(const std::string& title, const std::string& subtitle, const std::string& subtitleBesideBanner) {
     // One world unit per canvas unit: colliders and the widgets drawn over them line up.
     kit::camera({0, 0, -10}, 360.0f, kBackdrop);
-    auto& root = node("Canvas", {0, 0}, nullptr);
+    auto& root = node(object::Canvas, {0, 0}, nullptr);
     image("Backdrop", {0, 0}, {1280, 720}, backdropTexture(), &root);
     image("Header", {0, 314}, {1280, 92}, plate({1280, 92}, 0, kPanelDeep.withAlpha(0.95f), kPanel.withAlpha(0.9f),
           Color::clear(), 0), &root);
@@ -177,12 +179,13 @@ Label& balancePill(GameObject* parent) {
     image("BalancePill plate", {0, 0}, {240, 62}, plate({240, 62}, 26, kPanel, kPanelDeep, kGold.withAlpha(0.8f), 3),
           &pill);
     image("BalancePill coin", {-84, 0}, {44, 44}, coinIcon(), &pill);
-    Label& l = label("PlayerMoney", {22, 0}, {160, 50}, "0", 34, kText, &pill);
+    // Named after the key it shows.
+    Label& l = label(key::PlayerMoney, {22, 0}, {160, 50}, "0", 34, kText, &pill);
     return l;
 }
 
 GameObject& backPlate() {
-    auto& back = tapObject("Btn-Back", {0, -308}, {200, 62});
+    auto& back = tapObject(object::BtnBack, {0, -308}, {200, 62});
     image("Btn-Back plate", {0, 0}, {200, 62}, plate({200, 62}, 18, Color::rgb8(90, 102, 124), Color::rgb8(52, 60, 78),
           kGold, 3), &back);
     label("Btn-Back text", {0, 0}, {200, 56}, "BACK", 28, kText, &back);

@@ -3,6 +3,7 @@
 // the price (written by the item itself) and the team's power, shot time and aim.
 #include <string>
 
+#include "names/SettingsKeys.h"
 #include "pieces/TeamsManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -38,7 +39,7 @@ void attribute(const std::string& name, float y, const std::string& caption, flo
 }
 
 GameObject& teamCard(const shop::Offer& offer, vec2 at, bool affordable) {
-    auto& card = tapObject("shopTeam-" + std::to_string(offer.index), at, kCard);
+    auto& card = tapObject(key::shopTeam(offer.index), at, kCard);
     auto& item = card.addComponent<ShopItemProperties>();
     item.itemIndex = offer.index;
     item.itemPrice = offer.price;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "menus/TournamentManager.h"
+#include "names/ObjectNames.h"
 #include "pieces/TeamsManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -102,7 +103,7 @@ void heading(const std::string& text, vec2 at, GameObject* parent) {
 void buildTournamentScene() {
     frame("TOURNAMENT", "eight teams, three matches: win them all to lift the cup",
           "eight teams, three matches:\nwin them all to lift the cup");
-    auto& root = *GameObject::find("Canvas");
+    auto& root = *GameObject::find(object::Canvas);
 
     auto& holder = GameObject::create("TournamentManager");
     holder.addComponent<AudioSource>();
@@ -145,11 +146,11 @@ void buildTournamentScene() {
 
     // Not clickable until the manager has built the bracket.
     const Ref<TournamentManager> self = &tm;
-    Button& start = textButton("BtnStart", {0, -262}, {320, 84}, "Start", 40, Color::rgb8(84, 186, 88),
+    Button& start = textButton(object::BtnStart, {0, -262}, {320, 84}, "Start", 40, Color::rgb8(84, 186, 88),
                                Color::rgb8(30, 122, 52), [self] { if (self) self->BtnStart(); }, &root);
     start.interactable = false;
     tm.btnStart = start.gameObject();
-    tm.btnStartText = GameObject::find("BtnStart text")->getComponent<Label>();
+    tm.btnStartText = start.gameObject().getComponentInChildren<Label>();  // its caption
     Button& exit = textButton("BtnExit", {-470, -262}, {200, 62}, "EXIT", 28, Color::rgb8(90, 102, 124),
                               Color::rgb8(52, 60, 78), [self] { if (self) self->BtnExit(); }, &root);
     tm.btnExit = exit.gameObject();

@@ -4,6 +4,7 @@
 
 #include "ads/AdsManager.h"
 #include "match/WaitFunction.h"
+#include "names/SettingsKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/AppInfo.h"
@@ -61,10 +62,10 @@ void AppStoreConfigSelector::onDestroy() {
 
 void AppStoreConfigSelector::ClearOldCrap() {
     SettingsStore& s = Engine::current().settings();
-    const char* markers[] = {"DataWasCleaned", "DataWasCleaned1", "DataWasCleaned2"};
+    const char* markers[] = {key::DataWasCleaned, key::DataWasCleaned1, key::DataWasCleaned2};
     for (int i = 0; i < 3; ++i) {
         if (s.hasKey(markers[i])) continue;
-        s.deleteKey("LastAdViewedDateTime");
+        s.deleteKey(key::LastAdViewedDateTime);
         s.setInt(markers[i], 1);
         if (i == 0) Log::info("**************** DataWasCleaned ****************");
         if (i == 1) Log::info("**************** DataWasCleaned 1 ****************");

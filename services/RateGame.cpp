@@ -1,5 +1,6 @@
 #include "services/RateGame.h"
 
+#include "names/SettingsKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Analytics.h"
@@ -31,8 +32,8 @@ void RateGame::awake() {
 
 void RateGame::Init(int gameOpenCounter) {
     SettingsStore& s = Engine::current().settings();
-    const int remind = s.getInt("remindRating", remindRating);
-    const bool rated = s.getInt("isAppRated", 0) == 1;
+    const int remind = s.getInt(key::RemindRating, remindRating);
+    const bool rated = s.getInt(key::IsAppRated, 0) == 1;
     Log::info("Game open: " + std::to_string(gameOpenCounter) + ", remind rating: " + std::to_string(remind) +
               ", is app rated: " + (rated ? "True" : "False"));
     if (remind <= gameOpenCounter && !rated) {
@@ -72,7 +73,7 @@ void RateGame::AcceptRating() {
     else
         startSequence(WaitTime());
     setActive(mainPanel, false);
-    Engine::current().settings().setInt("isAppRated", 1);
+    Engine::current().settings().setInt(key::IsAppRated, 1);
     Analytics::logEvent("KORVEL_Player_Rated_" + std::to_string(ratedApp) + "_stars");
 }
 
@@ -98,7 +99,7 @@ void RateGame::RateMarket() {
     std::string url = link;
     if (url.empty() && AppStoreConfigSelector::instance) url = AppStoreConfigSelector::instance->GetRateAppUrl();
     AppStoreConfigSelector::openStorePage(url);
-    Engine::current().settings().setInt("isAppRated", 1);
+    Engine::current().settings().setInt(key::IsAppRated, 1);
     startSequence(WaitTime());
     setActive(ratingMarketPanel, false);
 }
@@ -106,7 +107,7 @@ void RateGame::RateMarket() {
 void RateGame::RateLater() {
     AnalyticsManager::ReportRateType("Rate later");
     SettingsStore& s = Engine::current().settings();
-    s.setInt("remindRating", s.getInt("remindRating", remindRating) + remindRating);
+    s.setInt(key::RemindRating, s.getInt(key::RemindRating, remindRating) + remindRating);
     startSequence(WaitTime());
     setActive(mainPanel, false);
 }
@@ -116,7 +117,7 @@ void RateGame::CloseWindow(bool isRated) {
     startSequence(WaitTime());
     setActive(ratingMarketPanel, false);
     setActive(feedBackPanel, false);
-    Engine::current().settings().setInt("isAppRated", 1);
+    Engine::current().settings().setInt(key::IsAppRated, 1);
 }
 
 std::string RateGame::feedbackBody() const {

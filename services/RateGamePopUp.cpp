@@ -1,5 +1,6 @@
 #include "services/RateGamePopUp.h"
 
+#include "names/SettingsKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Analytics.h"
@@ -35,7 +36,7 @@ void RateGamePopUp::LaterRateSelected() {
 void RateGamePopUp::answer(int timesPlayed, const char* event) {
     // One answer per showing: a second tap in the half second before it closes is ignored.
     answered_ = true;
-    Engine::current().settings().setInt("TimesPlayedCount", timesPlayed);
+    Engine::current().settings().setInt(key::TimesPlayedCount, timesPlayed);
     startSequence(WaitTime());
     Analytics::logEvent(event);
     Log::info(event);

@@ -1,5 +1,6 @@
 #include "services/RateManager.h"
 
+#include "names/SettingsKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/store/SettingsStore.h"
 #include "services/RateGame.h"
@@ -8,7 +9,7 @@ namespace fb {
 
 void RateManager::Init() {
     SettingsStore& s = Engine::current().settings();
-    const int n = s.addInt("gameOpenCounter", 1);
+    const int n = s.addInt(key::GameOpenCounter, 1);
     if (RateGame* dialog = rateGame.get()) dialog->Init(n);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ads/AdsManager.h"
+#include "names/SettingsKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Analytics.h"
@@ -29,8 +30,8 @@ void TimesManager::start() {
 
 void TimesManager::VerifyTimesPlayed() {
     SettingsStore& s = Engine::current().settings();
-    if (!s.hasKey("TimesPlayedCount")) return;
-    const int count = s.getInt("TimesPlayedCount", 0);
+    if (!s.hasKey(key::TimesPlayedCount)) return;
+    const int count = s.getInt(key::TimesPlayedCount, 0);
     if (AppStoreConfigSelector::currentStore() == StoreToAppPub::Samsung) {
         AdsManager* ads = AdsManager::instance;
         if ((count == 101 || count == 107) && ads && !ads->isRateShownThisTime) {
@@ -42,20 +43,20 @@ void TimesManager::VerifyTimesPlayed() {
     }
     if (count == remindRating) {
         AdsManager::hideBannerIfAny();
-        s.setInt("TimesPlayedCount", 100);
+        s.setInt(key::TimesPlayedCount, 100);
         if (GameObject* popup = popUpRate.get()) popup->setActive(true);
     }
 }
 
 void TimesManager::LogTimesToAnalytics() {
     SettingsStore& s = Engine::current().settings();
-    if (!s.hasKey("LogTimesPlayed")) {
-        s.setInt("LogTimesPlayed", 1);
+    if (!s.hasKey(key::LogTimesPlayed)) {
+        s.setInt(key::LogTimesPlayed, 1);
         Log::info("KORVEL_Open_First_Time");
         return;
     }
-    const int v = s.getInt("LogTimesPlayed", 0);
-    s.addInt("LogTimesPlayed", 1);
+    const int v = s.getInt(key::LogTimesPlayed, 0);
+    s.addInt(key::LogTimesPlayed, 1);
     const std::string event = "KORVEL_UserOpen_" + std::to_string(v) + "_Times";
     Log::info(event);
     for (int milestone : {5, 10, 15, 20, 30, 50, 100, 500, 1000})
@@ -67,12 +68,12 @@ void TimesManager::LogTimesToAnalytics() {
 
 void TimesManager::VerifyDayRetention() {
     SettingsStore& s = Engine::current().settings();
-    if (!s.hasKey("First_Open_Date")) {
-        s.setString("First_Open_Date", isoLocalNow());
+    if (!s.hasKey(key::FirstOpenDate)) {
+        s.setString(key::FirstOpenDate, isoLocalNow());
         Log::info("First_Open_Date: " + Clock::localNow().toString().substr(0, 10));
         return;
     }
-    const std::string stored = s.getString("First_Open_Date");
+    const std::string stored = s.getString(key::FirstOpenDate);
     const std::optional<DateTime> first = parseIsoAsUtc(stored);
     if (!first) {
         Log::warning("First_Open_Date unreadable: '" + stored + "'");
@@ -82,10 +83,10 @@ void TimesManager::VerifyDayRetention() {
     Log::info("retentionDaysSpan: " + formatTimeSpan(span));
     const int days = static_cast<int>(std::trunc(span / 86400.0));
     Log::info("retentionDays: " + std::to_string(days));
-    if (days <= 0 || days == s.getInt("retentionDay", 0)) return;
+    if (days <= 0 || days == s.getInt(key::RetentionDay, 0)) return;
     const std::string event = "KORVEL_UserRetention_Day_" + std::to_string(days);
     Analytics::logEvent(event);
-    s.setInt("retentionDay", days);
+    s.setInt(key::RetentionDay, days);
     Log::info(event);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "menus/SoundController.h"
+#include "names/ObjectNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -40,17 +42,17 @@ void FreeCoinController::enableFreeCoins() {
     // The key keeps its 32-bit form; a clock beyond its range stores the nearest end of it.
     timestamp = static_cast<int32_t>(std::clamp<int64_t>(now, INT32_MIN, INT32_MAX));
     Log::info("Global System Time is: " + std::to_string(timestamp));
-    if (!store.hasKey("lastPlayTime")) {
-        store.setInt("lastPlayTime", timestamp);
+    if (!store.hasKey(key::LastPlayTime)) {
+        store.setInt(key::LastPlayTime, timestamp);
         Log::info("Initial Timestamp saved...");
         return;
     }
     // In 64 bits, so neither end of the 32-bit range can wrap the difference. A clock set back
     // gives a negative difference: no gift until the interval has passed from the stored value.
-    const int64_t since = now - static_cast<int64_t>(store.getInt("lastPlayTime", 0));
+    const int64_t since = now - static_cast<int64_t>(store.getInt(key::LastPlayTime, 0));
     if (since >= static_cast<int64_t>(prizeTimeInterval) * 3600) {
         Log::info("Wow, welcome back. You won something!");
-        store.setInt("lastPlayTime", timestamp);
+        store.setInt(key::LastPlayTime, timestamp);
         return;
     }
     Log::info("No prize available. come back later!");
@@ -60,7 +62,7 @@ void FreeCoinController::enableFreeCoins() {
 void FreeCoinController::update() {
     if (tapFlag) return;
     GameObject* hit = tappedObject();
-    if (!hit || hit->name() != "FreeCoinsButton") return;
+    if (!hit || hit->name() != object::FreeCoinsButton) return;
     tapFlag = true;
     // The menu's own FreeCoinsButton operation: the click, and nothing else.
     SoundController::click();

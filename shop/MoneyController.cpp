@@ -3,6 +3,8 @@
 #include <string>
 
 #include "menus/SoundController.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -35,9 +37,9 @@ void MoneyController::update() {
     if (!hit) return;
     const std::string& name = hit->name();
     int pack = 0;
-    if (name == "coinPack_1") pack = 1;
-    else if (name == "coinPack_2") pack = 2;
-    else if (name == "coinPack_3") pack = 3;
+    if (name == object::coinPack(1)) pack = 1;
+    else if (name == object::coinPack(2)) pack = 2;
+    else if (name == object::coinPack(3)) pack = 3;
 
     if (pack > 0) {
         startSequence(animateButton(hit));
@@ -46,7 +48,7 @@ void MoneyController::update() {
         Log::info("coin pack " + std::to_string(pack) + " taken, balance " + std::to_string(availableMoney));
         playSfx(coinsCheckout);
         startSequence(reloadAfter(1.5));
-    } else if (name == "Btn-Back") {
+    } else if (name == object::BtnBack) {
         startSequence(animateButton(hit));
         SoundController::click();
         startSequence(menuAfter(1.0));
@@ -60,7 +62,7 @@ Sequence MoneyController::reloadAfter(double seconds) {
 
 Sequence MoneyController::menuAfter(double seconds) {
     co_await waitSeconds(seconds);
-    SceneManager::loadScene("Menu-c#");
+    SceneManager::loadScene(scene::Menu);
 }
 
 void MoneyController::playSfx(const std::shared_ptr<AudioClip>& clip) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "menus/SoundController.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -23,24 +26,24 @@ void ShopController::awake() {
     availableMoney = Wallet::spendable(store);
     if (playerMoney) playerMoney->text = std::to_string(availableMoney);
 
-    const bool teams = SceneManager::activeSceneName() == "ShopTeam-c#";
+    const bool teams = SceneManager::activeSceneName() == scene::ShopTeam;
     for (ObjectRef ref : totalItemsForSale) {
         GameObject* o = ref.get();
         auto* item = o ? o->getComponent<ShopItemProperties>() : nullptr;
         if (!item) continue;
-        const std::string key = teams ? o->name() : "shopFormation-" + std::to_string(item->itemIndex);
-        item->setClickable(store.getInt(key, 0) != 1);
+        const std::string bought = teams ? key::shopTeam(item->itemIndex) : key::shopFormation(item->itemIndex);
+        item->setClickable(store.getInt(bought, 0) != 1);
     }
 }
 
 void ShopController::update() {
-    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene("Shop-c#");
+    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene(scene::Shop);
     if (!canTap) return;
     GameObject* hit = tappedObject();
     if (!hit) return;
-    if (hit->name() == "Btn-Back") {
+    if (hit->name() == object::BtnBack) {
         startSequence(animateButton(hit));
-        startSequence(after(1.0, "Shop-c#"));
+        startSequence(after(1.0, scene::Shop));
         return;
     }
     auto* item = hit->getComponent<ShopItemProperties>();
@@ -77,7 +80,7 @@ void ShopController::BuyItem() {
 
 void ShopController::BackBtn() {
     SoundController::click();
-    SceneManager::loadScene("Shop-c#");
+    SceneManager::loadScene(scene::Shop);
 }
 
 Sequence ShopController::after(double seconds, std::string scene) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -32,15 +34,14 @@ void ShopItemProperties::awake() { thisButton = getComponent<Collider>(); }
 
 void ShopItemProperties::start() {
     // The formation shop writes its prices in the scene.
-    if (SceneManager::activeSceneName() == "ShopTeam-c#")
+    if (SceneManager::activeSceneName() == scene::ShopTeam)
         if (Label* price = firstLabel(gameObject())) price->text = std::to_string(itemPrice);
 }
 
 void ShopItemProperties::ItemSelected() {
     const std::string& scene = SceneManager::activeSceneName();
-    const char* prefix = scene == "ShopTeam-c#" ? "shopTeam-" : scene == "ShopFormation-c#" ? "shopFormation-" : nullptr;
-    if (!prefix) return;
-    ShopController::currentItemName = prefix + std::to_string(itemIndex);
+    if (scene != scene::ShopTeam && scene != scene::ShopFormation) return;
+    ShopController::currentItemName = scene == scene::ShopTeam ? key::shopTeam(itemIndex) : key::shopFormation(itemIndex);
     ShopController::currentItemIndex = itemIndex;
     ShopController::currentItemPrice = itemPrice;
     if (ShopController* shop = sceneShop()) shop->BuyItem();

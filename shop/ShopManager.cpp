@@ -3,6 +3,7 @@
 #include <string>
 
 #include "menus/SoundController.h"
+#include "names/SceneNames.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
@@ -18,24 +19,24 @@ void ShopManager::awake() {
 }
 
 void ShopManager::update() {
-    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene("Menu-c#");
+    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene(scene::Menu);
 }
 
 void ShopManager::BuyTeams() {
     SoundController::click();
     Analytics::logEvent("KORVEL_OpenShop_TEAM");
-    SceneManager::loadScene("ShopTeam-c#");
+    SceneManager::loadScene(scene::ShopTeam);
 }
 
 void ShopManager::BuyFormations() {
     SoundController::click();
     Analytics::logEvent("KORVEL_OpenShop_FORMATION");
-    SceneManager::loadScene("ShopFormation-c#");
+    SceneManager::loadScene(scene::ShopFormation);
 }
 
 void ShopManager::BtnBack() {
     SoundController::click();
-    SceneManager::loadScene("Menu-c#");
+    SceneManager::loadScene(scene::Menu);
 }
 
 void ShopManager::playSfx(const std::shared_ptr<AudioClip>& clip) {

@@ -3,20 +3,21 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "names/SettingsKeys.h"
 #include "platform/store/SettingsStore.h"
 
 namespace fb::Wallet {
 
-int spendable(const SettingsStore& store) { return std::max(store.getInt("PlayerMoney", 0), 0); }
+int spendable(const SettingsStore& store) { return std::max(store.getInt(key::PlayerMoney, 0), 0); }
 
 int pay(SettingsStore& store, int coins) {
     // A debt is not carried over: the payment starts from 0, still in one write.
-    if (store.getInt("PlayerMoney", 0) < 0) {
+    if (store.getInt(key::PlayerMoney, 0) < 0) {
         const int balance = std::max(coins, 0);
-        store.setInt("PlayerMoney", balance);
+        store.setInt(key::PlayerMoney, balance);
         return balance;
     }
-    return store.addInt("PlayerMoney", coins, 0);
+    return store.addInt(key::PlayerMoney, coins, 0);
 }
 
 bool buy(SettingsStore& store, int& balance, int price, const std::string& itemKey) {
@@ -24,7 +25,7 @@ bool buy(SettingsStore& store, int& balance, int price, const std::string& itemK
     if (price < 0 || static_cast<int64_t>(balance) - price < 0) return false;
     const int left = balance - price;
     store.transaction([&] {
-        store.setInt("PlayerMoney", left);
+        store.setInt(key::PlayerMoney, left);
         store.setInt(itemKey, 1);
     });
     balance = left;

@@ -23,7 +23,9 @@ public:
     float aspect = 16.0f / 9.0f;
     Color backgroundColor = Color::rgb8(20, 24, 28);
 
-    /// The first active camera tagged "MainCamera", else the first active camera, else nullptr.
+    /// The tag that makes a camera the main one.
+    static constexpr const char* mainCameraTag = "MainCamera";
+    /// The first active camera tagged mainCameraTag, else the first active camera, else nullptr.
     static Camera* main();
 
     /// The letterboxed view inside the window: x, y (bottom-left origin), width, height in pixels.

@@ -48,7 +48,7 @@ Camera* RenderSystem::mainCamera() const {
     for (Camera* c : cameras_) {
         if (!c->isActiveAndEnabled()) continue;
         if (!any || c->id() < any->id()) any = c;
-        if (c->gameObject().compareTag("MainCamera") && (!tagged || c->id() < tagged->id())) tagged = c;
+        if (c->gameObject().compareTag(Camera::mainCameraTag) && (!tagged || c->id() < tagged->id())) tagged = c;
     }
     return tagged ? tagged : any;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ads/AdsManager.h"
+#include "names/SettingsKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/harness/Harness.h"
@@ -36,7 +37,7 @@ protected:
     const std::string& scene() { return h.engine().activeSceneName(); }
     uint64_t loads() { return h.engine().sceneLoadCount(); }
     void lastAdSecondsAgo(double seconds) {
-        h.settings().setString("LastAdViewedDateTime", Clock::localNow().addSeconds(-seconds).toString());
+        h.settings().setString(key::LastAdViewedDateTime, Clock::localNow().addSeconds(-seconds).toString());
     }
 
     Harness h;
@@ -116,7 +117,7 @@ TEST_F(Ads, AdvertsAreSpacedByEightySeconds) {
     EXPECT_TRUE(log.contains("_____CanShowAdsNow_____"));
 
     for (const char* damaged : {"", "yesterday", "2026-13-40 99:00:00"}) {
-        h.settings().setString("LastAdViewedDateTime", damaged);
+        h.settings().setString(key::LastAdViewedDateTime, damaged);
         EXPECT_TRUE(m.CanShowAdsNow()) << "'" << damaged << "'";
     }
 }
@@ -170,11 +171,11 @@ TEST_F(Ads, TooSoonForAnAdvertLetsAWaitingSceneThrough) {
 
 TEST_F(Ads, RewardPaysTwentyThenReloadsTheSceneActiveASecondLater) {
     AdsManager& m = manager();
-    h.settings().setInt("PlayerMoney", 7);
+    h.settings().setInt(key::PlayerMoney, 7);
     LogCapture log;
     const uint64_t before = loads();
     m.RewardPlayer();
-    EXPECT_EQ(h.settings().getInt("PlayerMoney"), 27);
+    EXPECT_EQ(h.settings().getInt(key::PlayerMoney), 27);
     // The player leaves for another screen before the second is up: that one is reloaded.
     h.engine().loadScene("ads-b");
     h.stepSeconds(0.9);
@@ -189,7 +190,7 @@ TEST_F(Ads, RewardPaysTwentyThenReloadsTheSceneActiveASecondLater) {
     EXPECT_NE(std::find(names.begin(), names.end(), GameSounds::coins()->name()), names.end());
     h.stepSeconds(3.0);
     EXPECT_EQ(loads(), before + 2);
-    EXPECT_EQ(h.settings().getInt("PlayerMoney"), 27);
+    EXPECT_EQ(h.settings().getInt(key::PlayerMoney), 27);
 }
 
 TEST_F(Ads, RewardWaitsForGameTime) {
@@ -206,11 +207,11 @@ TEST_F(Ads, RewardWaitsForGameTime) {
 
 TEST_F(Ads, WithoutAManagerTheStaticCallsDoNothing) {
     ASSERT_EQ(AdsManager::instance, nullptr);
-    h.settings().setInt("PlayerMoney", 4);
+    h.settings().setInt(key::PlayerMoney, 4);
     AdsManager::rewardPlayerIfAny();
     AdsManager::verifyShowIntersticialAdsIfAny();
     h.stepSeconds(2.5);
-    EXPECT_EQ(h.settings().getInt("PlayerMoney"), 4);
+    EXPECT_EQ(h.settings().getInt(key::PlayerMoney), 4);
     EXPECT_EQ(scene(), "ads-a");
 }
 

@@ -13,6 +13,10 @@
 #include "ads/AdsManager.h"
 #include "match/GlobalGameManager.h"
 #include "match/PauseManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "platform/ads/HouseAdNetworks.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -65,7 +69,7 @@ protected:
         EXPECT_FALSE(advertUp());
     }
     void lastAdSecondsAgo(double seconds) {
-        h->settings().setString("LastAdViewedDateTime", Clock::localNow().addSeconds(-seconds).toString());
+        h->settings().setString(key::LastAdViewedDateTime, Clock::localNow().addSeconds(-seconds).toString());
     }
 
     std::unique_ptr<Harness> h;
@@ -128,7 +132,7 @@ TEST_F(HouseAds, AnsweredConsentIsNotAskedAgain) {
     h->stepSeconds(8.0);
     EXPECT_FALSE(screens().consentFormShowing());
     EXPECT_TRUE(screens().bannerVisible());
-    EXPECT_EQ(get("TimesPlayedCount"), 100);  // the first launch counted
+    EXPECT_EQ(get(key::TimesPlayedCount), 100);  // the first launch counted
 }
 
 TEST_F(HouseAds, InterstitialsAreSpacedAndTheGameStandsStillWhileOneIsUp) {
@@ -216,7 +220,7 @@ TEST_F(HouseAds, FailedMediationLoadsRetryWithADoublingDelayAndNothingPilesUp) {
 
 TEST_F(HouseAds, RewardedVideosTakeTurnsAndEachPaysOnceThenReloadsTheScene) {
     ready();
-    h->settings().setInt("PlayerMoney", 7);
+    h->settings().setInt(key::PlayerMoney, 7);
     const std::vector<const char*> order = {"mediation network", "vendor network", "mediation network"};
     for (size_t i = 0; i < order.size(); ++i) {
         SCOPED_TRACE(i);
@@ -224,8 +228,8 @@ TEST_F(HouseAds, RewardedVideosTakeTurnsAndEachPaysOnceThenReloadsTheScene) {
         EXPECT_EQ(advertBy(), order[i]);
         const uint64_t loads = h->engine().sceneLoadCount();
         watchToEnd();
-        EXPECT_EQ(get("PlayerMoney"), 7 + 20 * static_cast<int>(i + 1));
-        EXPECT_EQ(get("TimesRewarded"), static_cast<int>(i + 1));
+        EXPECT_EQ(get(key::PlayerMoney), 7 + 20 * static_cast<int>(i + 1));
+        EXPECT_EQ(get(key::TimesRewarded), static_cast<int>(i + 1));
         h->stepSeconds(0.9);
         EXPECT_EQ(h->engine().sceneLoadCount(), loads);
         h->stepSeconds(0.2);
@@ -243,16 +247,16 @@ TEST_F(HouseAds, ARewardReportedTwiceIsPaidOnce) {
     events.onRewardReceived(ads().mediationRewardedUnitId, AdReward{"coins", 20});
     events.onRewardReceived(ads().mediationRewardedUnitId, AdReward{"coins", 20});
     tapClose();  // and the network's own report on closing
-    EXPECT_EQ(get("PlayerMoney"), 20);
-    EXPECT_EQ(get("TimesRewarded"), 1);
+    EXPECT_EQ(get(key::PlayerMoney), 20);
+    EXPECT_EQ(get(key::TimesRewarded), 1);
 }
 
 TEST_F(HouseAds, AVideoWatchedWithADebtStoredPaysFromNothingAsTheShopCountsIt) {
     ready();
-    h->settings().setInt("PlayerMoney", -50);
+    h->settings().setInt(key::PlayerMoney, -50);
     ads().ShowRewardAd();
     watchToEnd();
-    EXPECT_EQ(get("PlayerMoney"), 20);
+    EXPECT_EQ(get(key::PlayerMoney), 20);
 }
 
 TEST_F(HouseAds, ASkippedVendorVideoPaysNothingAndItsPlacementLoadsAgain) {
@@ -262,8 +266,8 @@ TEST_F(HouseAds, ASkippedVendorVideoPaysNothingAndItsPlacementLoadsAgain) {
     h->stepSeconds(2.0);
     tapClose();  // SKIP while the countdown runs
     EXPECT_FALSE(advertUp());
-    EXPECT_EQ(get("PlayerMoney", 0), 0);
-    EXPECT_EQ(get("TimesRewarded"), -999);
+    EXPECT_EQ(get(key::PlayerMoney, 0), 0);
+    EXPECT_EQ(get(key::TimesRewarded), -999);
     EXPECT_FALSE(ads().isVendorRewardedLoaded);
     h->stepSeconds(2.5);
     EXPECT_TRUE(ads().isVendorRewardedLoaded);
@@ -271,14 +275,14 @@ TEST_F(HouseAds, ASkippedVendorVideoPaysNothingAndItsPlacementLoadsAgain) {
 
 TEST_F(HouseAds, MilestonesOfPaidVideosGoToAnalytics) {
     ready();
-    h->settings().setInt("TimesRewarded", 4);
+    h->settings().setInt(key::TimesRewarded, 4);
     ads().ShowRewardAd();
     watchToEnd();
     EXPECT_EQ(h->analytics().count("KORVEL_TimesRewarded_5_Times"), 1u);
     h->stepSeconds(4.0);
     ads().ShowRewardAd();
     watchToEnd();
-    EXPECT_EQ(get("TimesRewarded"), 6);
+    EXPECT_EQ(get(key::TimesRewarded), 6);
     EXPECT_EQ(h->analytics().count("KORVEL_TimesRewarded_5_Times"), 1u);
     EXPECT_EQ(h->analytics().count("KORVEL_TimesRewarded_6_Times"), 0u);
 }
@@ -304,10 +308,10 @@ TEST_F(HouseAds, MenuOffersAVideoOnlyWhenTheBannerOrVendorNetworkHasOne) {
     for (bool vendorFills : {false, true}) {
         SCOPED_TRACE(vendorFills ? "vendor fills" : "only the mediation network fills");
         launch([&](BuildConfig& b) { b.set("ads.vendor.fill", std::string(vendorFills ? "always" : "never")); },
-               "Menu-c#");
+               scene::Menu);
         answerConsent(false);
         h->stepSeconds(10.0);
-        GameObject* button = GameObject::findIncludingInactive("BtnSeeAds");
+        GameObject* button = GameObject::findIncludingInactive(object::BtnSeeAds);
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(ads().services->mediation->isRewardedAdReady(ads().mediationRewardedUnitId));
         EXPECT_EQ(button->activeSelf(), vendorFills);
@@ -324,31 +328,31 @@ TEST_F(HouseAds, MenuOffersAVideoOnlyWhenTheBannerOrVendorNetworkHasOne) {
 
 TEST_F(HouseAds, WonMatchLeftForTheMenuShowsAnInterstitialAndPaysTheWin) {
     using G = GlobalGameManager;
-    launch({}, "Menu-c#");
+    launch({}, scene::Menu);
     answerConsent(true);
     h->stepSeconds(8.0);
-    h->settings().setInt("PlayerMoney", 40);
-    h->loadScene("Config-c#");
+    h->settings().setInt(key::PlayerMoney, 40);
+    h->loadScene(scene::Config);
     h->step();
     EXPECT_TRUE(screens().bannerVisible());
-    h->loadScene("Game-c#");
+    h->loadScene(scene::Game);
     h->stepSeconds(2.0);
     EXPECT_FALSE(screens().bannerVisible());  // hidden when the match starts
     G::playerGoals = 3;
     G::opponentGoals = 1;
-    GameObject::findWithTag("GameController")->getComponent<G>()->manageGameFinishState();
+    GameObject::findWithTag(tag::GameController)->getComponent<G>()->manageGameFinishState();
     EXPECT_TRUE(screens().bannerVisible());
-    GameObject* menuBtn = GameObject::find("MenuBtn");
+    GameObject* menuBtn = GameObject::find(object::MenuBtn);
     ASSERT_NE(menuBtn, nullptr);
     h->tap(h->screenOf(menuBtn->transform().position()));
-    ASSERT_TRUE(h->stepUntil([&] { return h->engine().activeSceneName() == "Menu-c#"; }, 10));
+    ASSERT_TRUE(h->stepUntil([&] { return h->engine().activeSceneName() == scene::Menu; }, 10));
     EXPECT_TRUE(ads().AdCanvas->activeSelf());
     ASSERT_TRUE(h->stepUntil([&] { return advertUp(); }, 60 * 3));
     watchToEnd();
     h->stepSeconds(0.5);
-    EXPECT_EQ(h->engine().activeSceneName(), "Menu-c#");
+    EXPECT_EQ(h->engine().activeSceneName(), scene::Menu);
     EXPECT_EQ(GameObject::find("playerMoney")->getComponent<Label>()->text, "60");
-    EXPECT_EQ(get("PlayerMoney"), 60);
+    EXPECT_EQ(get(key::PlayerMoney), 60);
 }
 
 // An advert over a screen takes every tap: the scene objects behind it, which pick their own
@@ -356,14 +360,14 @@ TEST_F(HouseAds, WonMatchLeftForTheMenuShowsAnInterstitialAndPaysTheWin) {
 TEST_F(HouseAds, TapsOnAnAdvertNeverReachTheGiftThePacksOrTheShopBehindIt) {
     struct Case {
         const char* scene;
-        const char* object;
+        std::string object;
         int balance, after;  // coins before and after the tap that reaches it
         bool video;          // a rewarded video, or an interstitial
     };
     const Case cases[] = {
-        {"Menu-c#", "FreeCoinsButton", 100, 110, true},
-        {"BuyCoinPack-c#", "coinPack_1", 0, 200, false},
-        {"ShopTeam-c#", "shopTeam-2", 150, 0, false},
+        {scene::Menu, object::FreeCoinsButton, 100, 110, true},
+        {scene::BuyCoinPack, object::coinPack(1), 0, 200, false},
+        {scene::ShopTeam, key::shopTeam(2), 150, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
@@ -371,8 +375,8 @@ TEST_F(HouseAds, TapsOnAnAdvertNeverReachTheGiftThePacksOrTheShopBehindIt) {
         answerConsent(true);
         h->stepSeconds(8.0);
         // Screens read the balance as they open; the gift is offered on a first start.
-        h->settings().setInt("PlayerMoney", c.balance);
-        h->settings().deleteKey("lastPlayTime");
+        h->settings().setInt(key::PlayerMoney, c.balance);
+        h->settings().deleteKey(key::LastPlayTime);
         h->loadScene(c.scene);
         h->stepSeconds(1.5);
         if (c.video) {
@@ -388,16 +392,16 @@ TEST_F(HouseAds, TapsOnAnAdvertNeverReachTheGiftThePacksOrTheShopBehindIt) {
         h->tap(at);
         h->pointerDown(at);  // a press before the countdown ends, let go as it does
         h->step();
-        EXPECT_EQ(get("PlayerMoney"), c.balance) << "paid behind the advert";
+        EXPECT_EQ(get(key::PlayerMoney), c.balance) << "paid behind the advert";
         ASSERT_TRUE(h->stepUntil([&] { return screens().secondsLeft() <= 0.0; }, 60 * 30));
         h->pointerUp(at);
         h->step();
-        EXPECT_EQ(get("PlayerMoney"), c.balance) << "paid behind the advert";
+        EXPECT_EQ(get(key::PlayerMoney), c.balance) << "paid behind the advert";
         tapClose();
         ASSERT_FALSE(advertUp());
-        const int closing = get("PlayerMoney");  // a watched video has paid its own 20
+        const int closing = get(key::PlayerMoney);  // a watched video has paid its own 20
         h->tap(at);
-        EXPECT_EQ(get("PlayerMoney"), closing + c.after - c.balance) << "the tap once the advert has gone";
+        EXPECT_EQ(get(key::PlayerMoney), closing + c.after - c.balance) << "the tap once the advert has gone";
         h.reset();
     }
 }
@@ -405,13 +409,13 @@ TEST_F(HouseAds, TapsOnAnAdvertNeverReachTheGiftThePacksOrTheShopBehindIt) {
 // A tap on PAUSE or the P key while an interstitial covers the match does nothing: the match
 // behind stands still under the advert and runs on after it, unpaused.
 TEST_F(HouseAds, NeitherATapNorAKeyPausesTheMatchBehindAnInterstitial) {
-    launch({}, "Menu-c#");
+    launch({}, scene::Menu);
     answerConsent(true);
     h->stepSeconds(8.0);
-    h->loadScene("Game-c#");
+    h->loadScene(scene::Game);
     h->stepSeconds(2.0);
     auto* pause = GameObject::findIncludingInactive("PauseManager")->getComponent<PauseManager>();
-    GameObject* pauseButton = GameObject::find("PauseBtn");
+    GameObject* pauseButton = GameObject::find(object::PauseBtn);
     ASSERT_NE(pauseButton, nullptr);
     const glm::vec2 at = h->screenOf(pauseButton->transform().position());
     ads().VerifyShowIntersticialAds();
@@ -433,7 +437,7 @@ TEST_F(HouseAds, NeitherATapNorAKeyPausesTheMatchBehindAnInterstitial) {
     EXPECT_TRUE(pause->isPaused);
     GameObject* resume = nullptr;
     for (Transform* t : GameObject::findIncludingInactive("pausePlane")->transform().children())
-        if (t->gameObject().name() == "ResumeBtn") resume = &t->gameObject();
+        if (t->gameObject().name() == object::ResumeBtn) resume = &t->gameObject();
     ASSERT_NE(resume, nullptr);
     h->tap(h->screenOf(resume->transform().position()));
     EXPECT_FALSE(pause->isPaused);
@@ -443,9 +447,9 @@ TEST_F(HouseAds, NeitherATapNorAKeyPausesTheMatchBehindAnInterstitial) {
 // The banner arrives a few seconds after the consent answer: when a match has started in
 // between, it comes hidden, and shows on the pause panel as any banner does.
 TEST_F(HouseAds, ABannerThatArrivesDuringAMatchStaysHidden) {
-    launch({}, "Menu-c#");
+    launch({}, scene::Menu);
     answerConsent(true);
-    h->loadScene("Game-c#");
+    h->loadScene(scene::Game);
     h->step();
     ASSERT_EQ(ads().bannerView, nullptr) << "the banner must come after the match started";
     h->stepSeconds(8.0);

@@ -8,6 +8,9 @@
 #include "ai/CpuLevel.h"
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "penalty/GoalKeeperController.h"
 #include "penalty/PenaltyController.h"
 #include "platform/physics/RigidBody.h"
@@ -29,15 +32,17 @@ TEST(CpuLevelSetting, AbsentOrUnknownReadsAsNormalAndTournamentRoundsStepItUp) {
     using L = CpuLevel;
     const std::vector<Case> cases = {
         {"absent", [](SettingsStore&) {}, L::Normal, L::Normal, L::Hard, L::Hard},
-        {"0", [](SettingsStore& s) { s.setInt("CpuLevel", 0); }, L::Easy, L::Easy, L::Normal, L::Hard},
-        {"1", [](SettingsStore& s) { s.setInt("CpuLevel", 1); }, L::Normal, L::Normal, L::Hard, L::Hard},
-        {"2", [](SettingsStore& s) { s.setInt("CpuLevel", 2); }, L::Hard, L::Hard, L::Hard, L::Hard},
-        {"3 is out of range", [](SettingsStore& s) { s.setInt("CpuLevel", 3); }, L::Normal, L::Normal, L::Hard, L::Hard},
-        {"-1 is out of range", [](SettingsStore& s) { s.setInt("CpuLevel", -1); }, L::Normal, L::Normal, L::Hard, L::Hard},
-        {"a name, as --set writes it", [](SettingsStore& s) { s.setString("CpuLevel", "easy"); }, L::Easy, L::Easy,
-         L::Normal, L::Hard},
-        {"any other text", [](SettingsStore& s) { s.setString("CpuLevel", "brutal"); }, L::Normal, L::Normal, L::Hard,
+        {"0", [](SettingsStore& s) { s.setInt(key::CpuLevel, 0); }, L::Easy, L::Easy, L::Normal, L::Hard},
+        {"1", [](SettingsStore& s) { s.setInt(key::CpuLevel, 1); }, L::Normal, L::Normal, L::Hard, L::Hard},
+        {"2", [](SettingsStore& s) { s.setInt(key::CpuLevel, 2); }, L::Hard, L::Hard, L::Hard, L::Hard},
+        {"3 is out of range", [](SettingsStore& s) { s.setInt(key::CpuLevel, 3); }, L::Normal, L::Normal, L::Hard,
          L::Hard},
+        {"-1 is out of range", [](SettingsStore& s) { s.setInt(key::CpuLevel, -1); }, L::Normal, L::Normal, L::Hard,
+         L::Hard},
+        {"a name, as --set writes it", [](SettingsStore& s) { s.setString(key::CpuLevel, "easy"); }, L::Easy, L::Easy,
+         L::Normal, L::Hard},
+        {"any other text", [](SettingsStore& s) { s.setString(key::CpuLevel, "brutal"); }, L::Normal, L::Normal,
+         L::Hard, L::Hard},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -45,12 +50,12 @@ TEST(CpuLevelSetting, AbsentOrUnknownReadsAsNormalAndTournamentRoundsStepItUp) {
         c.write(store);
         EXPECT_EQ(storedCpuLevel(store), c.stored);
         EXPECT_EQ(matchCpuLevel(store), c.stored);  // not a tournament: no step
-        store.setInt("TorunamentLevel", 2);
+        store.setInt(key::TournamentLevel, 2);
         EXPECT_EQ(matchCpuLevel(store), c.stored) << "a tournament level left over outside a tournament";
-        store.setInt("IsTournament", 1);
+        store.setInt(key::IsTournament, 1);
         const L rounds[] = {c.quarterFinal, c.semiFinal, c.final};
         for (int played = 0; played < 3; ++played) {
-            store.setInt("TorunamentLevel", played);
+            store.setInt(key::TournamentLevel, played);
             EXPECT_EQ(matchCpuLevel(store), rounds[played]) << "rounds played " << played;
         }
     }
@@ -82,14 +87,14 @@ TEST(EasyError, AimAndStrengthStayWithinTheirBoundsAndUseThem) {
 // The computer's turn on the match screen with its goals taken away.
 class LevelShot : public GameFixture {
 protected:
-    G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
-    OpponentAI& ai() { return *GameObject::findWithTag("opponentAI")->getComponent<OpponentAI>(); }
+    G& controller() { return *GameObject::findWithTag(tag::GameController)->getComponent<G>(); }
+    OpponentAI& ai() { return *GameObject::findWithTag(tag::OpponentAI)->getComponent<OpponentAI>(); }
     /// The impulse the computer's first shot gave its shooter, from the same table and seed.
     glm::vec3 firstShot(int level, uint32_t seed, std::string* shooter = nullptr) {
-        set("CpuLevel", level);
+        set(key::CpuLevel, level);
         open();
         h.stepSeconds(1.5);
-        for (const char* tag : {"playerGoalTrigger", "opponentGoalTrigger"}) GameObject::findWithTag(tag)->setActive(false);
+        for (const char* tag : {tag::PlayerGoalTrigger, tag::OpponentGoalTrigger}) GameObject::findWithTag(tag)->setActive(false);
         Random::reseed(seed);
         controller().setNewRound(1);
         EXPECT_TRUE(h.stepUntil([] { return G::opponentShoots + G::opponentPasses > 0; }, 90));
@@ -126,21 +131,21 @@ TEST_F(LevelShot, EasyPlaysTheSameRuleWithItsErrorOnTop) {
 }
 
 TEST_F(LevelShot, TournamentRoundsPlayOneLevelHarderEach) {
-    set("IsTournament", 1);
-    set("CpuLevel", 0);
+    set(key::IsTournament, 1);
+    set(key::CpuLevel, 0);
     const CpuLevel rounds[] = {CpuLevel::Easy, CpuLevel::Normal, CpuLevel::Hard};
     for (int played = 0; played < 3; ++played) {
-        set("TorunamentLevel", played);
+        set(key::TournamentLevel, played);
         open();
         EXPECT_EQ(ai().level, rounds[played]) << "rounds played " << played;
     }
-    set("IsPenalty", 1);  // a drawn round's shoot-out keeps the round's level
+    set(key::IsPenalty, 1);  // a drawn round's shoot-out keeps the round's level
     open();
     EXPECT_EQ(ai().level, CpuLevel::Hard);
 }
 
 TEST_F(LevelShot, ShootOutKicksByLevel) {
-    set("IsPenalty", 1);
+    set(key::IsPenalty, 1);
     auto put = [](GameObject& o, glm::vec2 at) {
         o.transform().setPosition({at, -0.5f});
         o.getComponent<RigidBody>()->setVelocity(glm::vec3(0.0f));
@@ -158,16 +163,16 @@ TEST_F(LevelShot, ShootOutKicksByLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        set("CpuLevel", c.level);
+        set(key::CpuLevel, c.level);
         open();
         h.stepSeconds(1.5);
-        const auto cpu = GameObject::findGameObjectsWithTag("Opponent"), human = GameObject::findGameObjectsWithTag("Player");
+        const auto cpu = GameObject::findGameObjectsWithTag(tag::Opponent), human = GameObject::findGameObjectsWithTag(tag::Player);
         // A shoot-out has one kicker.
         for (size_t i = 1; i < cpu.size(); ++i) GameObject::destroy(cpu[i]);
         for (size_t i = 0; i < human.size(); ++i) put(*human[i], {-12.0f + 2.0f * i, -9.0f});
         put(*cpu[0], {-4, -1});
         put(*human[0], {13, c.keeperY});
-        GameObject& ball = *GameObject::findWithTag("ball");
+        GameObject& ball = *GameObject::findWithTag(tag::Ball);
         put(ball, {1, -1});
         LogCapture log;
         controller().setNewRound(1);
@@ -191,13 +196,13 @@ TEST_F(LevelShot, ShootOutKicksByLevel) {
 }
 
 TEST_F(LevelShot, HardBeatsAKeeperStandingToOneSideOnTheShootOutScreen) {
-    set("GameMode", 0);
-    set("IsTournament", 0);
-    set("IsPenalty", 1);
-    set("CpuLevel", 2);
-    open("Penalty-c#");
-    GameObject& human = *GameObject::findWithTag("Player");
-    GameObject& ball = *GameObject::findWithTag("ball");
+    set(key::GameMode, 0);
+    set(key::IsTournament, 0);
+    set(key::IsPenalty, 1);
+    set(key::CpuLevel, 2);
+    open(scene::Penalty);
+    GameObject& human = *GameObject::findWithTag(tag::Player);
+    GameObject& ball = *GameObject::findWithTag(tag::Ball);
     // The human's kick, pulled straight at the top board: a miss.
     ASSERT_TRUE(h.stepUntil([] { return G::playersTurn && !G::shootHappened; }, 60 * 20));
     h.stepSeconds(1.1);

@@ -6,6 +6,8 @@
 
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "pieces/FormationManager.h"
 #include "pieces/OpponentUnitController.h"
 #include "platform/core/GameObject.h"
@@ -60,19 +62,19 @@ protected:
         const std::string name = "opponent-ai-test-" + std::to_string(++scenes);
         SceneRegistry::add(name, [this, units] {
             built.clear();
-            auto& gc = GameObject::create("GameController");
-            gc.setTag("GameController");
+            auto& gc = GameObject::create(tag::GameController);
+            gc.setTag(tag::GameController);
             gc.addComponent<Holder>();
             controller = gc;
             auto& b = GameObject::create("Ball");
-            b.setTag("ball");
+            b.setTag(tag::Ball);
             ball = b;
-            auto& pb = GameObject::create("PlayerBasketCenter");
-            pb.setTag("PlayerBasketCenter");
+            auto& pb = GameObject::create(tag::PlayerBasketCenter);
+            pb.setTag(tag::PlayerBasketCenter);
             basket = pb;
             for (int i = 0; i < units; ++i) {
                 auto& u = GameObject::create("cpu " + std::to_string(i));
-                u.setTag("Opponent");
+                u.setTag(tag::Opponent);
                 u.transform().setPosition(startOf(i));
                 u.addComponent<DiscRenderer>();
                 u.addComponent<RigidBody>();
@@ -81,7 +83,7 @@ protected:
                 built.push_back(u.id());
             }
             auto& ai = GameObject::create("OpponentAI");
-            ai.setTag("opponentAI");
+            ai.setTag(tag::OpponentAI);
             auto& oai = ai.addComponent<OpponentAI>();
             oai.availableFlags = flags;
             oai.neutralFlag = neutral;
@@ -89,7 +91,7 @@ protected:
         h->loadScene(name);
     }
 
-    OpponentAI& ai() { return *GameObject::findWithTag("opponentAI")->getComponent<OpponentAI>(); }
+    OpponentAI& ai() { return *GameObject::findWithTag(tag::OpponentAI)->getComponent<OpponentAI>(); }
     static GameObject& unit(size_t i) { return *OpponentAI::myTeam.at(i).get(); }
     static glm::vec3 pos(size_t i) { return unit(i).transform().position(); }
     static bool colliderOn(size_t i) { return unit(i).getComponent<Collider>()->enabled(); }
@@ -127,8 +129,8 @@ TEST_F(OpponentAITest, WakeFindsTheTableAndNumbersNamesAndDressesTheSide) {
         OpponentAI::opponentCanShoot = false;
         h.reset();
         makeHarness(1.0 / 60.0);
-        if (c.formationKey != -1) h->settings().setInt("OpponentFormation", c.formationKey);
-        if (c.flagKey != -1) h->settings().setInt("OpponentFlag", c.flagKey);
+        if (c.formationKey != -1) h->settings().setInt(key::OpponentFormation, c.formationKey);
+        if (c.flagKey != -1) h->settings().setInt(key::OpponentFlag, c.flagKey);
         open();
         OpponentAI& oai = ai();
         EXPECT_EQ(oai.gameController.id(), controller.id()) << what;
@@ -152,7 +154,7 @@ TEST_F(OpponentAITest, WakeFindsTheTableAndNumbersNamesAndDressesTheSide) {
 
 TEST_F(OpponentAITest, SpeedOneMoveTakesAboutASecondAndEndsExactlyOnTheMirroredSpots) {
     makeHarness(1.0 / 60.0);
-    h->settings().setInt("OpponentFormation", 1);
+    h->settings().setInt(key::OpponentFormation, 1);
     open();
     h->step();
     EXPECT_FALSE(ai().canChangeFormation);
@@ -266,9 +268,9 @@ TEST_F(OpponentAITest, MoveStartedElsewhereOutlivesTheComputerSide) {
     h->step(9);
     Holder& holder = *controller.get()->getComponent<Holder>();
     holder.startSequence(ai().changeFormation(4, 1));
-    GameObject::destroy(GameObject::findWithTag("opponentAI"));
+    GameObject::destroy(GameObject::findWithTag(tag::OpponentAI));
     h->step(8);
-    EXPECT_EQ(GameObject::findWithTag("opponentAI"), nullptr);
+    EXPECT_EQ(GameObject::findWithTag(tag::OpponentAI), nullptr);
     EXPECT_TRUE(allOnSpots(4));
     h->step();
     EXPECT_TRUE(allCollidersOn());

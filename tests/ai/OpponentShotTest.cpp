@@ -8,6 +8,8 @@
 
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
@@ -184,14 +186,14 @@ TEST_F(ShotPlanner, PenaltyAimsARandomSideOfTheBallAtFixedStrength) {
 
 class ComputerShot : public GameFixture {
 protected:
-    G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
-    OpponentAI& ai() { return *GameObject::findWithTag("opponentAI")->getComponent<OpponentAI>(); }
+    G& controller() { return *GameObject::findWithTag(tag::GameController)->getComponent<G>(); }
+    OpponentAI& ai() { return *GameObject::findWithTag(tag::OpponentAI)->getComponent<OpponentAI>(); }
     static int shotsTaken() { return G::opponentShoots + G::opponentPasses; }
     /// Opens the match, lets both sides settle and takes the goals away so no shot scores.
     void openWithoutGoals() {
         open();
         h.stepSeconds(1.5);
-        for (const char* tag : {"playerGoalTrigger", "opponentGoalTrigger"}) GameObject::findWithTag(tag)->setActive(false);
+        for (const char* tag : {tag::PlayerGoalTrigger, tag::OpponentGoalTrigger}) GameObject::findWithTag(tag)->setActive(false);
     }
     /// Hands the turn to the computer and steps until it shoots; the game time it took.
     double handOverAndWaitForTheShot(int maxFrames = 120) {
@@ -217,7 +219,7 @@ TEST_F(ComputerShot, ShotOneSecondIntoTheTurnThenTheHumanPlaysThreeAndAHalfLater
         float strength;
     };
     for (const Case& c : {Case{-1, 40 * (1 + 7 / 35.0f) * 0.82f}, Case{1, 40 * (1 + 5 / 35.0f) * 0.82f}}) {
-        if (c.teamKey >= 0) set("Player2Flag", c.teamKey);
+        if (c.teamKey >= 0) set(key::Player2Flag, c.teamKey);
         openWithoutGoals();
         LogCapture log;
         const double took = handOverAndWaitForTheShot();
@@ -228,7 +230,7 @@ TEST_F(ComputerShot, ShotOneSecondIntoTheTurnThenTheHumanPlaysThreeAndAHalfLater
 
         GameObject* shooter = ai().bestShooter.get();
         ASSERT_NE(shooter, nullptr);
-        EXPECT_TRUE(shooter->compareTag("Opponent"));
+        EXPECT_TRUE(shooter->compareTag(tag::Opponent));
         // The impulse went in this frame (unit mass): the velocity is the impulse.
         const glm::vec3 v = shooter->getComponent<RigidBody>()->velocity();
         EXPECT_NEAR(glm::length(v), c.strength, 1e-3f);
@@ -249,7 +251,7 @@ TEST_F(ComputerShot, ShotOneSecondIntoTheTurnThenTheHumanPlaysThreeAndAHalfLater
 }
 
 TEST_F(ComputerShot, ClockRunningOutDuringTheWaitStillGivesTheShot) {
-    set("GameTime", 3);  // one minute
+    set(key::GameTime, 3);  // one minute
     openWithoutGoals();
     h.stepSeconds(58.2);
     ASSERT_FALSE(G::gameIsFinished);
@@ -265,10 +267,10 @@ TEST_F(ComputerShot, ClockRunningOutDuringTheWaitStillGivesTheShot) {
 
 TEST_F(ComputerShot, ShooterStandingOnTheBallPassesAndTheTurnStillHandsOver) {
     openWithoutGoals();
-    std::vector<GameObject*> units = GameObject::findGameObjectsWithTag("Opponent");
+    std::vector<GameObject*> units = GameObject::findGameObjectsWithTag(tag::Opponent);
     for (size_t i = 1; i < units.size(); ++i) GameObject::destroy(units[i]);
     h.step();
-    const glm::vec3 ballAt = GameObject::findWithTag("ball")->transform().position();
+    const glm::vec3 ballAt = GameObject::findWithTag(tag::Ball)->transform().position();
     units[0]->getComponent<Collider>()->setEnabled(false);  // it shares the ball's spot
     units[0]->transform().setPosition(ballAt);
     LogCapture log;
@@ -282,7 +284,7 @@ TEST_F(ComputerShot, ShooterStandingOnTheBallPassesAndTheTurnStillHandsOver) {
 }
 
 TEST_F(ComputerShot, PenaltyShotWaitsLongerAndHasTheFixedStrength) {
-    set("IsPenalty", 1);
+    set(key::IsPenalty, 1);
     std::set<int> waits;
     for (uint32_t seed : {1u, 2u, 3u}) {
         openWithoutGoals();

@@ -11,6 +11,8 @@
 #include "ai/OpponentAI.h"
 #include "ai/ShotSearch.h"
 #include "match/GlobalGameManager.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "platform/core/Time.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
@@ -25,14 +27,14 @@ using G = GlobalGameManager;
 
 class Hard : public GameFixture {
 protected:
-    G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
-    OpponentAI& ai() { return *GameObject::findWithTag("opponentAI")->getComponent<OpponentAI>(); }
+    G& controller() { return *GameObject::findWithTag(tag::GameController)->getComponent<G>(); }
+    OpponentAI& ai() { return *GameObject::findWithTag(tag::OpponentAI)->getComponent<OpponentAI>(); }
     static std::vector<GameObject*> side(const char* tag) { return GameObject::findGameObjectsWithTag(tag); }
-    static GameObject& ball() { return *GameObject::findWithTag("ball"); }
+    static GameObject& ball() { return *GameObject::findWithTag(tag::Ball); }
     static int shotsTaken() { return G::opponentShoots + G::opponentPasses; }
 
     void openHard() {
-        set("CpuLevel", 2);
+        set(key::CpuLevel, 2);
         open();
         h.stepSeconds(1.5);  // past the kick-off glide
     }
@@ -46,7 +48,7 @@ protected:
     /// Sets the pieces down: the ball, the computer's units in order, the human's in order.
     void lineUp(glm::vec2 b, const std::vector<glm::vec2>& cpu, const std::vector<glm::vec2>& human) {
         put(ball(), b);
-        const auto c = side("Opponent"), p = side("Player");
+        const auto c = side(tag::Opponent), p = side(tag::Player);
         for (size_t i = 0; i < c.size() && i < cpu.size(); ++i) put(*c[i], cpu[i]);
         for (size_t i = 0; i < p.size() && i < human.size(); ++i) put(*p[i], human[i]);
         h.step();
@@ -54,8 +56,8 @@ protected:
     /// The search the computer would run now, with the strengths it uses.
     static ShotSearchInput computerSearch(float wait = 1.0f) {
         std::optional<ShotSearchInput> in = ShotSearchInput::fromScene(
-            side("Opponent"), side("Player"), ball(), *GameObject::findWithTag("playerGoalTrigger"),
-            *GameObject::findWithTag("opponentGoalTrigger"));
+            side(tag::Opponent), side(tag::Player), ball(), *GameObject::findWithTag(tag::PlayerGoalTrigger),
+            *GameObject::findWithTag(tag::OpponentGoalTrigger));
         EXPECT_TRUE(in);
         in->waitSeconds = wait;
         in->maxStrength = OpponentAI::ruleStrength(40, 7);
@@ -67,12 +69,12 @@ protected:
     /// How many of the human side's most direct shots at the computer's goal (each unit, at the
     /// middle and both sides of the mouth, full strength) would score from the table as it stands.
     int directRepliesThatScore() {
-        GameObject& goal = *GameObject::findWithTag("opponentGoalTrigger");
+        GameObject& goal = *GameObject::findWithTag(tag::OpponentGoalTrigger);
         const WorldCopy copy = h.engine().physics().copy();
         const int b = copy.indexOf(ball().id()), t = copy.indexOf(goal.id());
         const glm::vec2 mouth(goal.transform().position());
         int goals = 0;
-        for (GameObject* u : side("Player"))
+        for (GameObject* u : side(tag::Player))
             for (float across : {0.0f, 1.8f, -1.8f}) {
                 SimWorld w(copy);
                 const int i = copy.indexOf(u->id());
@@ -103,7 +105,7 @@ TEST_F(Hard, ACopyOfTheWorldStepsLikeItAndReportsTheGoalTrigger) {
     PhysicsWorld& live = h.engine().physics();
     const WorldCopy copy = live.copy();
     const int b = copy.indexOf(ball().id());
-    const int goal = copy.indexOf(GameObject::findWithTag("playerGoalTrigger")->id());
+    const int goal = copy.indexOf(GameObject::findWithTag(tag::PlayerGoalTrigger)->id());
     ASSERT_GE(b, 0);
     ASSERT_GE(goal, 0);
     EXPECT_EQ(copy.bodies.size(), live.bodyCount());
@@ -112,7 +114,7 @@ TEST_F(Hard, ACopyOfTheWorldStepsLikeItAndReportsTheGoalTrigger) {
     SimWorld first(copy);
     const WorldCopy again = first.copy();
     SimWorld second(again);
-    GameObject& unit = *side("Opponent")[2];
+    GameObject& unit = *side(tag::Opponent)[2];
     const int u = copy.indexOf(unit.id());
     const b2Vec2 shot{-30.0f, 2.0f};
     first.body(u).ApplyLinearImpulseToCenter(shot, true);
@@ -157,7 +159,7 @@ TEST_F(Hard, FindsTheOneShotIntoAnEmptyGoalAndTheComputerScoresIt) {
     const int before = shotsTaken();
     controller().setNewRound(1);
     ASSERT_TRUE(h.stepUntil([&] { return shotsTaken() != before; }, 90));
-    EXPECT_EQ(ai().bestShooter.get(), side("Opponent")[1]);
+    EXPECT_EQ(ai().bestShooter.get(), side(tag::Opponent)[1]);
     EXPECT_TRUE(ai().lastSearch().scores);
     EXPECT_TRUE(h.stepUntil([] { return G::opponentGoals == 1; }, 180));
 }
@@ -167,7 +169,7 @@ TEST_F(Hard, PrefersTheSafeShotToTheObviousOneThatLeavesItsGoalOpen) {
     // strength. Three of the human's units guard their goal, so there is no easy goal to go for.
     for (int level : {1, 2}) {
         SCOPED_TRACE(level == 1 ? "NORMAL" : "HARD");
-        set("CpuLevel", level);
+        set(key::CpuLevel, level);
         open();
         h.stepSeconds(1.5);
         lineUp({9, -3}, {{13.5f, -1}, {-2, 6}, {-2, -8}, {-8, 6.5f}, {-8, -8.5f}},
@@ -175,7 +177,7 @@ TEST_F(Hard, PrefersTheSafeShotToTheObviousOneThatLeavesItsGoalOpen) {
         const int before = shotsTaken();
         controller().setNewRound(1);
         ASSERT_TRUE(h.stepUntil([&] { return shotsTaken() != before; }, 90));
-        EXPECT_EQ(ai().bestShooter.get(), side("Opponent")[0]);  // the keeper plays either way
+        EXPECT_EQ(ai().bestShooter.get(), side(tag::Opponent)[0]);  // the keeper plays either way
         h.stepSeconds(3.3);  // the human's turn is about to come
         ASSERT_EQ(G::opponentGoals + G::playerGoals, 0);
         if (level == 1) {
@@ -245,7 +247,8 @@ TEST_F(Hard, ShootsOneSecondIntoItsTurnNoHarderThanTheRuleAndHandsOver) {
     EXPECT_EQ(ai().shotsStarted(), 1);
 
     // A table without goals gives the search nothing to aim at: the rule's shot goes instead.
-    for (const char* tag : {"playerGoalTrigger", "opponentGoalTrigger"}) GameObject::findWithTag(tag)->setActive(false);
+    for (const char* tag : {tag::PlayerGoalTrigger, tag::OpponentGoalTrigger})
+        GameObject::findWithTag(tag)->setActive(false);
     const int rule = shotsTaken();
     controller().setNewRound(1);
     ASSERT_TRUE(h.stepUntil([&] { return shotsTaken() != rule; }, 90));
@@ -254,7 +257,7 @@ TEST_F(Hard, ShootsOneSecondIntoItsTurnNoHarderThanTheRuleAndHandsOver) {
 }
 
 TEST_F(Hard, NeverShootsAfterTheWhistleOrOnceAGoalHasEndedItsTurn) {
-    set("GameTime", 3);  // one minute
+    set(key::GameTime, 3);  // one minute
     openHard();
     controller().p1ShootTime = 1e4f;  // the human's first turn lasts until the computer is handed one
     h.stepSeconds(58.2);
@@ -269,7 +272,7 @@ TEST_F(Hard, NeverShootsAfterTheWhistleOrOnceAGoalHasEndedItsTurn) {
     EXPECT_EQ(controller().finishCount(), 1);
 
     // A ball still rolling goes in during the wait: the goal hands the turn on, the shot is off.
-    set("GameTime", 0);
+    set(key::GameTime, 0);
     openHard();
     lineUp({-12.0f, -1.0f}, {{3, 2}, {5, -4}, {6, 0}, {9, 3}, {12, -1}}, {{-3, 6}, {-5, -7}, {-6, 5}, {-9, 6}, {-12, 6}});
     before = shotsTaken();

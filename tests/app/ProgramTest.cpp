@@ -15,6 +15,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/store/SettingsStore.h"
 #include "tests/support/Program.h"
 #include "tests/support/SmallDisk.h"
@@ -45,7 +47,7 @@ TEST_F(Program, HeadlessRunEndsWithTheClosingLineAndKeepsSettings) {
     const ProgramRun first = run("--headless --frames 30 " + data());
     EXPECT_EQ(lastLine(first.out), "scene=Loading");  // the game opens at its splash
     fb::SettingsStore store((dir_ / "data" / "settings.db").string());
-    EXPECT_EQ(store.getInt("GameTime"), 3);
+    EXPECT_EQ(store.getInt(key::GameTime), 3);
     EXPECT_EQ(store.getString("Nick"), "Ada");
 }
 
@@ -102,7 +104,7 @@ TEST_F(Program, WithoutADisplayTheWindowedGameSaysSoInOneLine) {
 }
 
 TEST_F(Program, TheDiagnosticLogIsOffWithoutTheLogOption) {
-    for (const char* scene : {"Game-c#", "Config-c#"}) {
+    for (const char* scene : {scene::Game, scene::Config}) {
         SCOPED_TRACE(scene);
         const std::string args = std::string("--headless --frames 90 --scene ") + scene + " " + data();
         const ProgramRun quiet = runProgram(args, "", dir_ / "err.txt");
@@ -273,7 +275,7 @@ TEST_F(Program, AStopBeforeTheFirstFrameStillLeavesItsScreenshot) {
 TEST_F(Program, ASecondGameOnTheSameDataFolderIsRefusedWhileTheFirstRuns) {
     const fs::path folder = dir_ / "data";
     {
-        BackgroundProgram first({"--headless", "--frames", "100000000", "--scene", "Sandbox", "--data-dir", folder.string()},
+        BackgroundProgram first({"--headless", "--frames", "100000000", "--scene", scene::Sandbox, "--data-dir", folder.string()},
                                 {}, dir_ / "first.txt");
         // The folder is taken before the settings file is opened.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -6,6 +6,9 @@
 
 #include "match/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "pieces/playerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -59,8 +62,8 @@ protected:
         h_.reset();  // one engine at a time
         h_ = std::make_unique<Harness>(std::move(o));
         h_->renderer().setRecording(false);
-        h_->settings().setInt("GameMode", gameMode);
-        h_->loadScene("Game-c#");
+        h_->settings().setInt(key::GameMode, gameMode);
+        h_->loadScene(scene::Game);
     }
     // Steps until the bot has let go `n` times (or the frames run out).
     bool untilReleases(size_t n, int maxFrames = 60 * 60) {
@@ -76,7 +79,7 @@ protected:
         Collider* c = Engine::current().physics().pick(Camera::main()->screenPointToRay(screen));
         return c ? &c->gameObject() : nullptr;
     }
-    G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
+    G& controller() { return *GameObject::findWithTag(tag::GameController)->getComponent<G>(); }
 
     std::unique_ptr<Harness> h_;
     AutoPlayer* bot_ = nullptr;
@@ -119,8 +122,8 @@ TEST_F(Bot, ShootsTheUnitItPressedTowardsTheGoalItAttacks) {
         sent_.clear();
         start(11, mode);
         // The first side kicks off towards +x; in the two-person game the second side answers towards -x.
-        for (const char* side : {"Player", "Player_2"}) {
-            if (mode == 0 && std::string(side) == "Player_2") break;
+        for (const char* side : {tag::Player, tag::Player2}) {
+            if (mode == 0 && std::string(side) == tag::Player2) break;
             ASSERT_TRUE(h_->stepUntil([&] { return !sent_.empty() && sent_.back().event.type == Type::PointerDown; },
                                       60 * 20));
             GameObject* unit = unitUnder(sent_.back().event.position);
@@ -133,7 +136,7 @@ TEST_F(Bot, ShootsTheUnitItPressedTowardsTheGoalItAttacks) {
             h_->step();
             const glm::vec3 impulse = pc->lastImpulse();
             EXPECT_GT(glm::length(impulse), 0.0f);
-            if (std::string(side) == "Player")
+            if (std::string(side) == tag::Player)
                 EXPECT_GT(impulse.x, 0.0f);
             else
                 EXPECT_LT(impulse.x, 0.0f);

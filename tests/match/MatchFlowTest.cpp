@@ -5,6 +5,10 @@
 
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "platform/services/RunReport.h"
 #include "pieces/FormationManager.h"
 #include "pieces/playerController.h"
@@ -23,7 +27,7 @@ using G = GlobalGameManager;
 
 class Match : public GameFixture {
 protected:
-    G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
+    G& controller() { return *GameObject::findWithTag(tag::GameController)->getComponent<G>(); }
     void goal(const std::string& by) { controller().startSequence(controller().managePostGoal(by)); }
     void shot(const std::string& by) { controller().startSequence(controller().managePostShoot(by)); }
     float barScale(const std::string& name) { return named(name)->transform().localScale().x; }
@@ -41,7 +45,7 @@ TEST_F(Match, MatchLengthComesFromTheStoredChoice) {
     };
     for (const Case& c : {Case{0, 180, "03 : 00"}, Case{1, 300, "05 : 00"}, Case{2, 480, "08 : 00"},
                           Case{3, 60, "01 : 00"}, Case{7, 180, "03 : 00"}, Case{-1, 180, "03 : 00"}}) {
-        set("GameTime", c.gameTime);
+        set(key::GameTime, c.gameTime);
         open();
         h.step();
         EXPECT_FLOAT_EQ(G::gameTimer, c.seconds) << "GameTime " << c.gameTime;
@@ -50,44 +54,44 @@ TEST_F(Match, MatchLengthComesFromTheStoredChoice) {
 }
 
 TEST_F(Match, SinglePlayerHidesTheSecondHumanSideAndTwoPlayerHidesTheComputer) {
-    set("GameMode", 0);
+    set(key::GameMode, 0);
     open();
     h.step();
-    EXPECT_TRUE(GameObject::findGameObjectsWithTag("Player_2").empty());
-    EXPECT_EQ(GameObject::findGameObjectsWithTag("Opponent").size(), 5u);
-    EXPECT_FALSE(shown("P2-newFormationButton"));
+    EXPECT_TRUE(GameObject::findGameObjectsWithTag(tag::Player2).empty());
+    EXPECT_EQ(GameObject::findGameObjectsWithTag(tag::Opponent).size(), 5u);
+    EXPECT_FALSE(shown(object::P2NewFormationButton));
     EXPECT_EQ(textOf("playerOneName"), "Player_1");
     EXPECT_EQ(textOf("playerTwoName"), "CPU");
 
-    set("GameMode", 1);
+    set(key::GameMode, 1);
     open();
     h.step();
-    EXPECT_TRUE(GameObject::findGameObjectsWithTag("Opponent").empty());
-    EXPECT_EQ(GameObject::findWithTag("opponentAI"), nullptr);
-    EXPECT_EQ(GameObject::findGameObjectsWithTag("Player_2").size(), 5u);
-    EXPECT_TRUE(shown("P2-newFormationButton"));
-    EXPECT_EQ(textOf("playerTwoName"), "Player_2");
+    EXPECT_TRUE(GameObject::findGameObjectsWithTag(tag::Opponent).empty());
+    EXPECT_EQ(GameObject::findWithTag(tag::OpponentAI), nullptr);
+    EXPECT_EQ(GameObject::findGameObjectsWithTag(tag::Player2).size(), 5u);
+    EXPECT_TRUE(shown(object::P2NewFormationButton));
+    EXPECT_EQ(textOf("playerTwoName"), "Player_2");  // the shown name (name-sweep: keep)
 }
 
 TEST_F(Match, PenaltyModeComesFromTheKeyOrTheSceneName) {
-    set("IsPenalty", 1);
+    set(key::IsPenalty, 1);
     open();
     h.step(120);
     EXPECT_TRUE(G::isPenaltyKick);
     EXPECT_EQ(textOf("timeText"), "90 : 00");
     EXPECT_FLOAT_EQ(barScale("p1TimeBar"), 1.0f);  // no bar drains
 
-    set("IsPenalty", 0);
-    if (!SceneRegistry::contains("Penalty-c#")) SceneRegistry::add("Penalty-c#", buildGameScene);
-    open("Penalty-c#");
+    set(key::IsPenalty, 0);
+    if (!SceneRegistry::contains(scene::Penalty)) SceneRegistry::add(scene::Penalty, buildGameScene);
+    open(scene::Penalty);
     h.step();
     EXPECT_TRUE(G::isPenaltyKick);
 }
 
 TEST_F(Match, TurnsAlternateAsEachBarEmptiesAfterItsTeamsShotTime) {
-    set("GameMode", 1);     // two people: nobody shoots, each turn runs out
-    set("PlayerFlag", 5);   // bonus 10: a 25-second clock
-    set("Player2Flag", 4);  // bonus 3: 18 seconds
+    set(key::GameMode, 1);     // two people: nobody shoots, each turn runs out
+    set(key::PlayerFlag, 5);   // bonus 10: a 25-second clock
+    set(key::Player2Flag, 4);  // bonus 3: 18 seconds
     open();
     EXPECT_FLOAT_EQ(controller().p1ShootTime, 25.0f);
     EXPECT_FLOAT_EQ(controller().p2ShootTime, 18.0f);
@@ -110,7 +114,7 @@ TEST_F(Match, TurnsAlternateAsEachBarEmptiesAfterItsTeamsShotTime) {
 }
 
 TEST_F(Match, TimeScaleZeroFreezesClockAndBars) {
-    set("GameMode", 1);
+    set(key::GameMode, 1);
     open();
     h.stepSeconds(5);
     const std::string clock = textOf("timeText");
@@ -125,7 +129,7 @@ TEST_F(Match, TimeScaleZeroFreezesClockAndBars) {
 }
 
 TEST_F(Match, ClockCountsDownSecondBySecondAndTheMatchEndsOnTheFirstZeroFrame) {
-    set("GameTime", 3);
+    set(key::GameTime, 3);
     open();
     std::vector<std::string> texts;
     bool endedOnZeroFrame = false;
@@ -150,18 +154,18 @@ TEST_F(Match, ClockCountsDownSecondBySecondAndTheMatchEndsOnTheFirstZeroFrame) {
 }
 
 TEST_F(Match, GoalIsCountedCelebratedAndTheConcedingSideKicksOff) {
-    set("GameMode", 1);  // the second side's bar drains on its turn; no computer shot freezes it
-    set("PlayerFormation", 2);
-    set("Player2Formation", 4);
+    set(key::GameMode, 1);  // the second side's bar drains on its turn; no computer shot freezes it
+    set(key::PlayerFormation, 2);
+    set(key::Player2Formation, 4);
     open();
     h.stepSeconds(2);
     // Hand the turn to the second side and let its bar drain a good part.
     controller().setNewRound(1);
     h.stepSeconds(8);
     ASSERT_LT(barScale("p2TimeBar"), 0.7f);
-    GameObject* ball = GameObject::findWithTag("ball");
+    GameObject* ball = GameObject::findWithTag(tag::Ball);
 
-    goal("Player");
+    goal(tag::Player);
     EXPECT_EQ(G::playerGoals, 1);
     EXPECT_EQ(G::round, 2);
     EXPECT_TRUE(G::goalHappened);
@@ -184,8 +188,8 @@ TEST_F(Match, GoalIsCountedCelebratedAndTheConcedingSideKicksOff) {
     EXPECT_FLOAT_EQ(barScale("p2TimeBar"), 1.0f);
     EXPECT_FLOAT_EQ(controller().p2TimeBarCurrentScale, controller().p2TimeBarInitScale);
     EXPECT_EQ(ball->transform().position(), glm::vec3(0.0f, -0.81f, -0.5f));
-    auto units = GameObject::findGameObjectsWithTag("Player");
-    auto second = GameObject::findGameObjectsWithTag("Player_2");
+    auto units = GameObject::findGameObjectsWithTag(tag::Player);
+    auto second = GameObject::findGameObjectsWithTag(tag::Player2);
     ASSERT_EQ(units.size(), 5u);
     ASSERT_EQ(second.size(), 5u);
     for (int i = 0; i < 5; ++i) {
@@ -199,9 +203,9 @@ TEST_F(Match, GoalIsCountedCelebratedAndTheConcedingSideKicksOff) {
 TEST_F(Match, AfterAGoalTheComputerLinesUpInOneOfTheFiveFormations) {
     open();
     h.stepSeconds(2);
-    goal("Player");
+    goal(tag::Player);
     finishGoalSequence();
-    auto cpu = GameObject::findGameObjectsWithTag("Opponent");
+    auto cpu = GameObject::findGameObjectsWithTag(tag::Opponent);
     int formationsMatched = 0;
     for (int f = 0; f < 5; ++f) {
         bool all = true;
@@ -218,10 +222,10 @@ TEST_F(Match, AfterAGoalTheComputerLinesUpInOneOfTheFiveFormations) {
 TEST_F(Match, AGoalDuringTheShotWaitTakesOverTheHandOver) {
     open();
     h.stepSeconds(2);
-    shot("Player");
+    shot(tag::Player);
     EXPECT_TRUE(G::shootHappened);
     h.stepSeconds(1);
-    goal("Opponent");
+    goal(tag::Opponent);
     EXPECT_FALSE(G::shootHappened);
     h.stepSeconds(3);  // past the shot's own hand-over time
     EXPECT_TRUE(G::goalHappened);
@@ -235,7 +239,7 @@ TEST_F(Match, ShotFreezesTheClocksThenHandsOverAfterThreeAndAHalfSeconds) {
     open();
     h.stepSeconds(2);
     const float bar = barScale("p1TimeBar");
-    shot("Player");
+    shot(tag::Player);
     h.stepSeconds(3.4);
     EXPECT_TRUE(G::playersTurn);
     EXPECT_FLOAT_EQ(barScale("p1TimeBar"), bar);
@@ -243,39 +247,39 @@ TEST_F(Match, ShotFreezesTheClocksThenHandsOverAfterThreeAndAHalfSeconds) {
     EXPECT_TRUE(G::opponentsTurn);
     EXPECT_FALSE(G::shootHappened);
     h.step();
-    EXPECT_EQ(GameObject::findWithTag("opponentAI")->getComponent<OpponentAI>()->shotsStarted(), 1);
+    EXPECT_EQ(GameObject::findWithTag(tag::OpponentAI)->getComponent<OpponentAI>()->shotsStarted(), 1);
 }
 
 TEST_F(Match, TheEleventhGoalEndsTheMatchNotTheTenth) {
     open();
     h.step();
     G::playerGoals = 9;
-    goal("Player");
+    goal(tag::Player);
     finishGoalSequence();
     EXPECT_EQ(G::playerGoals, 10);
     EXPECT_FALSE(G::gameIsFinished);
-    goal("Player");
+    goal(tag::Player);
     h.stepSeconds(1);
     EXPECT_FALSE(G::gameIsFinished);  // not before the celebration and the reset
     finishGoalSequence();
     EXPECT_TRUE(G::gameIsFinished);
     EXPECT_EQ(G::playerGoals, 11);
     EXPECT_TRUE(shown("gameStatusPlane"));
-    EXPECT_EQ(get("PlayerWins"), 1);
+    EXPECT_EQ(get(key::PlayerWins), 1);
 }
 
 TEST_F(Match, SecondGoalReportDuringACelebrationAndLateGoalsAreIgnored) {
-    set("GameTime", 3);
+    set(key::GameTime, 3);
     open();
     h.step();
-    goal("Player");
-    goal("Player");
+    goal(tag::Player);
+    goal(tag::Player);
     EXPECT_EQ(G::playerGoals, 1);
     finishGoalSequence();
     h.stepSeconds(60);
     ASSERT_TRUE(G::gameIsFinished);
     const int before = G::opponentGoals;
-    goal("Opponent");
+    goal(tag::Opponent);
     EXPECT_EQ(G::opponentGoals, before);
     EXPECT_EQ(controller().finishCount(), 1);
 }
@@ -293,11 +297,11 @@ class MatchResults : public Match, public ::testing::WithParamInterface<ResultCa
 
 TEST_P(MatchResults, RecordTheResultAndOfferTheRightButtons) {
     const ResultCase& c = GetParam();
-    set("GameMode", c.mode);
-    set("IsTournament", c.tournament);
-    set("GameTime", 3);
-    set("PlayerWins", 4);
-    set("TorunamentLevel", 2);
+    set(key::GameMode, c.mode);
+    set(key::IsTournament, c.tournament);
+    set(key::GameTime, 3);
+    set(key::PlayerWins, 4);
+    set(key::TournamentLevel, 2);
     open();
     // Play the match out, then fix the score in its last frames (the computer plays meanwhile).
     h.stepSeconds(59.9);
@@ -305,20 +309,22 @@ TEST_P(MatchResults, RecordTheResultAndOfferTheRightButtons) {
     G::playerGoals = c.playerGoals;
     G::opponentGoals = c.opponentGoals;
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 2));
-    EXPECT_EQ(get("MustReward"), c.mustReward);
-    EXPECT_EQ(get("PlayerWins"), 4 + c.winsAdded);
-    EXPECT_EQ(get("TorunamentMatchResult"), c.tournamentResult);
-    EXPECT_EQ(get("TorunamentLevel"), 2 + c.levelAdded);
-    EXPECT_EQ(shown("ContinueTournamentBtn"), c.continueShown);
-    EXPECT_EQ(shown("MenuBtn"), c.menuShown);
-    EXPECT_EQ(shown("RestartBtn"), c.menuShown);
+    EXPECT_EQ(get(key::MustReward), c.mustReward);
+    EXPECT_EQ(get(key::PlayerWins), 4 + c.winsAdded);
+    EXPECT_EQ(get(key::TournamentMatchResult), c.tournamentResult);
+    EXPECT_EQ(get(key::TournamentLevel), 2 + c.levelAdded);
+    EXPECT_EQ(shown(object::ContinueTournamentBtn), c.continueShown);
+    // What ends a bot's run: the match says it leads on exactly when it offers CONTINUE.
+    EXPECT_EQ(G::leadsToBracket, c.continueShown);
+    EXPECT_EQ(shown(object::MenuBtn), c.menuShown);
+    EXPECT_EQ(shown(object::RestartBtn), c.menuShown);
     EXPECT_FALSE(shown("UIHolder"));
     auto* picture = named("statusTextureObject")->getComponent<Renderer>();
     EXPECT_EQ(picture->material.mainTexture, resultPicture(c.picture));
     if (c.mode == 0 && c.tournament == 1 && c.playerGoals == c.opponentGoals) {
         h.step();
         // The shoot-out decides a drawn tournament match; without its scene the player stays put.
-        EXPECT_EQ(h.engine().activeSceneName(), SceneRegistry::contains("Penalty-c#") ? "Penalty-c#" : "Game-c#");
+        EXPECT_EQ(h.engine().activeSceneName(), SceneRegistry::contains(scene::Penalty) ? scene::Penalty : scene::Game);
     }
 }
 
@@ -337,11 +343,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{1, 1, 2, 2, 4, 0, 0, -999, 0, false, true})); // two players draw; tournament keys untouched
 
 TEST_F(Match, SummaryShowsTheStatisticsAndBothFlags) {
-    set("GameMode", 1);  // nobody plays: the numbers are the ones set here
-    set("PlayerFlag", 7);
-    set("Player2Flag", 12);
-    set("OpponentFlag", 20);
-    set("GameTime", 3);
+    set(key::GameMode, 1);  // nobody plays: the numbers are the ones set here
+    set(key::PlayerFlag, 7);
+    set(key::Player2Flag, 12);
+    set(key::OpponentFlag, 20);
+    set(key::GameTime, 3);
     open();
     h.step();
     G::playerGoals = 2;
@@ -377,17 +383,17 @@ TEST_F(Match, SummaryShowsTheStatisticsAndBothFlags) {
 }
 
 TEST_F(Match, CountersAtTheirLargestValueStayThere) {
-    set("IsTournament", 1);
-    set("PlayerWins", INT_MAX);
-    set("TorunamentLevel", INT_MAX);
+    set(key::IsTournament, 1);
+    set(key::PlayerWins, INT_MAX);
+    set(key::TournamentLevel, INT_MAX);
     open();
     h.step(2);
     G::playerGoals = 1;
     G::opponentGoals = 0;
     controller().manageGameFinishState();
-    EXPECT_EQ(get("PlayerWins"), INT_MAX);
-    EXPECT_EQ(get("TorunamentLevel"), INT_MAX);
-    EXPECT_EQ(get("MustReward"), 1);
+    EXPECT_EQ(get(key::PlayerWins), INT_MAX);
+    EXPECT_EQ(get(key::TournamentLevel), INT_MAX);
+    EXPECT_EQ(get(key::MustReward), 1);
 }
 
 TEST_F(Match, RestartStartsAFreshMatch) {
@@ -397,7 +403,7 @@ TEST_F(Match, RestartStartsAFreshMatch) {
     G::opponentGoals = 2;
     G::playerShoots = 5;
     controller().setNewRound(1);
-    h.engine().loadScene("Game-c#");
+    h.engine().loadScene(scene::Game);
     h.step();
     EXPECT_EQ(G::playerGoals, 0);
     EXPECT_EQ(G::opponentGoals, 0);
@@ -409,12 +415,12 @@ TEST_F(Match, RestartStartsAFreshMatch) {
 }
 
 TEST_F(Match, UnitsGlideOntoTheirSpotsWithCollidersBackTheFrameAfter) {
-    set("PlayerFormation", 4);
-    set("OpponentFormation", 3);
+    set(key::PlayerFormation, 4);
+    set(key::OpponentFormation, 3);
     open();
     h.step();
-    auto units = GameObject::findGameObjectsWithTag("Player");
-    auto cpu = GameObject::findGameObjectsWithTag("Opponent");
+    auto units = GameObject::findGameObjectsWithTag(tag::Player);
+    auto cpu = GameObject::findGameObjectsWithTag(tag::Opponent);
     EXPECT_FALSE(units[0]->getComponent<Collider>()->enabled());
     ASSERT_TRUE(h.stepUntil([&] { return units[0]->getComponent<Collider>()->enabled(); }, 120));
     for (int i = 0; i < 5; ++i) {
@@ -443,11 +449,11 @@ namespace fb::test {
 namespace {
 
 TEST_F(Match, NoUnitCanBeFlickedAfterTheFinalWhistle) {
-    set("GameTime", 3);
+    set(key::GameTime, 3);
     open();
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 62));
     h.step();
-    GameObject* unit = GameObject::findGameObjectsWithTag("Player").front();
+    GameObject* unit = GameObject::findGameObjectsWithTag(tag::Player).front();
     const glm::vec3 at = unit->transform().position();
     const int shots = G::playerShoots + G::playerPasses;
     h.drag(h.screenOf(at), h.screenOf(at + glm::vec3(-2.5f, 0, 0)), 8);
@@ -462,17 +468,17 @@ namespace fb::test {
 namespace {
 
 TEST_F(Match, DamagedStoredChoicesFallBackToTheNearestSoundValue) {
-    set("GameMode", 5);          // neither mode: played against the computer
-    set("PlayerFormation", -3);  // below the table: the first formation
-    set("OpponentFormation", 42);  // above it: the last
-    set("PlayerFlag", 77);       // no such team: neutral flag, the table's default attributes
+    set(key::GameMode, 5);          // neither mode: played against the computer
+    set(key::PlayerFormation, -3);  // below the table: the first formation
+    set(key::OpponentFormation, 42);  // above it: the last
+    set(key::PlayerFlag, 77);       // no such team: neutral flag, the table's default attributes
     open();
     EXPECT_EQ(G::gameMode, 0);
-    EXPECT_TRUE(GameObject::findGameObjectsWithTag("Player_2").empty());
+    EXPECT_TRUE(GameObject::findGameObjectsWithTag(tag::Player2).empty());
     EXPECT_FLOAT_EQ(controller().p1ShootTime, 18.0f);
     h.stepSeconds(1.2);
-    auto units = GameObject::findGameObjectsWithTag("Player");
-    auto cpu = GameObject::findGameObjectsWithTag("Opponent");
+    auto units = GameObject::findGameObjectsWithTag(tag::Player);
+    auto cpu = GameObject::findGameObjectsWithTag(tag::Opponent);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(units[i]->transform().position(), FormationManager::getPositionInFormation(0, i));
         glm::vec3 last = FormationManager::getPositionInFormation(4, i);

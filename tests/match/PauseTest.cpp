@@ -7,6 +7,10 @@
 #include "ads/AdsManager.h"
 #include "match/GlobalGameManager.h"
 #include "match/PauseManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Time.h"
@@ -33,14 +37,14 @@ protected:
 
     // Opens the match, gives its advert manager a banner, and lets the clock run a little.
     void begin(int mode = 0) {
-        set("GameMode", mode);
+        set(key::GameMode, mode);
         open();
         ASSERT_NE(AdsManager::instance, nullptr);
         AdsManager::instance->bannerView = banner;
         h.stepSeconds(2.0);
     }
     static PauseManager& pm() { return *named("PauseManager")->getComponent<PauseManager>(); }
-    static G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
+    static G& controller() { return *GameObject::findWithTag(tag::GameController)->getComponent<G>(); }
     // Children of a panel by name: the pause panel's RestartBtn and MenuBtn share their names
     // with the end panel's.
     static GameObject* inPanel(const std::string& panel, const std::string& name) {
@@ -59,7 +63,7 @@ protected:
         const glm::vec2 at = h.screenOf(menuButton->transform().position());
         h.pointerDown(at);
         h.step();
-        EXPECT_EQ(get("MustShowInterAd"), 1);
+        EXPECT_EQ(get(key::MustShowInterAd), 1);
         h.pointerUp(at);
         h.step();
     }
@@ -69,8 +73,8 @@ protected:
         EXPECT_FLOAT_EQ(Time::timeScale(), paused ? 0.0f : 1.0f);
         EXPECT_FLOAT_EQ(AudioListener::volume(), paused ? 0.0f : 1.0f);
         EXPECT_EQ(shown("pausePlane"), paused);
-        EXPECT_EQ(shown("grayBorders"), paused);
-        EXPECT_FALSE(shown("formationPlane"));
+        EXPECT_EQ(shown(object::GrayBorders), paused);
+        EXPECT_FALSE(shown(object::FormationPlane));
     }
 };
 
@@ -96,7 +100,7 @@ TEST_F(Pause, EachInputPausesFreezesTheClockAndResumes) {
                 h.keyUp(Key::Escape);
                 h.step();
                 break;
-            case Button: tapOn(named("PauseBtn")); break;
+            case Button: tapOn(named(object::PauseBtn)); break;
         }
         expectPaused(true);
         EXPECT_FLOAT_EQ(pm().savedTimeScale, 1.0f);
@@ -110,13 +114,13 @@ TEST_F(Pause, EachInputPausesFreezesTheClockAndResumes) {
 
         if (way == Button) {
             // The frame takes taps while paused: the pause button behind it is out of reach.
-            tapOn(named("PauseBtn"));
+            tapOn(named(object::PauseBtn));
             EXPECT_TRUE(pm().isPaused);
         }
         switch (way) {
             case PKey: h.pressKey(Key::P); break;
             case EscapeUp: h.pressKey(Key::Escape); break;
-            case Button: tapOn(inPanel("pausePlane", "ResumeBtn")); break;
+            case Button: tapOn(inPanel("pausePlane", object::ResumeBtn)); break;
         }
         expectPaused(false);
         EXPECT_EQ(banner->hides, hides + 1);
@@ -139,9 +143,9 @@ TEST_F(Pause, RestartReloadsRunningWithSoundAndAsksForAnAdvert) {
     begin();
     h.pressKey(Key::P);
     const uint64_t loads = h.engine().sceneLoadCount();
-    tapOn(inPanel("pausePlane", "RestartBtn"));
+    tapOn(inPanel("pausePlane", object::RestartBtn));
     EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
-    EXPECT_EQ(h.engine().activeSceneName(), "Game-c#");
+    EXPECT_EQ(h.engine().activeSceneName(), scene::Game);
     expectPaused(false);
     EXPECT_LT(Time::timeSinceLevelLoad(), 0.1);
     // No advert seen yet: one is due 2 s of game time later (none shown without a network).
@@ -152,7 +156,7 @@ TEST_F(Pause, RestartReloadsRunningWithSoundAndAsksForAnAdvert) {
 
     h.pressKey(Key::R);  // the keyboard restart
     EXPECT_EQ(h.engine().sceneLoadCount(), loads + 2);
-    EXPECT_EQ(h.engine().activeSceneName(), "Game-c#");
+    EXPECT_EQ(h.engine().activeSceneName(), scene::Game);
 }
 
 TEST_F(Pause, RestartingWhilePausedStartsTheNewMatchUnpaused) {
@@ -166,20 +170,20 @@ TEST_F(Pause, RestartingWhilePausedStartsTheNewMatchUnpaused) {
 
 TEST_F(Pause, MenuFromThePausePanelPaysTheWinRewardOnce) {
     begin();
-    set("MustReward", 1);
-    set("PlayerMoney", 5);
+    set(key::MustReward, 1);
+    set(key::PlayerMoney, 5);
     h.pressKey(Key::P);
     const uint64_t loads = h.engine().sceneLoadCount();
-    leaveBy(inPanel("pausePlane", "MenuBtn"));
-    EXPECT_EQ(get("MustReward"), 0);
-    EXPECT_EQ(get("PlayerMoney"), 25);
-    EXPECT_EQ(h.engine().activeSceneName(), "Menu-c#");
+    leaveBy(inPanel("pausePlane", object::MenuBtn));
+    EXPECT_EQ(get(key::MustReward), 0);
+    EXPECT_EQ(get(key::PlayerMoney), 25);
+    EXPECT_EQ(h.engine().activeSceneName(), scene::Menu);
     EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
     EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
     // A second later the menu is reloaded once, to show the new total, with the coins sound.
     h.stepSeconds(1.2);
     EXPECT_EQ(h.engine().sceneLoadCount(), loads + 2);
-    EXPECT_EQ(h.engine().activeSceneName(), "Menu-c#");
+    EXPECT_EQ(h.engine().activeSceneName(), scene::Menu);
     const auto names = h.audio().playingClipNames();
     EXPECT_NE(std::find(names.begin(), names.end(), GameSounds::coins()->name()), names.end());
     h.stepSeconds(2.0);
@@ -190,28 +194,28 @@ TEST_F(Pause, MenuFromThePausePanelPaysTheWinRewardOnce) {
     h.stepSeconds(1.0);
     h.pressKey(Key::P);
     const uint64_t loads2 = h.engine().sceneLoadCount();
-    tapOn(inPanel("pausePlane", "MenuBtn"));
+    tapOn(inPanel("pausePlane", object::MenuBtn));
     h.stepSeconds(2.0);
-    EXPECT_EQ(get("PlayerMoney"), 25);
+    EXPECT_EQ(get(key::PlayerMoney), 25);
     EXPECT_EQ(h.engine().sceneLoadCount(), loads2 + 1);
 }
 
 TEST_F(Pause, MenuFromTheEndPanelAfterAWinPaysTheReward) {
     begin();
-    set("PlayerMoney", 0);
+    set(key::PlayerMoney, 0);
     G::playerGoals = 2;
     G::opponentGoals = 1;
     controller().manageGameFinishState();
-    ASSERT_EQ(get("MustReward"), 1);
+    ASSERT_EQ(get(key::MustReward), 1);
     ASSERT_TRUE(shown("gameStatusPlane"));
     // Never paused: leaving restores the saved time scale (0), and the menu sets it back to 1.
     leaveBy(controller().menuBtn.get());
-    EXPECT_EQ(h.engine().activeSceneName(), "Menu-c#");
+    EXPECT_EQ(h.engine().activeSceneName(), scene::Menu);
     EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
-    EXPECT_EQ(get("MustReward"), 0);
+    EXPECT_EQ(get(key::MustReward), 0);
     const uint64_t loads = h.engine().sceneLoadCount();
     h.stepSeconds(1.2);
-    EXPECT_EQ(get("PlayerMoney"), 20);
+    EXPECT_EQ(get(key::PlayerMoney), 20);
     EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
 }
 
@@ -222,7 +226,7 @@ TEST_F(Pause, AfterTheFinalWhistlePausingDoesNothing) {
     const float scale = Time::timeScale();
     h.pressKey(Key::P);
     h.pressKey(Key::Escape);
-    tapOn(named("PauseBtn"));
+    tapOn(named(object::PauseBtn));
     EXPECT_FALSE(pm().isPaused);
     EXPECT_EQ(pm().currentPage, PauseManager::PLAY);
     EXPECT_FALSE(shown("pausePlane"));
@@ -231,40 +235,40 @@ TEST_F(Pause, AfterTheFinalWhistlePausingDoesNothing) {
 }
 
 TEST_F(Pause, ContinueTournamentAsksForTheTournamentScreen) {
-    set("IsTournament", 1);
+    set(key::IsTournament, 1);
     begin();
     G::playerGoals = 1;
     G::opponentGoals = 0;
     controller().manageGameFinishState();
-    ASSERT_TRUE(shown("ContinueTournamentBtn"));
+    ASSERT_TRUE(shown(object::ContinueTournamentBtn));
     tapOn(controller().continueTournamentBtn.get());
-    EXPECT_EQ(h.engine().activeSceneName(), "Tournament-c#");
+    EXPECT_EQ(h.engine().activeSceneName(), scene::Tournament);
     EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);  // the bracket is not left frozen
 }
 
 TEST_F(Pause, ARunStartedInTheMatchStillPaysTheWinReward) {
-    set("PlayerMoney", 3);
+    set(key::PlayerMoney, 3);
     open();  // straight into the match: no splash or menu made the single instances
     h.stepSeconds(1.0);
     ASSERT_NE(AdsManager::instance, nullptr);
     G::playerGoals = 1;
     G::opponentGoals = 0;
     controller().manageGameFinishState();
-    ASSERT_EQ(get("MustReward"), 1);
+    ASSERT_EQ(get(key::MustReward), 1);
     tapOn(controller().menuBtn.get());
-    EXPECT_EQ(h.engine().activeSceneName(), "Menu-c#");
-    EXPECT_EQ(get("MustReward"), 0);
-    EXPECT_EQ(get("PlayerMoney"), 23);
+    EXPECT_EQ(h.engine().activeSceneName(), scene::Menu);
+    EXPECT_EQ(get(key::MustReward), 0);
+    EXPECT_EQ(get(key::PlayerMoney), 23);
 }
 
 TEST_F(Pause, TheRewardStopsAtTheLargestBalance) {
     begin();
-    set("MustReward", 1);
-    set("PlayerMoney", INT_MAX - 5);  // the balance stops at its largest value
+    set(key::MustReward, 1);
+    set(key::PlayerMoney, INT_MAX - 5);  // the balance stops at its largest value
     h.pressKey(Key::P);
-    tapOn(inPanel("pausePlane", "MenuBtn"));
-    EXPECT_EQ(get("MustReward"), 0);
-    EXPECT_EQ(get("PlayerMoney"), INT_MAX);
+    tapOn(inPanel("pausePlane", object::MenuBtn));
+    EXPECT_EQ(get(key::MustReward), 0);
+    EXPECT_EQ(get(key::PlayerMoney), INT_MAX);
 }
 
 }  // namespace

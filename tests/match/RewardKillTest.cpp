@@ -12,6 +12,9 @@
 #include <string>
 
 #include "match/GlobalGameManager.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "platform/harness/Harness.h"
 #include "platform/store/SettingsStore.h"
 #include "scenes/SceneList.h"
@@ -100,17 +103,17 @@ void installKillVfs() {
         HarnessOptions o;
         o.settings = std::make_unique<SettingsStore>(path);
         Harness h(std::move(o));
-        h.loadScene("Game-c#");
+        h.loadScene(scene::Game);
         h.step(2);
         G::playerGoals = 2;
         G::opponentGoals = 1;
-        auto* controller = GameObject::findWithTag("GameController")->getComponent<G>();
+        auto* controller = GameObject::findWithTag(tag::GameController)->getComponent<G>();
         killAt = n;
         controller->manageGameFinishState();
         h.step(1);
         h.tap(h.screenOf(controller->menuBtn.get()->transform().position()));
         h.stepSeconds(1.5);
-        if (h.engine().activeSceneName() != "Menu-c#") _exit(3);
+        if (h.engine().activeSceneName() != scene::Menu) _exit(3);
     }
     _exit(0);
 }
@@ -142,8 +145,8 @@ TEST(RewardKill, TheWinRewardIsPaidOnceWhateverWriteAKillLandsOn) {
         }
         // Whatever was committed agrees: every recorded win is paid, or still due, never both.
         SettingsStore store(path);
-        const int wins = store.getInt("PlayerWins"), money = store.getInt("PlayerMoney"),
-                  due = store.getInt("MustReward");
+        const int wins = store.getInt(key::PlayerWins), money = store.getInt(key::PlayerMoney),
+                  due = store.getInt(key::MustReward);
         EXPECT_LE(wins, 1);
         EXPECT_EQ(money + 20 * due, 20 * wins) << "wins " << wins << " money " << money << " due " << due;
         if (finished) {

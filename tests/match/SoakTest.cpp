@@ -9,6 +9,9 @@
 
 #include "match/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/harness/Harness.h"
@@ -40,9 +43,9 @@ class SoakMatch {
 public:
     SoakMatch(uint32_t seed, int gameMode) : h_(options(seed)) {
         h_.renderer().setRecording(false);  // nothing looks at the frames
-        h_.settings().setInt("GameTime", 3);
-        h_.settings().setInt("GameMode", gameMode);
-        h_.loadScene("Game-c#");
+        h_.settings().setInt(key::GameTime, 3);
+        h_.settings().setInt(key::GameMode, gameMode);
+        h_.loadScene(scene::Game);
     }
 
     /// Plays to the final whistle; the first broken rule, with its frame, or "".
@@ -59,7 +62,7 @@ public:
 
     Harness& harness() { return h_; }
     const AutoPlayer& bot() const { return *bot_; }
-    G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
+    G& controller() { return *GameObject::findWithTag(tag::GameController)->getComponent<G>(); }
 
 private:
     HarnessOptions options(uint32_t seed) {
@@ -84,7 +87,7 @@ private:
             note("more shots on goal than shots: " + std::to_string(G::playerShootToGate) + " of " +
                  std::to_string(G::playerShoots) + ", " + std::to_string(G::opponentShootToGate) + " of " +
                  std::to_string(G::opponentShoots));
-        for (const char* tag : {"Player", "Player_2", "Opponent", "ball"}) {
+        for (const char* tag : {tag::Player, tag::Player2, tag::Opponent, tag::Ball}) {
             for (GameObject* o : GameObject::findGameObjectsWithTag(tag)) {
                 const glm::vec3 p = o->transform().position();
                 const auto* c = o->getComponent<CircleCollider>();
@@ -122,12 +125,12 @@ TEST_P(VsComputer, OneMinuteMatch) {
     EXPECT_EQ(m.controller().finishCount(), 1);
     if (G::playerGoals > G::opponentGoals) {
         EXPECT_EQ(m.controller().winnerName(), "Player_1");
-        EXPECT_EQ(store.getInt("PlayerWins", 0), 1);
-        EXPECT_EQ(store.getInt("MustReward", -1), 1);
+        EXPECT_EQ(store.getInt(key::PlayerWins, 0), 1);
+        EXPECT_EQ(store.getInt(key::MustReward, -1), 1);
     } else {
         EXPECT_EQ(m.controller().winnerName(), G::playerGoals == G::opponentGoals ? "draw" : "CPU");
-        EXPECT_EQ(store.getInt("PlayerWins", 0), 0);
-        EXPECT_EQ(store.getInt("MustReward", -1), 0);
+        EXPECT_EQ(store.getInt(key::PlayerWins, 0), 0);
+        EXPECT_EQ(store.getInt(key::MustReward, -1), 0);
     }
 }
 
@@ -141,10 +144,10 @@ TEST_P(TwoPlayer, OneMinuteMatch) {
     EXPECT_EQ(m.controller().finishCount(), 1);
     const char* winner = G::playerGoals > G::opponentGoals    ? "Player_1"
                          : G::playerGoals == G::opponentGoals ? "draw"
-                                                              : "Player_2";
+                                                              : tag::Player2;
     EXPECT_EQ(m.controller().winnerName(), winner);
-    EXPECT_EQ(store.getInt("PlayerWins", 0), 0);  // only wins against the computer count
-    EXPECT_EQ(store.getInt("MustReward", -1), 0);
+    EXPECT_EQ(store.getInt(key::PlayerWins, 0), 0);  // only wins against the computer count
+    EXPECT_EQ(store.getInt(key::MustReward, -1), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Soak, VsComputer, ::testing::Range(1u, 21u));

@@ -5,6 +5,8 @@
 #include "ads/AdsManager.h"
 #include "menus/ConfigController.h"
 #include "menus/SoundController.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "pieces/FormationManager.h"
 #include "pieces/TeamsManager.h"
 #include "platform/audio/AudioSource.h"
@@ -43,7 +45,7 @@ protected:
     }
 
     void openConfig() {
-        h.loadScene("Config-c#");
+        h.loadScene(scene::Config);
         h.step();
     }
     ConfigController& cc() { return *named("ConfigController")->getComponent<ConfigController>(); }
@@ -67,9 +69,9 @@ protected:
 };
 
 TEST_F(Config, OpensOnTeamOneFormationZeroAndThreeMinutesWithNothingLocked) {
-    set("PlayerFlag", 9);  // stored choices are not read back
-    set("PlayerFormation", 3);
-    set("GameTime", 2);
+    set(key::PlayerFlag, 9);  // stored choices are not read back
+    set(key::PlayerFormation, 3);
+    set(key::GameTime, 2);
     openConfig();
     EXPECT_EQ(cc().p1TeamCounter, 1);
     EXPECT_EQ(cc().p2TeamCounter, 1);
@@ -92,14 +94,14 @@ TEST_F(Config, OpensOnTeamOneFormationZeroAndThreeMinutesWithNothingLocked) {
 }
 
 TEST_F(Config, SecondSideIsTitledPlayerTwoInTwoPlayerMode) {
-    set("GameMode", 1);
+    set(key::GameMode, 1);
     openConfig();
     EXPECT_EQ(labelOf("P1Title"), "PLAYER 1");
     EXPECT_EQ(labelOf("P2Title"), "PLAYER 2");
 }
 
 TEST_F(Config, EveryCounterWrapsBothWaysAndItsDisplayFollows) {
-    set("shopTeam-0", 1);  // keep the start button out of the way
+    set(key::shopTeam(0), 1);  // keep the start button out of the way
     openConfig();
     struct Case {
         const char* left;
@@ -153,10 +155,10 @@ TEST_F(Config, EveryCounterWrapsBothWaysAndItsDisplayFollows) {
 }
 
 TEST_F(Config, LocksFollowTheTablesAndWhatWasBought) {
-    set("shopTeam-0", 1);
+    set(key::shopTeam(0), 1);
     set("shopTeam-02", 1);  // not the key of team 2: numbers have no leading zeros
-    set("shopTeam-3", 2);   // only 1 means bought
-    set("shopFormation-3", 1);
+    set(key::shopTeam(3), 2);   // only 1 means bought
+    set(key::shopFormation(3), 1);
     openConfig();
     LogCapture log;
 
@@ -231,7 +233,7 @@ TEST_F(Config, StartShowsOnlyWhileNoLockMarkerIsSet) {
 }
 
 TEST_F(Config, LockUnderAHiddenChooserStillHoldsTheStartBack) {
-    set("IsTournament", 1);
+    set(key::IsTournament, 1);
     openConfig();
     ASSERT_FALSE(shown("P2TeamSel"));
     ASSERT_FALSE(shown("P2FormationSel"));
@@ -245,9 +247,9 @@ TEST_F(Config, LockUnderAHiddenChooserStillHoldsTheStartBack) {
 }
 
 TEST_F(Config, StartWritesTheSevenChoicesAndOpensTheMatch) {
-    set("shopTeam-0", 1);
-    set("shopFormation-2", 1);
-    set("shopFormation-4", 1);
+    set(key::shopTeam(0), 1);
+    set(key::shopFormation(2), 1);
+    set(key::shopFormation(4), 1);
     openConfig();
     tapTimes("P1TeamRight", 3);      // team 4
     tapTimes("P1FormationRight", 2);  // formation 2 (bought)
@@ -256,19 +258,19 @@ TEST_F(Config, StartWritesTheSevenChoicesAndOpensTheMatch) {
     tapTimes("TimeRight", 2);         // 8 minutes
     ASSERT_TRUE(shown("StartBtn"));
     tapOn("StartBtn");
-    EXPECT_EQ(get("PlayerFlag"), 4);
-    EXPECT_EQ(get("PlayerFormation"), 2);
-    EXPECT_EQ(get("Player2Flag"), 0);
-    EXPECT_EQ(get("Player2Formation"), 4);
-    EXPECT_EQ(get("OpponentFlag"), 0);
-    EXPECT_EQ(get("OpponentFormation"), 4);
-    EXPECT_EQ(get("GameTime"), 2);
+    EXPECT_EQ(get(key::PlayerFlag), 4);
+    EXPECT_EQ(get(key::PlayerFormation), 2);
+    EXPECT_EQ(get(key::Player2Flag), 0);
+    EXPECT_EQ(get(key::Player2Formation), 4);
+    EXPECT_EQ(get(key::OpponentFlag), 0);
+    EXPECT_EQ(get(key::OpponentFormation), 4);
+    EXPECT_EQ(get(key::GameTime), 2);
     h.step();
-    EXPECT_EQ(h.engine().activeSceneName(), "Game-c#");
+    EXPECT_EQ(h.engine().activeSceneName(), scene::Game);
 }
 
 TEST_F(Config, ComputerLevelStartsAtNormalAndIsStoredOnlyWhenTheComputerPlays) {
-    ensureScene("Tournament-c#");
+    ensureScene(scene::Tournament);
     struct Case {
         const char* what;
         int gameMode, tournament;
@@ -276,9 +278,9 @@ TEST_F(Config, ComputerLevelStartsAtNormalAndIsStoredOnlyWhenTheComputerPlays) {
     };
     for (const Case& c : {Case{"single match", 0, 0, true}, Case{"tournament", 0, 1, true}, Case{"two players", 1, 0, false}}) {
         SCOPED_TRACE(c.what);
-        set("GameMode", c.gameMode);
-        set("IsTournament", c.tournament);
-        set("CpuLevel", 2);  // the last choice is not read back
+        set(key::GameMode, c.gameMode);
+        set(key::IsTournament, c.tournament);
+        set(key::CpuLevel, 2);  // the last choice is not read back
         openConfig();
         EXPECT_EQ(shown("LevelSel"), c.shown);
         EXPECT_EQ(cc().levelCounter, 1);
@@ -290,15 +292,15 @@ TEST_F(Config, ComputerLevelStartsAtNormalAndIsStoredOnlyWhenTheComputerPlays) {
             EXPECT_EQ(labelOf("LevelLabel"), "EASY");
         }
         cc().BtnStart();
-        EXPECT_EQ(get("CpuLevel"), c.shown ? 0 : 2) << "two people leave the computer's level as it was";
-        EXPECT_TRUE(h.stepUntil([&] { return h.engine().activeSceneName() != "Config-c#"; }, 60 * 20));
+        EXPECT_EQ(get(key::CpuLevel), c.shown ? 0 : 2) << "two people leave the computer's level as it was";
+        EXPECT_TRUE(h.stepUntil([&] { return h.engine().activeSceneName() != scene::Config; }, 60 * 20));
     }
 }
 
 TEST_F(Config, TournamentStartWritesTheChoicesAndOpensTheBracket) {
-    ensureScene("Tournament-c#");
-    set("IsTournament", 1);
-    set("TorunamentLevel", 0);
+    ensureScene(scene::Tournament);
+    set(key::IsTournament, 1);
+    set(key::TournamentLevel, 0);
     openConfig();
     tapOn("P1TeamRight");  // team 2 is locked...
     ASSERT_FALSE(shown("StartBtn"));
@@ -306,15 +308,15 @@ TEST_F(Config, TournamentStartWritesTheChoicesAndOpensTheBracket) {
     tapOn("P1TeamRight");
     tapOn("TimeLeft");
     tapOn("StartBtn");
-    EXPECT_EQ(get("PlayerFlag"), 4);
-    EXPECT_EQ(get("PlayerFormation"), 0);
-    EXPECT_EQ(get("Player2Flag"), 1);
-    EXPECT_EQ(get("Player2Formation"), 0);
-    EXPECT_EQ(get("OpponentFlag"), 1);
-    EXPECT_EQ(get("OpponentFormation"), 0);
-    EXPECT_EQ(get("GameTime"), 3);
+    EXPECT_EQ(get(key::PlayerFlag), 4);
+    EXPECT_EQ(get(key::PlayerFormation), 0);
+    EXPECT_EQ(get(key::Player2Flag), 1);
+    EXPECT_EQ(get(key::Player2Formation), 0);
+    EXPECT_EQ(get(key::OpponentFlag), 1);
+    EXPECT_EQ(get(key::OpponentFormation), 0);
+    EXPECT_EQ(get(key::GameTime), 3);
     h.step();
-    EXPECT_EQ(h.engine().activeSceneName(), "Tournament-c#");
+    EXPECT_EQ(h.engine().activeSceneName(), scene::Tournament);
 }
 
 TEST_F(Config, RepeatedStartsLoadTheMatchOnce) {
@@ -330,29 +332,29 @@ TEST_F(Config, RepeatedStartsLoadTheMatchOnce) {
         cc().BtnStart();
         cc().BtnStart();  // twice in one frame
         h.step();         // the load takes effect at the start of this frame
-        EXPECT_EQ(h.engine().activeSceneName(), "Game-c#");
+        EXPECT_EQ(h.engine().activeSceneName(), scene::Game);
         EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
         h.step(30);
-        EXPECT_EQ(h.engine().activeSceneName(), "Game-c#");
+        EXPECT_EQ(h.engine().activeSceneName(), scene::Game);
         EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
     }
 }
 
 TEST_F(Config, TournamentLevelAndModeDecideWhetherTheScreenShowsAtAll) {
-    ensureScene("Tournament-c#");
+    ensureScene(scene::Tournament);
     struct Case {
         int isTournament, level;
         const char* scene;
         bool secondSideShown;
     };
-    for (const Case& c : {Case{1, 1, "Tournament-c#", false}, Case{1, 4, "Tournament-c#", false},
-                          Case{1, 0, "Config-c#", false}, Case{1, -3, "Config-c#", false},
-                          Case{7, 5, "Config-c#", true}, Case{0, 2, "Config-c#", true}}) {
+    for (const Case& c : {Case{1, 1, scene::Tournament, false}, Case{1, 4, scene::Tournament, false},
+                          Case{1, 0, scene::Config, false}, Case{1, -3, scene::Config, false},
+                          Case{7, 5, scene::Config, true}, Case{0, 2, scene::Config, true}}) {
         SCOPED_TRACE(std::to_string(c.isTournament) + "/" + std::to_string(c.level));
-        set("IsTournament", c.isTournament);
-        set("TorunamentLevel", c.level);
-        h.loadScene("Config-c#");
-        if (std::string(c.scene) == "Tournament-c#") {
+        set(key::IsTournament, c.isTournament);
+        set(key::TournamentLevel, c.level);
+        h.loadScene(scene::Config);
+        if (std::string(c.scene) == scene::Tournament) {
             // Nothing else was set up on the way out.
             EXPECT_EQ(labelOf("P1FormationLabel"), "");
         } else {
@@ -369,24 +371,24 @@ TEST_F(Config, TournamentLevelAndModeDecideWhetherTheScreenShowsAtAll) {
 TEST_F(Config, BackKeyAndBackButtonReturnToTheMenu) {
     openConfig();
     h.pressKey(Key::Escape);
-    EXPECT_EQ(h.engine().activeSceneName(), "Menu-c#");
+    EXPECT_EQ(h.engine().activeSceneName(), scene::Menu);
 
     openConfig();
     const int before = h.audio().playCount();
     tapOn("BackBtn");
     EXPECT_EQ(clicksSince(before), 1);
     h.step();
-    EXPECT_EQ(h.engine().activeSceneName(), "Menu-c#");
+    EXPECT_EQ(h.engine().activeSceneName(), scene::Menu);
 }
 
 TEST_F(Config, BuyButtonsAskForTheShopsWithoutAClick) {
     openConfig();
     tapOn("P1TeamLeft");
     tapOn("P1FormationRight");
-    for (const char* shop : {"ShopTeam-c#", "ShopFormation-c#"}) {
+    for (const char* shop : {scene::ShopTeam, scene::ShopFormation}) {
         SCOPED_TRACE(shop);
-        const bool teams = std::string(shop) == "ShopTeam-c#";
-        if (h.engine().activeSceneName() != "Config-c#") {
+        const bool teams = std::string(shop) == scene::ShopTeam;
+        if (h.engine().activeSceneName() != scene::Config) {
             openConfig();
             tapOn(teams ? "P1TeamLeft" : "P1FormationRight");
         }
@@ -400,7 +402,7 @@ TEST_F(Config, BuyButtonsAskForTheShopsWithoutAClick) {
         } else {
             // Not built yet: the player stays here and can go on.
             EXPECT_TRUE(log.contains(std::string("'") + shop + "'"));
-            EXPECT_EQ(h.engine().activeSceneName(), "Config-c#");
+            EXPECT_EQ(h.engine().activeSceneName(), scene::Config);
         }
     }
 }

@@ -7,6 +7,9 @@
 #include "menus/MusicManager.h"
 #include "menus/QuitManager.h"
 #include "menus/SoundController.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
 #include "platform/services/Log.h"
@@ -25,7 +28,7 @@ protected:
     ~Menus() override { Log::setEnabled(logWasOn_); }
 
     void openMenu() {
-        h.loadScene("Menu-c#");
+        h.loadScene(scene::Menu);
         h.step();
     }
     double now() { return h.engine().time().time(); }
@@ -63,33 +66,33 @@ private:
 // ---- the splash --------------------------------------------------------------------
 
 TEST_F(Menus, SplashHoldsTenSecondsWhileTheMenuLoadsThenShowsIt) {
-    h.loadScene("Loading");
+    h.loadScene(scene::Loading);
     EXPECT_FALSE(Log::enabled());  // switched off as the splash is created
-    EXPECT_FALSE(h.settings().hasKey("GameNewLoad"));
+    EXPECT_FALSE(h.settings().hasKey(key::GameNewLoad));
     h.step();
-    EXPECT_EQ(get("GameNewLoad"), 1);
+    EXPECT_EQ(get(key::GameNewLoad), 1);
     auto* loading = named("LoadingScene")->getComponent<LoadingScene>();
 
     runUntil(3.9);
     EXPECT_EQ(loading->async, nullptr);  // nothing loads during the first pause
     runUntil(5.0);
     ASSERT_NE(loading->async, nullptr);
-    EXPECT_EQ(loading->async->sceneName, "Menu-c#");
+    EXPECT_EQ(loading->async->sceneName, scene::Menu);
     EXPECT_FALSE(loading->async->allowSceneActivation);
     EXPECT_FLOAT_EQ(loading->async->progress, 0.9f);
     EXPECT_NEAR(named("progressBar")->getComponent<Image>()->fillAmount, 0.5f, 0.01f);
     EXPECT_EQ(labelText("progressText"), "LOADING 50%");
 
     runUntil(9.9);
-    EXPECT_EQ(scene(), "Loading");
+    EXPECT_EQ(scene(), scene::Loading);
     EXPECT_FALSE(loading->async->allowSceneActivation);
     runUntil(10.1);
-    EXPECT_EQ(scene(), "Menu-c#");
+    EXPECT_EQ(scene(), scene::Menu);
     EXPECT_GE(h.engine().sceneLoadCount(), 2u);
 }
 
 TEST_F(Menus, PlayersMadeOnTheSplashCarryOnIntoTheMenuAndTheMenusCopiesGo) {
-    h.loadScene("Loading");
+    h.loadScene(scene::Loading);
     h.step();
     MusicManager* music = MusicManager::instance;
     SoundController* sound = SoundController::Sound;
@@ -98,7 +101,7 @@ TEST_F(Menus, PlayersMadeOnTheSplashCarryOnIntoTheMenuAndTheMenusCopiesGo) {
     EXPECT_EQ(music->gameObject().name(), "MusicManager");
 
     runUntil(10.2);
-    ASSERT_EQ(scene(), "Menu-c#");
+    ASSERT_EQ(scene(), scene::Menu);
     h.step();
     EXPECT_EQ(MusicManager::instance, music);
     EXPECT_EQ(SoundController::Sound, sound);
@@ -109,7 +112,7 @@ TEST_F(Menus, PlayersMadeOnTheSplashCarryOnIntoTheMenuAndTheMenusCopiesGo) {
 }
 
 TEST_F(Menus, BackKeyOnTheSplashNeitherQuitsNorStopsTheLoad) {
-    h.loadScene("Loading");
+    h.loadScene(scene::Loading);
     h.step();
     for (double t : {1.0, 4.5, 8.0}) {
         runUntil(t);
@@ -118,7 +121,7 @@ TEST_F(Menus, BackKeyOnTheSplashNeitherQuitsNorStopsTheLoad) {
     }
     EXPECT_FALSE(h.engine().quitRequested());
     runUntil(10.2);
-    EXPECT_EQ(scene(), "Menu-c#");
+    EXPECT_EQ(scene(), scene::Menu);
 }
 
 // ---- the menu on arrival -------------------------------------------------------------
@@ -128,8 +131,8 @@ TEST_F(Menus, CountersShowTheStoredWinsAndCoins) {
     EXPECT_EQ(labelText("playerWins"), "0");
     EXPECT_EQ(labelText("playerMoney"), "0");
 
-    set("PlayerWins", 17);
-    set("PlayerMoney", 12500);
+    set(key::PlayerWins, 17);
+    set(key::PlayerMoney, 12500);
     openMenu();
     EXPECT_EQ(labelText("playerWins"), "17");
     EXPECT_EQ(labelText("playerMoney"), "12500");
@@ -153,11 +156,11 @@ TEST_F(Menus, InterstitialIsAskedForAndClearedOnlyWhenFlagged) {
     };
     for (const Case& c : {Case{true, 1, 1}, Case{false, 0, 0}, Case{true, 2, 0}, Case{true, 0, 0}}) {
         Harness fresh;
-        if (c.stored) fresh.settings().setInt("MustShowInterAd", c.value);
-        fresh.loadScene("Menu-c#");
+        if (c.stored) fresh.settings().setInt(key::MustShowInterAd, c.value);
+        fresh.loadScene(scene::Menu);
         fresh.step();
-        EXPECT_EQ(fresh.settings().hasKey("MustShowInterAd"), c.stored) << c.value;
-        EXPECT_EQ(fresh.settings().getInt("MustShowInterAd", -1), c.stored ? (c.value == 1 ? 0 : c.value) : -1);
+        EXPECT_EQ(fresh.settings().hasKey(key::MustShowInterAd), c.stored) << c.value;
+        EXPECT_EQ(fresh.settings().getInt(key::MustShowInterAd, -1), c.stored ? (c.value == 1 ? 0 : c.value) : -1);
         fresh.stepSeconds(2.5);  // the advert comes two seconds after the request
         ASSERT_NE(AdsManager::instance, nullptr);
         EXPECT_EQ(AdsManager::instance->interstitialRequests(), c.requests) << c.value;
@@ -171,12 +174,12 @@ TEST_F(Menus, MusicStartsOnceAndKeepsPlayingAcrossScreens) {
     ASSERT_TRUE(track && track->isPlaying());
     const int voice = track->mainVoice();
 
-    for (const char* away : {"Config-c#", "Sandbox"}) {
+    for (const char* away : {scene::Config, scene::Sandbox}) {
         h.engine().loadScene(away);
         h.step(3);
-        h.engine().loadScene("Menu-c#");
+        h.engine().loadScene(scene::Menu);
         h.step(3);
-        ASSERT_EQ(scene(), "Menu-c#");
+        ASSERT_EQ(scene(), scene::Menu);
         EXPECT_EQ(MusicManager::instance->musicaBG.get(), track) << away;
         EXPECT_EQ(track->mainVoice(), voice) << "restarted after " << away;
         EXPECT_EQ(musicVoices(), 1) << away;
@@ -191,7 +194,7 @@ TEST_F(Menus, ASecondCopyOfEachSingleInstanceRemovesItself) {
     const uint64_t musicObject = music->gameObject().id();
 
     // Building the menu again brings fresh copies of all three.
-    h.engine().loadScene("Menu-c#");
+    h.engine().loadScene(scene::Menu);
     h.step(2);
     EXPECT_EQ(MusicManager::instance, music);
     EXPECT_EQ(SoundController::Sound, sound);
@@ -208,49 +211,49 @@ TEST_F(Menus, ModeButtonsStoreTheModeClickAndLeave) {
         int gameMode, isTournament, isPenalty;
         const char* target;
     };
-    const Case cases[] = {{"SinglePlayerButton", 0, 0, 0, "Config-c#"},
-                          {"TwoPlayerButton", 1, 0, 0, "Config-c#"},
-                          {"TournamentButton", 0, 1, 0, "Config-c#"},
-                          {"PenaltyButton", 0, 0, 1, "Penalty-c#"}};
+    const Case cases[] = {{object::SinglePlayerButton, 0, 0, 0, scene::Config},
+                          {object::TwoPlayerButton, 1, 0, 0, scene::Config},
+                          {object::TournamentButton, 0, 1, 0, scene::Config},
+                          {object::PenaltyButton, 0, 0, 1, scene::Penalty}};
     for (const Case& c : cases) {
-        for (const char* key : {"GameMode", "IsTournament", "IsPenalty"}) set(key, 7);
+        for (const char* key : {key::GameMode, key::IsTournament, key::IsPenalty}) set(key, 7);
         openMenu();
         const int plays = h.audio().playCount();
         tapWidget(c.button);
         EXPECT_EQ(h.audio().playCount(), plays + 1) << c.button << ": the click";
-        EXPECT_EQ(get("GameMode"), c.gameMode) << c.button;
-        EXPECT_EQ(get("IsTournament"), c.isTournament) << c.button;
-        EXPECT_EQ(get("IsPenalty"), c.isPenalty) << c.button;
+        EXPECT_EQ(get(key::GameMode), c.gameMode) << c.button;
+        EXPECT_EQ(get(key::IsTournament), c.isTournament) << c.button;
+        EXPECT_EQ(get(key::IsPenalty), c.isPenalty) << c.button;
         h.step();
         // Screens that are not built yet leave the player on the menu.
-        EXPECT_EQ(scene(), SceneRegistry::contains(c.target) ? c.target : "Menu-c#") << c.button;
+        EXPECT_EQ(scene(), SceneRegistry::contains(c.target) ? c.target : scene::Menu) << c.button;
     }
 }
 
 TEST_F(Menus, ADoubleTapOnAModeButtonLoadsOnce) {
     openMenu();
-    auto* b = named("TwoPlayerButton")->getComponent<Button>();
+    auto* b = named(object::TwoPlayerButton)->getComponent<Button>();
     const uint64_t loads = h.engine().sceneLoadCount();
     b->click();
     b->click();
     h.step(3);
-    EXPECT_EQ(scene(), "Config-c#");
+    EXPECT_EQ(scene(), scene::Config);
     EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
-    EXPECT_EQ(get("GameMode"), 1);
+    EXPECT_EQ(get(key::GameMode), 1);
 }
 
 TEST_F(Menus, ShopCoinsAndQuitButtons) {
     LogCapture log;
     openMenu();
-    tapWidget("ShopButton");
+    tapWidget(object::ShopButton);
     EXPECT_TRUE(log.contains("KORVEL_OpenSHOP"));
     h.step();
-    EXPECT_EQ(scene(), SceneRegistry::contains("Shop-c#") ? "Shop-c#" : "Menu-c#");
+    EXPECT_EQ(scene(), SceneRegistry::contains(scene::Shop) ? scene::Shop : scene::Menu);
 
     openMenu();
     tapWidget("CoinsButton");
     h.step();
-    EXPECT_EQ(scene(), SceneRegistry::contains("BuyCoinPack-c#") ? "BuyCoinPack-c#" : "Menu-c#");
+    EXPECT_EQ(scene(), SceneRegistry::contains(scene::BuyCoinPack) ? scene::BuyCoinPack : scene::Menu);
     EXPECT_FALSE(h.engine().quitRequested());
 
     openMenu();
@@ -311,7 +314,7 @@ TEST_F(Menus, TwoBackPressesWithinTwoSecondsQuit) {
     for (const Case& c : cases) {
         Harness fresh;
         LogCapture log;
-        fresh.loadScene("Menu-c#");
+        fresh.loadScene(scene::Menu);
         fresh.step();
         fresh.pressKey(c.first);
         EXPECT_TRUE(named("QuitManager")->getComponent<QuitManager>()->isQuiting);

@@ -10,6 +10,9 @@
 
 #include "match/AutoPlayer.h"
 #include "menus/TournamentManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/core/GameObject.h"
 #include "platform/harness/Harness.h"
 #include "platform/ui/Image.h"
@@ -81,15 +84,15 @@ protected:
     // Main menu, TOURNAMENT, the set-up screen with the computer at `cpuLeftTaps` below NORMAL and
     // the shortest match, START: the bracket.
     void fromTheMenuToTheBracket(int cpuLeftTaps) {
-        h_->loadScene("Menu-c#");
+        h_->loadScene(scene::Menu);
         h_->step();
-        tapOn("TournamentButton");
-        ASSERT_TRUE(stepUntilScene("Config-c#"));
+        tapOn(object::TournamentButton);
+        ASSERT_TRUE(stepUntilScene(scene::Config));
         h_->step();
         for (int i = 0; i < cpuLeftTaps; ++i) tapOn("LevelLeft");
         tapOn("TimeLeft");  // 180 s back round to 60 s
         tapOn("StartBtn");
-        ASSERT_TRUE(stepUntilScene("Tournament-c#"));
+        ASSERT_TRUE(stepUntilScene(scene::Tournament));
         h_->step();
     }
     TM& manager() { return *GameObject::find("TournamentManager")->getComponent<TM>(); }
@@ -117,24 +120,24 @@ TEST_F(TournamentPlay, TheBotPlaysWholeTournamentsFromTheMenuToALossAndToTheTitl
         SCOPED_TRACE("seed " + std::to_string(seed));
         h_.reset();  // one engine at a time
         start(seed);
-        h().settings().setInt("PlayerMoney", 40);
+        h().settings().setInt(key::PlayerMoney, 40);
         fromTheMenuToTheBracket(1);
         ASSERT_EQ(caption(), "Start");
-        const int player = get("TournamentTeams0");
+        const int player = get(key::tournamentTeams(0));
 
         input_->botOn = true;
         int matches = 0;
         std::string last = scene();
         ASSERT_TRUE(h().stepUntil(
             [&] {
-                if (scene() != last && (last = scene()) == "Game-c#") ++matches;
-                return scene() == "Tournament-c#" && TM::decided(h().settings());
+                if (scene() != last && (last = scene()) == scene::Game) ++matches;
+                return scene() == scene::Tournament && TM::decided(h().settings());
             },
             60 * 60 * 12));
         input_->botOn = false;
         h().step();
-        const int level = get("TorunamentLevel");
-        const bool title = level == 3 && get("TorunamentMatchResult") == 1;
+        const int level = get(key::TournamentLevel);
+        const bool title = level == 3 && get(key::TournamentMatchResult) == 1;
         // Each level played was one match of the physics (a draw's shoot-out is part of it).
         EXPECT_EQ(matches, level);
         EXPECT_FALSE(named("BtnExit")->activeInHierarchy());
@@ -146,13 +149,13 @@ TEST_F(TournamentPlay, TheBotPlaysWholeTournamentsFromTheMenuToALossAndToTheTitl
             EXPECT_EQ(teamIn("LevelC-0") == player, levelsWon >= 2);
         }
         if (level == 3) {
-            EXPECT_EQ(teamIn("LevelD-0"), title ? player : get("WinnersLevelB1"));
+            EXPECT_EQ(teamIn("LevelD-0"), title ? player : get(key::winnersLevelB(1)));
         }
         // Each quarter-final's winner went on, its loser is greyed.
         for (int j = 0; j < 4; ++j) {
-            const int w = get("WinnersLevelA" + std::to_string(j));
+            const int w = get(key::winnersLevelA(j));
             EXPECT_EQ(teamIn("LevelB-" + std::to_string(j)), w);
-            const int kept = get("MatchResultsLevelA" + std::to_string(j)) == 1 ? 2 * j : 2 * j + 1;
+            const int kept = get(key::matchResultsLevelA(j)) == 1 ? 2 * j : 2 * j + 1;
             EXPECT_EQ(teamIn("LevelA-" + std::to_string(kept)), w);
             EXPECT_NE(named("LevelA-" + std::to_string(kept))->getComponent<Image>()->color, TM::outTint);
             EXPECT_EQ(named("LevelA-" + std::to_string(kept ^ 1))->getComponent<Image>()->color, TM::outTint);
@@ -160,16 +163,16 @@ TEST_F(TournamentPlay, TheBotPlaysWholeTournamentsFromTheMenuToALossAndToTheTitl
         (title ? won : lost) = true;
 
         // The main button closes the tournament: the menu shows the prize once, or nothing.
-        tapOn("BtnStart");
-        ASSERT_TRUE(stepUntilScene("Menu-c#"));
+        tapOn(object::BtnStart);
+        ASSERT_TRUE(stepUntilScene(scene::Menu));
         h().step();
         EXPECT_EQ(labelOf("playerMoney"), title ? "140" : "40");
-        EXPECT_FALSE(h().settings().hasKey("TorunamentLevel"));
-        EXPECT_FALSE(h().settings().hasKey("WinnersLevelB0"));
+        EXPECT_FALSE(h().settings().hasKey(key::TournamentLevel));
+        EXPECT_FALSE(h().settings().hasKey(key::winnersLevelB(0)));
         // The next TOURNAMENT is a new one, from the set-up screen; nothing more is paid.
         fromTheMenuToTheBracket(0);
         EXPECT_EQ(caption(), "Start");
-        EXPECT_EQ(get("PlayerMoney"), title ? 140 : 40);
+        EXPECT_EQ(get(key::PlayerMoney), title ? 140 : 40);
     }
     EXPECT_TRUE(lost) << "no seed lost";
     EXPECT_TRUE(won) << "the bot no longer wins a tournament with these seeds";
@@ -178,46 +181,46 @@ TEST_F(TournamentPlay, TheBotPlaysWholeTournamentsFromTheMenuToALossAndToTheTitl
 // Without playing: TOURNAMENT, W three times on the bracket, FINISH, and the menu's coins.
 TEST_F(TournamentPlay, TheDevelopmentKeysTakeANewTournamentToTheTitleAndTheMenuShowsTheCoins) {
     start(4);
-    h().settings().setInt("PlayerMoney", 7);
+    h().settings().setInt(key::PlayerMoney, 7);
     fromTheMenuToTheBracket(0);
     for (const char* expected : {"Continue", "Continue", "Finish"}) {
         h().pressKey(Key::W);
         h().step();
         EXPECT_EQ(caption(), expected);
     }
-    EXPECT_EQ(teamIn("LevelD-0"), get("TournamentTeams0"));
-    tapOn("BtnStart");
-    ASSERT_TRUE(stepUntilScene("Menu-c#"));
+    EXPECT_EQ(teamIn("LevelD-0"), get(key::tournamentTeams(0)));
+    tapOn(object::BtnStart);
+    ASSERT_TRUE(stepUntilScene(scene::Menu));
     h().step();
     EXPECT_EQ(labelOf("playerMoney"), "107");
     // A second FINISH cannot come: the tournament starts over on the set-up screen.
-    tapOn("TournamentButton");
-    ASSERT_TRUE(stepUntilScene("Config-c#"));
+    tapOn(object::TournamentButton);
+    ASSERT_TRUE(stepUntilScene(scene::Config));
 }
 
 // An old save left past the final (level 4): TOURNAMENT on the menu goes straight to its bracket,
 // whose EXIT closes it; the next TOURNAMENT is a new one from the set-up screen.
 TEST_F(TournamentPlay, AnOldSavePastTheFinalIsClosedByItsExitAndANewTournamentStarts) {
     start(5);
-    h().settings().setInt("IsTournament", 1);
-    h().settings().setInt("TorunamentLevel", 4);
-    h().settings().setInt("TorunamentMatchResult", 1);
-    h().settings().setInt("PlayerMoney", 12);
-    h().loadScene("Menu-c#");
+    h().settings().setInt(key::IsTournament, 1);
+    h().settings().setInt(key::TournamentLevel, 4);
+    h().settings().setInt(key::TournamentMatchResult, 1);
+    h().settings().setInt(key::PlayerMoney, 12);
+    h().loadScene(scene::Menu);
     h().step();
-    tapOn("TournamentButton");
-    ASSERT_TRUE(stepUntilScene("Tournament-c#"));
+    tapOn(object::TournamentButton);
+    ASSERT_TRUE(stepUntilScene(scene::Tournament));
     h().step();
     EXPECT_EQ(caption(), "Exit");
-    tapOn("BtnStart");
-    ASSERT_TRUE(stepUntilScene("Menu-c#"));
+    tapOn(object::BtnStart);
+    ASSERT_TRUE(stepUntilScene(scene::Menu));
     h().step();
     EXPECT_EQ(labelOf("playerMoney"), "12");
     fromTheMenuToTheBracket(0);
     EXPECT_EQ(caption(), "Start");
     EXPECT_GE(teamIn("LevelA-1"), 0);
-    tapOn("BtnStart");
-    EXPECT_TRUE(stepUntilScene("Game-c#"));
+    tapOn(object::BtnStart);
+    EXPECT_TRUE(stepUntilScene(scene::Game));
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "menus/TournamentManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/core/GameObject.h"
 #include "platform/harness/Harness.h"
 #include "platform/store/SettingsStore.h"
@@ -85,31 +88,32 @@ TEST_F(TournamentProgram, AutoplayPlaysThreeMatchesFromTheBracketToTheTitleAndFi
     HarnessOptions o;
     o.settings = std::make_unique<SettingsStore>((won / "settings.db").string());
     Harness h(std::move(o));
-    EXPECT_EQ(h.settings().getInt("PlayerMoney", 0), 40);
-    h.loadScene("Tournament-c#");
+    EXPECT_EQ(h.settings().getInt(key::PlayerMoney, 0), 40);
+    h.loadScene(scene::Tournament);
     h.step();
     auto* tm = GameObject::find("TournamentManager")->getComponent<TournamentManager>();
     const auto flagOf = [&](const char* slot) { return GameObject::find(slot)->getComponent<Image>()->texture; };
-    const int player = h.settings().getInt("TournamentTeams0", -1);
+    const int player = h.settings().getInt(key::tournamentTeams(0), -1);
     EXPECT_EQ(player, 3);
     for (const char* slot : {"LevelB-0", "LevelC-0", "LevelD-0"}) EXPECT_EQ(flagOf(slot), tm->availableFlags[3]) << slot;
-    EXPECT_EQ(flagOf("LevelC-1"), tm->availableFlags[static_cast<size_t>(h.settings().getInt("WinnersLevelB1", 0))]);
+    EXPECT_EQ(flagOf("LevelC-1"),
+              tm->availableFlags[static_cast<size_t>(h.settings().getInt(key::winnersLevelB(1), 0))]);
     EXPECT_EQ(GameObject::find("LevelC-1")->getComponent<Image>()->color, TournamentManager::outTint);
     EXPECT_EQ(tm->btnStartText->text, "Finish");
 
     const auto tap = [&](const char* name) {
         h.tap(h.screenOfCanvas(GameObject::find(name)->getComponent<Widget>()->canvasCenter()));
     };
-    tap("BtnStart");
-    ASSERT_TRUE(h.stepUntil([&] { return h.engine().activeSceneName() == "Menu-c#"; }, 60));
+    tap(object::BtnStart);
+    ASSERT_TRUE(h.stepUntil([&] { return h.engine().activeSceneName() == scene::Menu; }, 60));
     h.step();
     EXPECT_EQ(GameObject::find("playerMoney")->getComponent<Label>()->text, "140");
-    EXPECT_FALSE(h.settings().hasKey("TorunamentLevel"));
+    EXPECT_FALSE(h.settings().hasKey(key::TournamentLevel));
     // Opening the bracket again starts a new tournament and pays nothing more.
-    h.loadScene("Tournament-c#");
+    h.loadScene(scene::Tournament);
     h.step();
     EXPECT_EQ(GameObject::find("TournamentManager")->getComponent<TournamentManager>()->btnStartText->text, "Start");
-    EXPECT_EQ(h.settings().getInt("PlayerMoney", 0), 140);
+    EXPECT_EQ(h.settings().getInt(key::PlayerMoney, 0), 140);
 }
 
 }  // namespace

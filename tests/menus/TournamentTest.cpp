@@ -8,6 +8,10 @@
 
 #include "match/GlobalGameManager.h"
 #include "menus/TournamentManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "penalty/PenaltyController.h"
 #include "platform/input/Input.h"
 #include "platform/services/Log.h"
@@ -23,19 +27,19 @@ namespace {
 using G = GlobalGameManager;
 using TM = TournamentManager;
 
-const char* const kTournamentKeys[] = {
-    "TorunamentLevel",     "TorunamentMatchResult", "TournamentTeams0",    "TournamentTeams7",
-    "MatchResultsLevelA0", "MatchResultsLevelA3",   "WinnersLevelA0",      "WinnersLevelA3",
-    "MatchResultsLevelB0", "MatchResultsLevelB1",   "WinnersLevelB0",      "WinnersLevelB1"};
+const std::string kTournamentKeys[] = {
+    key::TournamentLevel,       key::TournamentMatchResult, key::tournamentTeams(0),  key::tournamentTeams(7),
+    key::matchResultsLevelA(0), key::matchResultsLevelA(3), key::winnersLevelA(0),    key::winnersLevelA(3),
+    key::matchResultsLevelB(0), key::matchResultsLevelB(1), key::winnersLevelB(0),    key::winnersLevelB(1)};
 
 class Bracket : public GameFixture {
 protected:
     void SetUp() override {
-        set("IsTournament", 1);
-        set("GameMode", 0);
+        set(key::IsTournament, 1);
+        set(key::GameMode, 0);
     }
     void openBracket() {
-        open("Tournament-c#");
+        open(scene::Tournament);
         h.step();
     }
     TM& manager() { return *GameObject::find("TournamentManager")->getComponent<TM>(); }
@@ -50,17 +54,17 @@ protected:
     }
     std::string caption() { return manager().btnStartText->text; }
     bool greyed(const std::string& slot) { return slotImage(slot)->color == TM::outTint; }
-    Button& mainButton() { return *named("BtnStart")->getComponent<Button>(); }
+    Button& mainButton() { return *named(object::BtnStart)->getComponent<Button>(); }
     void press(const std::string& widget) {
         h.tap(h.screenOfCanvas(named(widget)->getComponent<Button>()->canvasCenter()));
     }
     std::vector<int> levelA() {
         std::vector<int> teams;
-        for (int i = 0; i < 8; ++i) teams.push_back(get("TournamentTeams" + std::to_string(i)));
+        for (int i = 0; i < 8; ++i) teams.push_back(get(key::tournamentTeams(i)));
         return teams;
     }
     bool anyTournamentKey() {
-        for (const char* k : kTournamentKeys)
+        for (const std::string& k : kTournamentKeys)
             if (h.settings().hasKey(k)) return true;
         return false;
     }
@@ -75,8 +79,8 @@ TEST_F(Bracket, DrawPutsThePlayerFirstAndSevenOthersFromTheFirstEightTeams) {
     for (const Case& c : {Case{3, {0, 1, 2, 4, 5, 6, 7}}, Case{20, {0, 1, 2, 3, 4, 5, 6}}, Case{0, {1, 2, 3, 4, 5, 6, 7}},
                           Case{7, {0, 1, 2, 3, 4, 5, 6}}, Case{-1, {1, 2, 3, 4, 5, 6, 7}}}) {
         SCOPED_TRACE("PlayerFlag " + std::to_string(c.playerFlag));
-        if (c.playerFlag >= 0) set("PlayerFlag", c.playerFlag);
-        else h.settings().deleteKey("PlayerFlag");
+        if (c.playerFlag >= 0) set(key::PlayerFlag, c.playerFlag);
+        else h.settings().deleteKey(key::PlayerFlag);
         openBracket();
         const std::vector<int> a = levelA();
         EXPECT_EQ(a[0], std::max(c.playerFlag, 0));
@@ -114,31 +118,31 @@ TEST_F(Bracket, SattoloShuffleLeavesNoEntryInPlaceAndMakesOneCycle) {
 }
 
 TEST_F(Bracket, EveryOpeningAtLevelZeroIsANewDraw) {
-    set("PlayerFlag", 2);
+    set(key::PlayerFlag, 2);
     std::set<std::vector<int>> draws;
     for (int i = 0; i < 6; ++i) {
         openBracket();
-        EXPECT_EQ(get("TournamentTeams0"), 2);
-        EXPECT_NE(get("TournamentTeams1"), 0);  // the first candidate never lands in slot 1
+        EXPECT_EQ(get(key::tournamentTeams(0)), 2);
+        EXPECT_NE(get(key::tournamentTeams(1)), 0);  // the first candidate never lands in slot 1
         draws.insert(levelA());
         press("BtnExit");  // leave and come back, as by the back key
         h.step();
-        ASSERT_EQ(scene(), "Menu-c#");
+        ASSERT_EQ(scene(), scene::Menu);
     }
     EXPECT_GT(draws.size(), 1u);
 }
 
 TEST_F(Bracket, CoinTossesAreMadeOnceSoASecondOpeningShowsTheSameSemiFinalists) {
-    set("PlayerFlag", 4);
+    set(key::PlayerFlag, 4);
     openBracket();
     const std::vector<int> a = levelA();
-    set("TorunamentLevel", 1);
-    set("TorunamentMatchResult", 1);
+    set(key::TournamentLevel, 1);
+    set(key::TournamentMatchResult, 1);
     openBracket();
     std::vector<int> semis;
     for (int j = 0; j < 4; ++j) {
-        const int winner = get("WinnersLevelA" + std::to_string(j));
-        const int result = get("MatchResultsLevelA" + std::to_string(j));
+        const int winner = get(key::winnersLevelA(j));
+        const int result = get(key::matchResultsLevelA(j));
         EXPECT_EQ(winner, a[static_cast<size_t>(result == 1 ? 2 * j : 2 * j + 1)]);
         EXPECT_EQ(teamIn("LevelB-" + std::to_string(j)), winner);
         semis.push_back(winner);
@@ -160,19 +164,19 @@ TEST_F(Bracket, ALossAtAnyLevelEndsTheTournamentWithoutCoins) {
     };
     for (const Case& c : {Case{1, "Exit", "LevelB-0"}, Case{2, "Exit", "LevelC-0"}, Case{3, "Oh No!!", "LevelD-0"}}) {
         SCOPED_TRACE("level " + std::to_string(c.level));
-        set("PlayerFlag", 5);
-        set("PlayerMoney", 40);
-        set("TorunamentLevel", 0);
+        set(key::PlayerFlag, 5);
+        set(key::PlayerMoney, 40);
+        set(key::TournamentLevel, 0);
         openBracket();
         const std::vector<int> a = levelA();
         // Won up to the level before, lost the last match.
         for (int l = 1; l < c.level; ++l) {
-            set("TorunamentLevel", l);
-            set("TorunamentMatchResult", 1);
+            set(key::TournamentLevel, l);
+            set(key::TournamentMatchResult, 1);
             openBracket();
         }
-        set("TorunamentLevel", c.level);
-        set("TorunamentMatchResult", 0);
+        set(key::TournamentLevel, c.level);
+        set(key::TournamentMatchResult, 0);
         openBracket();
         EXPECT_EQ(caption(), c.caption);
         EXPECT_FALSE(shown("BtnExit"));
@@ -181,22 +185,22 @@ TEST_F(Bracket, ALossAtAnyLevelEndsTheTournamentWithoutCoins) {
         if (c.level == 1) {
             EXPECT_EQ(teamIn("LevelB-0"), a[1]);  // the quarter-final opponent goes through
         }
-        press("BtnStart");
+        press(object::BtnStart);
         h.step();
-        EXPECT_EQ(scene(), "Menu-c#");
+        EXPECT_EQ(scene(), scene::Menu);
         EXPECT_FALSE(anyTournamentKey());
-        EXPECT_EQ(get("PlayerMoney"), 40);
+        EXPECT_EQ(get(key::PlayerMoney), 40);
     }
 }
 
 TEST_F(Bracket, WThreeTimesMakesThePlayerChampionAndFinishPaysOnce) {
-    set("PlayerFlag", 6);
-    set("PlayerMoney", 15);
+    set(key::PlayerFlag, 6);
+    set(key::PlayerMoney, 15);
     openBracket();
     for (int level = 1; level <= 3; ++level) {
         h.pressKey(Key::W);
         h.step();
-        EXPECT_EQ(get("TorunamentLevel"), level);
+        EXPECT_EQ(get(key::TournamentLevel), level);
         EXPECT_EQ(TM::torunamentLevel, level);
         EXPECT_EQ(caption(), level < 3 ? "Continue" : "Finish");
     }
@@ -208,34 +212,34 @@ TEST_F(Bracket, WThreeTimesMakesThePlayerChampionAndFinishPaysOnce) {
     h.pressKey(Key::W);
     h.pressKey(Key::L);
     h.step();
-    EXPECT_EQ(get("TorunamentLevel"), 3);
+    EXPECT_EQ(get(key::TournamentLevel), 3);
     EXPECT_EQ(caption(), "Finish");
 
-    press("BtnStart");
+    press(object::BtnStart);
     h.step();
-    EXPECT_EQ(scene(), "Menu-c#");
-    EXPECT_EQ(get("PlayerMoney"), 15 + TM::prize);
+    EXPECT_EQ(scene(), scene::Menu);
+    EXPECT_EQ(get(key::PlayerMoney), 15 + TM::prize);
     EXPECT_FALSE(anyTournamentKey());
     // The next opening is a new tournament: no second prize.
     openBracket();
     EXPECT_EQ(caption(), "Start");
-    EXPECT_EQ(get("PlayerMoney"), 15 + TM::prize);
+    EXPECT_EQ(get(key::PlayerMoney), 15 + TM::prize);
     // A balance at its largest stays there.
-    set("PlayerMoney", INT_MAX - 30);
+    set(key::PlayerMoney, INT_MAX - 30);
     for (int level = 0; level < 3; ++level) {
         h.pressKey(Key::W);
         h.step();
     }
-    press("BtnStart");
+    press(object::BtnStart);
     h.step();
-    EXPECT_EQ(get("PlayerMoney"), INT_MAX);
+    EXPECT_EQ(get(key::PlayerMoney), INT_MAX);
 }
 
 TEST_F(Bracket, TeamsThatAreOutAreGreyedOnceTheirMatchIsDecided) {
     for (int finalKey : {Key::W, Key::L}) {
         SCOPED_TRACE(finalKey == Key::W ? "final won" : "final lost");
-        set("PlayerFlag", 2);
-        set("TorunamentLevel", 0);
+        set(key::PlayerFlag, 2);
+        set(key::TournamentLevel, 0);
         openBracket();
         for (int i = 0; i < 8; ++i) EXPECT_FALSE(greyed("LevelA-" + std::to_string(i))) << i;
         h.pressKey(Key::W);
@@ -244,27 +248,27 @@ TEST_F(Bracket, TeamsThatAreOutAreGreyedOnceTheirMatchIsDecided) {
         h.step();
         h.pressKey(finalKey);
         h.step();
-        ASSERT_EQ(get("TorunamentLevel"), 3);
+        ASSERT_EQ(get(key::TournamentLevel), 3);
         // In every pair the team that did not go through is greyed, the other not.
         for (int j = 0; j < 4; ++j) {
-            const int winner = get("WinnersLevelA" + std::to_string(j));
+            const int winner = get(key::winnersLevelA(j));
             for (int i : {2 * j, 2 * j + 1})
                 EXPECT_EQ(greyed("LevelA-" + std::to_string(i)), teamIn("LevelA-" + std::to_string(i)) != winner) << i;
         }
         for (int j = 0; j < 2; ++j) {
-            const int winner = get("WinnersLevelB" + std::to_string(j));
+            const int winner = get(key::winnersLevelB(j));
             for (int i : {2 * j, 2 * j + 1})
                 EXPECT_EQ(greyed("LevelB-" + std::to_string(i)), teamIn("LevelB-" + std::to_string(i)) != winner) << i;
         }
         EXPECT_EQ(greyed("LevelC-0"), finalKey == Key::L);
         EXPECT_EQ(greyed("LevelC-1"), finalKey == Key::W);
         EXPECT_FALSE(greyed("LevelD-0"));
-        EXPECT_EQ(teamIn("LevelD-0"), finalKey == Key::W ? 2 : get("WinnersLevelB1"));
+        EXPECT_EQ(teamIn("LevelD-0"), finalKey == Key::W ? 2 : get(key::winnersLevelB(1)));
     }
 }
 
 TEST_F(Bracket, LaterSlotsWaitOnEmptySocketsAndOnlyPlayedPairsAreGreyed) {
-    set("PlayerFlag", 5);
+    set(key::PlayerFlag, 5);
     openBracket();
     h.pressKey(Key::W);
     h.step();
@@ -281,77 +285,77 @@ TEST_F(Bracket, LaterSlotsWaitOnEmptySocketsAndOnlyPlayedPairsAreGreyed) {
 }
 
 TEST_F(Bracket, MainButtonStartsTheMatchAgainstTheNextSlot) {
-    set("PlayerFlag", 1);
-    set("GameMode", 1);
+    set(key::PlayerFlag, 1);
+    set(key::GameMode, 1);
     openBracket();
     const std::vector<int> a = levelA();
-    press("BtnStart");
+    press(object::BtnStart);
     h.step();
-    EXPECT_EQ(scene(), "Game-c#");
-    EXPECT_EQ(get("PlayerFlag"), a[0]);
-    EXPECT_EQ(get("OpponentFlag"), a[1]);
-    EXPECT_EQ(get("GameMode"), 0);
+    EXPECT_EQ(scene(), scene::Game);
+    EXPECT_EQ(get(key::PlayerFlag), a[0]);
+    EXPECT_EQ(get(key::OpponentFlag), a[1]);
+    EXPECT_EQ(get(key::GameMode), 0);
 
-    set("TorunamentLevel", 1);
-    set("TorunamentMatchResult", 1);
+    set(key::TournamentLevel, 1);
+    set(key::TournamentMatchResult, 1);
     openBracket();
-    press("BtnStart");
+    press(object::BtnStart);
     h.step();
-    EXPECT_EQ(get("PlayerFlag"), get("WinnersLevelA0"));
-    EXPECT_EQ(get("OpponentFlag"), get("WinnersLevelA1"));
+    EXPECT_EQ(get(key::PlayerFlag), get(key::winnersLevelA(0)));
+    EXPECT_EQ(get(key::OpponentFlag), get(key::winnersLevelA(1)));
 
-    set("TorunamentLevel", 2);
-    set("TorunamentMatchResult", 1);
+    set(key::TournamentLevel, 2);
+    set(key::TournamentMatchResult, 1);
     openBracket();
-    EXPECT_EQ(teamIn("LevelC-0"), get("WinnersLevelB0"));
-    press("BtnStart");
+    EXPECT_EQ(teamIn("LevelC-0"), get(key::winnersLevelB(0)));
+    press(object::BtnStart);
     h.step();
-    EXPECT_EQ(scene(), "Game-c#");
-    EXPECT_EQ(get("PlayerFlag"), get("WinnersLevelB0"));
-    EXPECT_EQ(get("OpponentFlag"), get("WinnersLevelB1"));
+    EXPECT_EQ(scene(), scene::Game);
+    EXPECT_EQ(get(key::PlayerFlag), get(key::winnersLevelB(0)));
+    EXPECT_EQ(get(key::OpponentFlag), get(key::winnersLevelB(1)));
 }
 
 TEST_F(Bracket, ExitAndTheBackKeyKeepTheTournamentAndTheOtherKeysWork) {
     openBracket();
-    set("TorunamentLevel", 1);
-    set("TorunamentMatchResult", 1);
+    set(key::TournamentLevel, 1);
+    set(key::TournamentMatchResult, 1);
     openBracket();
-    const int winners = get("WinnersLevelA2");
+    const int winners = get(key::winnersLevelA(2));
     press("BtnExit");
     h.step();
-    EXPECT_EQ(scene(), "Menu-c#");
-    EXPECT_EQ(get("TorunamentLevel"), 1);
+    EXPECT_EQ(scene(), scene::Menu);
+    EXPECT_EQ(get(key::TournamentLevel), 1);
     openBracket();
     h.pressKey(Key::Escape);
     h.step();
-    EXPECT_EQ(scene(), "Menu-c#");
-    EXPECT_EQ(get("WinnersLevelA2"), winners);
+    EXPECT_EQ(scene(), scene::Menu);
+    EXPECT_EQ(get(key::winnersLevelA(2)), winners);
 
     openBracket();
     const uint64_t loads = h.engine().sceneLoadCount();
     h.pressKey(Key::R);
     h.step();
     EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
-    EXPECT_EQ(scene(), "Tournament-c#");
+    EXPECT_EQ(scene(), scene::Tournament);
     LogCapture log;
     h.pressKey(Key::P);
-    EXPECT_TRUE(log.contains("Team 0 Flag Index = " + std::to_string(get("TournamentTeams0"))));
+    EXPECT_TRUE(log.contains("Team 0 Flag Index = " + std::to_string(get(key::tournamentTeams(0)))));
     EXPECT_TRUE(log.contains("Winners A 2 Flag Index = " + std::to_string(winners)));
     EXPECT_TRUE(log.contains("Winners B 1 Flag Index = 0"));
     // L records a loss and moves on.
     h.pressKey(Key::L);
     h.step();
-    EXPECT_EQ(get("TorunamentLevel"), 2);
+    EXPECT_EQ(get(key::TournamentLevel), 2);
     EXPECT_EQ(caption(), "Exit");
 }
 
 TEST_F(Bracket, ALevelTheGameNeverWritesShowsEmptyRingsAndItsExitLetsTheNextTournamentStart) {
     for (int level : {-1, 4, 99}) {
         SCOPED_TRACE("level " + std::to_string(level));
-        set("TorunamentLevel", level);
-        set("TorunamentMatchResult", 1);
-        set("PlayerMoney", 9);
-        set("PlayerFlag", 2);
+        set(key::TournamentLevel, level);
+        set(key::TournamentMatchResult, 1);
+        set(key::PlayerMoney, 9);
+        set(key::PlayerFlag, 2);
         openBracket();
         // Every slot is an empty ring, the quarter-finals the same picture as the later sockets.
         const TexturePtr ring = slotImage("LevelB-0 socket")->texture;
@@ -369,32 +373,32 @@ TEST_F(Bracket, ALevelTheGameNeverWritesShowsEmptyRingsAndItsExitLetsTheNextTour
         EXPECT_FALSE(shown("BtnExit"));
         EXPECT_TRUE(TM::decided(h.settings()));
         // Exit closes it without a prize; the next opening is a new draw.
-        press("BtnStart");
+        press(object::BtnStart);
         h.step();
-        EXPECT_EQ(scene(), "Menu-c#");
+        EXPECT_EQ(scene(), scene::Menu);
         EXPECT_FALSE(anyTournamentKey());
-        EXPECT_EQ(get("PlayerMoney"), 9);
+        EXPECT_EQ(get(key::PlayerMoney), 9);
         openBracket();
         EXPECT_EQ(caption(), "Start");
         EXPECT_EQ(teamIn("LevelA-0"), 2);
-        EXPECT_EQ(get("TournamentTeams0"), 2);
+        EXPECT_EQ(get(key::tournamentTeams(0)), 2);
     }
 }
 
 TEST_F(Bracket, RAfterTheWhistleOfATournamentMatchOrShootOutDoesNotPlayItAgain) {
-    set("PlayerFlag", 3);
-    set("GameTime", 3);
+    set(key::PlayerFlag, 3);
+    set(key::GameTime, 3);
     openBracket();
     const std::vector<int> a = levelA();
-    press("BtnStart");
+    press(object::BtnStart);
     h.step();
-    ASSERT_EQ(scene(), "Game-c#");
+    ASSERT_EQ(scene(), scene::Game);
     // Before the whistle R starts the match again, as in any match; nothing is recorded.
     h.stepSeconds(2);
     uint64_t loads = h.engine().sceneLoadCount();
     h.pressKey(Key::R);
     EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
-    EXPECT_FALSE(h.settings().hasKey("TorunamentLevel"));
+    EXPECT_FALSE(h.settings().hasKey(key::TournamentLevel));
 
     // The quarter-final is won on the clock; R on the end panel does nothing, then or later.
     h.stepSeconds(59.5);
@@ -402,21 +406,21 @@ TEST_F(Bracket, RAfterTheWhistleOfATournamentMatchOrShootOutDoesNotPlayItAgain) 
     G::opponentGoals = 0;
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 70));
     h.step();
-    ASSERT_EQ(get("TorunamentLevel"), 1);
+    ASSERT_EQ(get(key::TournamentLevel), 1);
     loads = h.engine().sceneLoadCount();
     h.pressKey(Key::R);
     h.stepSeconds(59.5);
     G::playerGoals = 1;  // had it been played again, this would be its winning score
     h.stepSeconds(2);
     EXPECT_EQ(h.engine().sceneLoadCount(), loads);
-    EXPECT_EQ(scene(), "Game-c#");
-    EXPECT_EQ(get("TorunamentLevel"), 1);
-    ASSERT_TRUE(shown("ContinueTournamentBtn"));
+    EXPECT_EQ(scene(), scene::Game);
+    EXPECT_EQ(get(key::TournamentLevel), 1);
+    ASSERT_TRUE(shown(object::ContinueTournamentBtn));
 
     // CONTINUE: the semi-finalists are the quarter-finals' winners, and the player meets the next one.
-    h.tap(h.screenOf(named("ContinueTournamentBtn")->transform().position()));
+    h.tap(h.screenOf(named(object::ContinueTournamentBtn)->transform().position()));
     h.step();
-    ASSERT_EQ(scene(), "Tournament-c#");
+    ASSERT_EQ(scene(), scene::Tournament);
     EXPECT_EQ(caption(), "Continue");
     for (int j = 0; j < 4; ++j) {
         const int w = teamIn("LevelB-" + std::to_string(j));
@@ -424,83 +428,83 @@ TEST_F(Bracket, RAfterTheWhistleOfATournamentMatchOrShootOutDoesNotPlayItAgain) 
     }
     EXPECT_EQ(teamIn("LevelB-0"), a[0]);
     const int semiFinalOpponent = teamIn("LevelB-1");
-    press("BtnStart");
+    press(object::BtnStart);
     h.step();
-    ASSERT_EQ(scene(), "Game-c#");
-    EXPECT_EQ(get("PlayerFlag"), a[0]);
-    EXPECT_EQ(get("OpponentFlag"), semiFinalOpponent);
+    ASSERT_EQ(scene(), scene::Game);
+    EXPECT_EQ(get(key::PlayerFlag), a[0]);
+    EXPECT_EQ(get(key::OpponentFlag), semiFinalOpponent);
 
     // The semi-final ends level; the shoot-out decides it, and R on its end panel does nothing.
     h.stepSeconds(59.5);
     G::playerGoals = G::opponentGoals = 1;
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 70));
     h.step(2);
-    ASSERT_EQ(scene(), "Penalty-c#");
+    ASSERT_EQ(scene(), scene::Penalty);
     h.step();
-    auto* penalty = GameObject::findWithTag("GameController")->getComponent<PenaltyController>();
+    auto* penalty = GameObject::findWithTag(tag::GameController)->getComponent<PenaltyController>();
     G::playerGoals = 3;
     G::opponentGoals = 2;
-    for (int kick = 0; kick < 10; ++kick) penalty->startSequence(penalty->updateResultArray(kick % 2 ? "Opponent" : "Player", 1));
+    for (int kick = 0; kick < 10; ++kick) penalty->startSequence(penalty->updateResultArray(kick % 2 ? tag::Opponent : tag::Player, 1));
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60));
     h.step();
-    ASSERT_EQ(get("TorunamentLevel"), 2);
+    ASSERT_EQ(get(key::TournamentLevel), 2);
     loads = h.engine().sceneLoadCount();
     h.pressKey(Key::R);
     h.stepSeconds(1);
     EXPECT_EQ(h.engine().sceneLoadCount(), loads);
-    EXPECT_EQ(scene(), "Penalty-c#");
-    EXPECT_EQ(get("TorunamentLevel"), 2);
-    EXPECT_TRUE(shown("ContinueTournamentBtn"));
+    EXPECT_EQ(scene(), scene::Penalty);
+    EXPECT_EQ(get(key::TournamentLevel), 2);
+    EXPECT_TRUE(shown(object::ContinueTournamentBtn));
 }
 
 TEST_F(Bracket, MatchResultsMoveTheBracketAndADrawGoesToTheShootOut) {
-    set("PlayerFlag", 3);
-    set("GameTime", 3);
+    set(key::PlayerFlag, 3);
+    set(key::GameTime, 3);
     openBracket();
     const std::vector<int> a = levelA();
-    press("BtnStart");
+    press(object::BtnStart);
     h.step();
-    ASSERT_EQ(scene(), "Game-c#");
+    ASSERT_EQ(scene(), scene::Game);
     // The quarter-final is won on the clock (the score set just before the whistle).
     h.stepSeconds(59.5);
     G::playerGoals = 2;
     G::opponentGoals = 0;
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 70));
     h.step();
-    EXPECT_EQ(get("TorunamentLevel"), 1);
-    EXPECT_EQ(get("TorunamentMatchResult"), 1);
-    ASSERT_TRUE(shown("ContinueTournamentBtn"));
-    EXPECT_FALSE(shown("MenuBtn"));
-    h.tap(h.screenOf(named("ContinueTournamentBtn")->transform().position()));
+    EXPECT_EQ(get(key::TournamentLevel), 1);
+    EXPECT_EQ(get(key::TournamentMatchResult), 1);
+    ASSERT_TRUE(shown(object::ContinueTournamentBtn));
+    EXPECT_FALSE(shown(object::MenuBtn));
+    h.tap(h.screenOf(named(object::ContinueTournamentBtn)->transform().position()));
     h.step();
-    ASSERT_EQ(scene(), "Tournament-c#");
+    ASSERT_EQ(scene(), scene::Tournament);
     EXPECT_EQ(teamIn("LevelB-0"), a[0]);
     EXPECT_EQ(caption(), "Continue");
 
     // The semi-final ends level: the shoot-out decides it.
-    press("BtnStart");
+    press(object::BtnStart);
     h.step();
-    ASSERT_EQ(scene(), "Game-c#");
+    ASSERT_EQ(scene(), scene::Game);
     h.stepSeconds(59.5);
     G::playerGoals = G::opponentGoals = 1;
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 70));
     h.step(2);
-    ASSERT_EQ(scene(), "Penalty-c#");
-    EXPECT_EQ(get("TorunamentLevel"), 1);
+    ASSERT_EQ(scene(), scene::Penalty);
+    EXPECT_EQ(get(key::TournamentLevel), 1);
     // Ten kicks recorded (the player ahead); the shoot-out ends as a won match.
     h.step();
-    auto* penalty = GameObject::findWithTag("GameController")->getComponent<PenaltyController>();
+    auto* penalty = GameObject::findWithTag(tag::GameController)->getComponent<PenaltyController>();
     G::playerGoals = 3;
     G::opponentGoals = 2;
-    for (int kick = 0; kick < 10; ++kick) penalty->startSequence(penalty->updateResultArray(kick % 2 ? "Opponent" : "Player", 1));
+    for (int kick = 0; kick < 10; ++kick) penalty->startSequence(penalty->updateResultArray(kick % 2 ? tag::Opponent : tag::Player, 1));
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60));
     h.step();
-    EXPECT_EQ(get("TorunamentLevel"), 2);
-    EXPECT_EQ(get("TorunamentMatchResult"), 1);
-    ASSERT_TRUE(shown("ContinueTournamentBtn"));
-    h.tap(h.screenOf(named("ContinueTournamentBtn")->transform().position()));
+    EXPECT_EQ(get(key::TournamentLevel), 2);
+    EXPECT_EQ(get(key::TournamentMatchResult), 1);
+    ASSERT_TRUE(shown(object::ContinueTournamentBtn));
+    h.tap(h.screenOf(named(object::ContinueTournamentBtn)->transform().position()));
     h.step();
-    ASSERT_EQ(scene(), "Tournament-c#");
+    ASSERT_EQ(scene(), scene::Tournament);
     EXPECT_EQ(teamIn("LevelC-0"), a[0]);
     EXPECT_EQ(caption(), "Continue");
 }

@@ -6,6 +6,10 @@
 
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "penalty/GoalKeeperController.h"
 #include "penalty/PenaltyController.h"
 #include "platform/core/Time.h"
@@ -23,15 +27,15 @@ using P = PenaltyController;
 class ShootOut : public GameFixture {
 protected:
     void SetUp() override {
-        set("GameMode", 0);
-        set("IsTournament", 0);
-        set("IsPenalty", 1);
+        set(key::GameMode, 0);
+        set(key::IsTournament, 0);
+        set(key::IsPenalty, 1);
     }
-    G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
-    P& penalty() { return *GameObject::findWithTag("GameController")->getComponent<P>(); }
-    GameObject& human() { return *GameObject::findWithTag("Player"); }
-    GameObject& computer() { return *GameObject::findWithTag("Opponent"); }
-    GameObject& ball() { return *GameObject::findWithTag("ball"); }
+    G& controller() { return *GameObject::findWithTag(tag::GameController)->getComponent<G>(); }
+    P& penalty() { return *GameObject::findWithTag(tag::GameController)->getComponent<P>(); }
+    GameObject& human() { return *GameObject::findWithTag(tag::Player); }
+    GameObject& computer() { return *GameObject::findWithTag(tag::Opponent); }
+    GameObject& ball() { return *GameObject::findWithTag(tag::Ball); }
     static void holdKeeper(GameObject& unit) { unit.getComponent<GoalKeeperController>()->setEnabled(false); }
 
     // Waits for the human's turn and the end of the glide to the kicker's spot.
@@ -57,7 +61,7 @@ protected:
     void computerKick(bool letIn) {
         ASSERT_TRUE(h.stepUntil([] { return G::opponentsTurn && !G::shootHappened && !G::goalHappened; }, 60 * 20));
         ASSERT_TRUE(h.stepUntil([] { return G::shootHappened; }, 60 * 8));
-        GameObject* net = GameObject::findWithTag("playerGoalTrigger");
+        GameObject* net = GameObject::findWithTag(tag::PlayerGoalTrigger);
         ball().getComponent<RigidBody>()->setVelocity({0, 0, 0});
         ball().transform().setPosition(letIn ? glm::vec3(net->transform().position().x, -1.0f, -0.5f)
                                              : glm::vec3(1.0f, 6.5f, -0.5f));
@@ -80,13 +84,13 @@ protected:
 };
 
 TEST_F(ShootOut, SceneStartsWithTheKickerBehindTheBallAndTheKeeperInGoal) {
-    open("Penalty-c#");
+    open(scene::Penalty);
     h.stepSeconds(1.2);
     EXPECT_TRUE(G::isPenaltyKick);
     EXPECT_EQ(P::penaltyRound, 1);
-    EXPECT_EQ(GameObject::findGameObjectsWithTag("Player").size(), 1u);
-    EXPECT_EQ(GameObject::findGameObjectsWithTag("Opponent").size(), 1u);
-    EXPECT_TRUE(GameObject::findGameObjectsWithTag("Player_2").empty());
+    EXPECT_EQ(GameObject::findGameObjectsWithTag(tag::Player).size(), 1u);
+    EXPECT_EQ(GameObject::findGameObjectsWithTag(tag::Opponent).size(), 1u);
+    EXPECT_TRUE(GameObject::findGameObjectsWithTag(tag::Player2).empty());
     EXPECT_NEAR(glm::distance(human().transform().position(), G::penaltyKickStartPosition), 0.0f, 1e-3f);
     EXPECT_NEAR(glm::distance(computer().transform().position(), G::penaltyKickGKPosition), 0.0f, 1e-3f);
     EXPECT_NEAR(glm::distance(ball().transform().position(), G::penaltyKickBallPosition), 0.0f, 1e-3f);
@@ -95,8 +99,8 @@ TEST_F(ShootOut, SceneStartsWithTheKickerBehindTheBallAndTheKeeperInGoal) {
     h.stepSeconds(30);
     EXPECT_EQ(textOf("timeText"), "90 : 00");
     EXPECT_EQ(named("p1TimeBar"), nullptr);
-    EXPECT_FALSE(GameObject::findWithTag("playerGoalTrigger")->getComponent<BoxCollider>()->enabled());
-    EXPECT_TRUE(GameObject::findWithTag("opponentGoalTrigger")->getComponent<BoxCollider>()->enabled());
+    EXPECT_FALSE(GameObject::findWithTag(tag::PlayerGoalTrigger)->getComponent<BoxCollider>()->enabled());
+    EXPECT_TRUE(GameObject::findWithTag(tag::OpponentGoalTrigger)->getComponent<BoxCollider>()->enabled());
     for (int i = 1; i <= 5; ++i) {
         EXPECT_EQ(lampLook("player1Light-" + std::to_string(i)), penalty().resultMat[0].mainTexture);
         EXPECT_EQ(lampLook("player2Light-" + std::to_string(i)), penalty().resultMat[0].mainTexture);
@@ -105,8 +109,8 @@ TEST_F(ShootOut, SceneStartsWithTheKickerBehindTheBallAndTheKeeperInGoal) {
 
 TEST_F(ShootOut, PlayerScoresEveryKickAndTheComputerNoneFiveNil) {
     const int winsBefore = 3;
-    set("PlayerWins", winsBefore);
-    open("Penalty-c#");
+    set(key::PlayerWins, winsBefore);
+    open(scene::Penalty);
     holdKeeper(computer());
     for (int kick = 0; kick < 5; ++kick) {
         awaitHumanKick();
@@ -135,11 +139,11 @@ TEST_F(ShootOut, PlayerScoresEveryKickAndTheComputerNoneFiveNil) {
     EXPECT_TRUE(shown("gameStatusPlane"));
     EXPECT_EQ(textOf("uiP1Goals"), "5");
     EXPECT_EQ(textOf("uiP2Goals"), "0");
-    EXPECT_EQ(get("PlayerWins"), winsBefore + 1);
-    EXPECT_EQ(get("MustReward"), 1);
-    EXPECT_TRUE(shown("MenuBtn"));
-    EXPECT_TRUE(shown("RestartBtn"));
-    EXPECT_FALSE(shown("ContinueTournamentBtn"));
+    EXPECT_EQ(get(key::PlayerWins), winsBefore + 1);
+    EXPECT_EQ(get(key::MustReward), 1);
+    EXPECT_TRUE(shown(object::MenuBtn));
+    EXPECT_TRUE(shown(object::RestartBtn));
+    EXPECT_FALSE(shown(object::ContinueTournamentBtn));
     EXPECT_EQ(textOf("timeText"), "90 : 00");
 }
 
@@ -147,11 +151,11 @@ TEST_F(ShootOut, EqualGoalsAfterTenKicksAreADrawAndATournamentShootsOutAgain) {
     // Goals on kicks 1 and 2 of each side, misses after: 2-2.
     for (int tournament : {0, 1}) {
         SCOPED_TRACE(tournament ? "tournament" : "single");
-        set("IsTournament", tournament);
-        set("TorunamentLevel", 1);
-        set("TorunamentMatchResult", 1);
-        set("PlayerWins", 0);
-        open("Penalty-c#");
+        set(key::IsTournament, tournament);
+        set(key::TournamentLevel, 1);
+        set(key::TournamentMatchResult, 1);
+        set(key::PlayerWins, 0);
+        open(scene::Penalty);
         const uint64_t loads = h.engine().sceneLoadCount();
         holdKeeper(computer());
         for (int kick = 0; kick < 5; ++kick) {
@@ -170,28 +174,28 @@ TEST_F(ShootOut, EqualGoalsAfterTenKicksAreADrawAndATournamentShootsOutAgain) {
             ASSERT_TRUE(h.stepUntil(decided, 60));
         }
         h.step(2);
-        EXPECT_EQ(get("PlayerWins"), 0);
-        EXPECT_EQ(get("MustReward"), 0);
+        EXPECT_EQ(get(key::PlayerWins), 0);
+        EXPECT_EQ(get(key::MustReward), 0);
         // Neither tournament key moves for a draw.
-        EXPECT_EQ(get("TorunamentLevel"), 1);
-        EXPECT_EQ(get("TorunamentMatchResult"), 1);
+        EXPECT_EQ(get(key::TournamentLevel), 1);
+        EXPECT_EQ(get(key::TournamentMatchResult), 1);
         if (tournament) {
             EXPECT_EQ(h.engine().sceneLoadCount(), loads + 1);
-            EXPECT_EQ(h.engine().activeSceneName(), "Penalty-c#");
+            EXPECT_EQ(h.engine().activeSceneName(), scene::Penalty);
             EXPECT_EQ(P::penaltyRound, 1);
             EXPECT_TRUE(P::p1ResultArray.empty());
             EXPECT_FALSE(G::gameIsFinished);
         } else {
             EXPECT_EQ(controller().winnerName(), "draw");
             EXPECT_EQ(h.engine().sceneLoadCount(), loads);
-            EXPECT_TRUE(shown("MenuBtn"));
-            EXPECT_TRUE(shown("RestartBtn"));
+            EXPECT_TRUE(shown(object::MenuBtn));
+            EXPECT_TRUE(shown(object::RestartBtn));
         }
     }
 }
 
 TEST_F(ShootOut, ABallStillRollingAfterThreeSecondsIsAMissAndCannotScoreLater) {
-    open("Penalty-c#");
+    open(scene::Penalty);
     holdKeeper(computer());
     awaitHumanKick();
     kickTowards({16.5f, -1.0f}, 0.85f);  // a soft roll that is still on its way
@@ -212,7 +216,7 @@ TEST_F(ShootOut, ABallStillRollingAfterThreeSecondsIsAMissAndCannotScoreLater) {
 
     // The ball arrives after all (here: put in the net) before the next kick: it counts for nobody.
     h.step();
-    GameObject* net = GameObject::findWithTag("playerGoalTrigger");
+    GameObject* net = GameObject::findWithTag(tag::PlayerGoalTrigger);
     ASSERT_TRUE(net->getComponent<BoxCollider>()->enabled());  // the computer's kick is next
     ball().transform().setPosition({net->transform().position().x, -1.0f, -0.5f});
     h.step(3);
@@ -224,16 +228,17 @@ TEST_F(ShootOut, ABallStillRollingAfterThreeSecondsIsAMissAndCannotScoreLater) {
 }
 
 TEST_F(ShootOut, ResultsAfterTheTenthKickAreNotRecorded) {
-    open("Penalty-c#");
+    open(scene::Penalty);
     h.step();
-    for (int i = 0; i < 12; ++i) penalty().startSequence(penalty().updateResultArray(i % 2 ? "Opponent" : "Player", 1));
+    for (int i = 0; i < 12; ++i)
+        penalty().startSequence(penalty().updateResultArray(i % 2 ? tag::Opponent : tag::Player, 1));
     h.stepSeconds(0.5);
     EXPECT_EQ(P::penaltyRound, 11);
     EXPECT_EQ(P::p1ResultArray.size(), 5u);
     EXPECT_EQ(P::p2ResultArray.size(), 5u);
     EXPECT_EQ(controller().finishCount(), 1);
     // An unknown side takes a kick number but lights nothing.
-    open("Penalty-c#");
+    open(scene::Penalty);
     h.step();
     penalty().startSequence(penalty().updateResultArray("Referee", 1));
     EXPECT_EQ(P::penaltyRound, 2);
@@ -241,7 +246,7 @@ TEST_F(ShootOut, ResultsAfterTheTenthKickAreNotRecorded) {
 }
 
 TEST_F(ShootOut, KeeperWaitsThreeSecondsThenSwingsAcrossTheGoalLine) {
-    open("Penalty-c#");
+    open(scene::Penalty);
     h.stepSeconds(2.9);
     EXPECT_NEAR(glm::distance(computer().transform().position(), G::penaltyKickGKPosition), 0.0f, 1e-3f);
     EXPECT_FALSE(computer().getComponent<GoalKeeperController>()->canMove);
@@ -264,7 +269,7 @@ TEST_F(ShootOut, KeeperWaitsThreeSecondsThenSwingsAcrossTheGoalLine) {
 }
 
 TEST_F(ShootOut, KeeperDestinationCrossesTheCentreLineAndYZeroGoesNegative) {
-    open("Penalty-c#");
+    open(scene::Penalty);
     h.step();
     auto& keeper = *computer().getComponent<GoalKeeperController>();
     for (int i = 0; i < 200; ++i) {
@@ -281,9 +286,9 @@ TEST_F(ShootOut, KeeperDestinationCrossesTheCentreLineAndYZeroGoesNegative) {
 }
 
 TEST_F(ShootOut, KeeperDoesNothingOutsideTheShootOut) {
-    set("IsPenalty", 0);
-    open("Game-c#");
-    auto& unit = *GameObject::findWithTag("Player");
+    set(key::IsPenalty, 0);
+    open(scene::Game);
+    auto& unit = *GameObject::findWithTag(tag::Player);
     auto& keeper = unit.addComponent<GoalKeeperController>();
     h.step();
     EXPECT_FALSE(keeper.enabled());

@@ -7,6 +7,8 @@
 
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "pieces/BallManager.h"
 #include "pieces/OpponentUnitController.h"
 #include "pieces/playerColliderManager.h"
@@ -43,8 +45,8 @@ protected:
         static int scenes = 0;
         const std::string name = "ball-alone-" + std::to_string(++scenes);
         SceneRegistry::add(name, [at, obstacleTag] {
-            auto& b = GameObject::create("ball");
-            b.setTag("ball");
+            auto& b = GameObject::create(tag::Ball);
+            b.setTag(tag::Ball);
             b.transform().setPosition(at);
             b.addComponent<RigidBody>();  // mass 1
             auto& c = b.addComponent<CircleCollider>();
@@ -61,7 +63,7 @@ protected:
         });
         h->loadScene(name);
     }
-    static GameObject& ball() { return *GameObject::findWithTag("ball"); }
+    static GameObject& ball() { return *GameObject::findWithTag(tag::Ball); }
     static RigidBody& body() { return *ball().getComponent<RigidBody>(); }
     static AudioSource& source() { return *ball().getComponent<AudioSource>(); }
 };
@@ -120,12 +122,12 @@ TEST_F(BallAlone, NearlyStillBallBrakesHarder) {
 }
 
 TEST_F(BallAlone, OnlyThePostsSound) {
-    for (const char* tag : {"gatePost", "Untagged", "Player"}) {
+    for (const char* tag : {tag::GatePost, "Untagged", tag::Player}) {
         open({0, 0, -0.5f}, tag);
         body().setVelocity({6, 0, 0});
         h->step(30);
         ASSERT_LT(body().velocity().x, 0.0f) << tag;  // it did bounce off
-        const bool post = std::string(tag) == "gatePost";
+        const bool post = std::string(tag) == tag::GatePost;
         EXPECT_EQ(source().mainVoice() != 0, post) << tag;
         if (post) {
             EXPECT_EQ(source().clip, GameSounds::postHit());
@@ -160,8 +162,8 @@ TEST_F(BallAlone, ContactSoundDoesNotCutOffOneAlreadyPlaying) {
 
 class BallInMatch : public GameFixture {
 protected:
-    G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
-    static GameObject& ball() { return *GameObject::findWithTag("ball"); }
+    G& controller() { return *GameObject::findWithTag(tag::GameController)->getComponent<G>(); }
+    static GameObject& ball() { return *GameObject::findWithTag(tag::Ball); }
     static glm::vec3 gate(const char* tag) { return GameObject::findWithTag(tag)->transform().position(); }
     /// Opens the match and waits until both sides stand in formation.
     void openSettled() {
@@ -186,13 +188,13 @@ TEST_F(BallInMatch, ShotOnGoalCountsWithinEightOfTheOtherSidesGoal) {
         int playerCount, opponentCount;
     };
     const Case cases[] = {
-        {"first side, exactly 8", Players, "opponentGoalTrigger", 8.0f, false, 1, 0},
-        {"first side, 8.01", Players, "opponentGoalTrigger", 8.01f, false, 0, 0},
-        {"first side, own goal", Players, "playerGoalTrigger", 3.0f, false, 0, 0},
-        {"computer, exactly 8", Opponents, "playerGoalTrigger", 8.0f, false, 0, 1},
-        {"computer, 8.01", Opponents, "playerGoalTrigger", 8.01f, false, 0, 0},
-        {"computer, own goal", Opponents, "opponentGoalTrigger", 3.0f, false, 0, 0},
-        {"during a goal", Players, "opponentGoalTrigger", 3.0f, true, 0, 0},
+        {"first side, exactly 8", Players, tag::OpponentGoalTrigger, 8.0f, false, 1, 0},
+        {"first side, 8.01", Players, tag::OpponentGoalTrigger, 8.01f, false, 0, 0},
+        {"first side, own goal", Players, tag::PlayerGoalTrigger, 3.0f, false, 0, 0},
+        {"computer, exactly 8", Opponents, tag::PlayerGoalTrigger, 8.0f, false, 0, 1},
+        {"computer, 8.01", Opponents, tag::PlayerGoalTrigger, 8.01f, false, 0, 0},
+        {"computer, own goal", Opponents, tag::OpponentGoalTrigger, 3.0f, false, 0, 0},
+        {"during a goal", Players, tag::OpponentGoalTrigger, 3.0f, true, 0, 0},
     };
     for (const Case& c : cases) {
         openSettled();
@@ -215,10 +217,10 @@ TEST_F(BallInMatch, ShotOnGoalCountsWithinEightOfTheOtherSidesGoal) {
 TEST_F(BallInMatch, EachShotCountsOnGoalOnceAndARestingBallOrAPassNever) {
     openSettled();
     ASSERT_TRUE(G::playersTurn);
-    const glm::vec3 cpuGoal = gate("opponentGoalTrigger"), ownGoal = gate("playerGoalTrigger");
+    const glm::vec3 cpuGoal = gate(tag::OpponentGoalTrigger), ownGoal = gate(tag::PlayerGoalTrigger);
     // Flicks a unit of the first side away from the ball (the test moves the ball itself).
     auto flick = [&](float drag) {
-        GameObject& u = *GameObject::findGameObjectsWithTag("Player").at(1);
+        GameObject& u = *GameObject::findGameObjectsWithTag(tag::Player).at(1);
         const glm::vec3 from = u.transform().position();
         h.drag(h.screenOf(from), h.screenOf(from + glm::vec3(0, drag, 0)), 6);
     };
@@ -269,9 +271,9 @@ TEST_F(BallInMatch, BallInAGoalReportsTheScorerInEitherMode) {
         const char* trigger;
         int playerGoals, opponentGoals;
     };
-    for (const Case& c : {Case{0, "opponentGoalTrigger", 1, 0}, Case{0, "playerGoalTrigger", 0, 1},
-                          Case{1, "opponentGoalTrigger", 1, 0}, Case{1, "playerGoalTrigger", 0, 1}}) {
-        set("GameMode", c.mode);
+    for (const Case& c : {Case{0, tag::OpponentGoalTrigger, 1, 0}, Case{0, tag::PlayerGoalTrigger, 0, 1},
+                          Case{1, tag::OpponentGoalTrigger, 1, 0}, Case{1, tag::PlayerGoalTrigger, 0, 1}}) {
+        set(key::GameMode, c.mode);
         openSettled();
         ball().transform().setPosition(gate(c.trigger));
         h.step(3);
@@ -322,15 +324,15 @@ TEST_F(BallInMatch, UnitsKnockOnlyWhenTheyMeetTheBall) {
         const char* targetTag;  // "ball" or a side's tag
         bool knock;
     };
-    for (const Case& c : {Case{"human on computer", "Player", "Opponent", false},
-                          Case{"human on human", "Player", "Player", false},
-                          Case{"computer on human", "Opponent", "Player", false},
-                          Case{"human on ball", "Player", "ball", true},
-                          Case{"computer on ball", "Opponent", "ball", true}}) {
+    for (const Case& c : {Case{"human on computer", tag::Player, tag::Opponent, false},
+                          Case{"human on human", tag::Player, tag::Player, false},
+                          Case{"computer on human", tag::Opponent, tag::Player, false},
+                          Case{"human on ball", tag::Player, tag::Ball, true},
+                          Case{"computer on ball", tag::Opponent, tag::Ball, true}}) {
         openSettled();
         const std::vector<GameObject*> movers = GameObject::findGameObjectsWithTag(c.moverTag);
         GameObject& mover = *movers.at(0);
-        GameObject& target = std::string(c.targetTag) == "ball"        ? ball()
+        GameObject& target = std::string(c.targetTag) == tag::Ball        ? ball()
                              : std::string(c.targetTag) == c.moverTag ? *movers.at(1)
                                                                        : *GameObject::findWithTag(c.targetTag);
         place(mover, {-1, 5}, {8, 0});
@@ -352,7 +354,7 @@ TEST_F(BallInMatch, ComputerRingsShowOnItsTurnOutsideGoals) {
         bool opponentsTurn, goal, shown;
     };
     openSettled();
-    const std::vector<GameObject*> units = GameObject::findGameObjectsWithTag("Opponent");
+    const std::vector<GameObject*> units = GameObject::findGameObjectsWithTag(tag::Opponent);
     ASSERT_EQ(units.size(), 5u);
     for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false},
                           Case{true, false, true}, Case{false, true, false}}) {

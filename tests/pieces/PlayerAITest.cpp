@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "match/GlobalGameManager.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "pieces/FormationManager.h"
 #include "pieces/PlayerAI.h"
 #include "pieces/UnitMoves.h"
@@ -60,10 +62,10 @@ protected:
         static int scenes = 0;
         const std::string name = "player-ai-test-" + std::to_string(++scenes);
         SceneRegistry::add(name, [this] {
-            for (int i = 0; i < 5; ++i) unit("Player", "first " + std::to_string(i), firstSideStart(i));
-            for (int i = 0; i < 5; ++i) unit("Player_2", "second " + std::to_string(i), secondSideStart(i));
+            for (int i = 0; i < 5; ++i) unit(tag::Player, "first " + std::to_string(i), firstSideStart(i));
+            for (int i = 0; i < 5; ++i) unit(tag::Player2, "second " + std::to_string(i), secondSideStart(i));
             auto& ai = GameObject::create("PlayerAI");
-            ai.setTag("playerAI");
+            ai.setTag(tag::PlayerAI);
             auto& pai = ai.addComponent<PlayerAI>();
             pai.availableFlags = flags;
             pai.neutralFlag = neutral;
@@ -79,10 +81,10 @@ protected:
         u.addComponent<RigidBody>();
         u.addComponent<CircleCollider>();
         u.addComponent<playerController>();
-        (tag == "Player" ? builtFirst : builtSecond).push_back(u.id());
+        (tag == tag::Player ? builtFirst : builtSecond).push_back(u.id());
     }
 
-    PlayerAI& ai() { return *GameObject::findWithTag("playerAI")->getComponent<PlayerAI>(); }
+    PlayerAI& ai() { return *GameObject::findWithTag(tag::PlayerAI)->getComponent<PlayerAI>(); }
     static GameObject& at(const std::vector<ObjectRef>& side, size_t i) { return *side.at(i).get(); }
     static glm::vec3 pos(const std::vector<ObjectRef>& side, size_t i) { return at(side, i).transform().position(); }
     static TexturePtr picture(GameObject& u) { return u.getComponent<DiscRenderer>()->material.mainTexture; }
@@ -117,8 +119,8 @@ TEST_F(PlayerAITest, NumbersNamesAndDressesBothSidesInCreationOrder) {
         const std::string what = "PlayerFlag " + std::to_string(c.playerFlag) + ", Player2Flag " +
                                  std::to_string(c.player2Flag);
         h.settings().deleteAll();
-        if (c.playerFlag != -1) h.settings().setInt("PlayerFlag", c.playerFlag);
-        if (c.player2Flag != -1) h.settings().setInt("Player2Flag", c.player2Flag);
+        if (c.playerFlag != -1) h.settings().setInt(key::PlayerFlag, c.playerFlag);
+        if (c.player2Flag != -1) h.settings().setInt(key::Player2Flag, c.player2Flag);
         open();
         h.step();
         ASSERT_EQ(PlayerAI::playerTeam.size(), 5u) << what;
@@ -146,7 +148,7 @@ TEST_F(PlayerAITest, NumbersNamesAndDressesBothSidesInCreationOrder) {
 
 TEST_F(PlayerAITest, MissingFlagWithoutNeutralPictureLeavesTheUnitsPicture) {
     neutral = nullptr;
-    h.settings().setInt("PlayerFlag", 3);
+    h.settings().setInt(key::PlayerFlag, 3);
     open();
     h.step();
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(picture(at(PlayerAI::playerTeam, i)), ownPicture);
@@ -155,14 +157,14 @@ TEST_F(PlayerAITest, MissingFlagWithoutNeutralPictureLeavesTheUnitsPicture) {
 
 TEST_F(PlayerAITest, SinglePlayerLeavesTheSecondSideAlone) {
     G::gameMode = 0;
-    h.settings().setInt("Player2Formation", 3);
-    h.settings().setInt("Player2Flag", 2);
+    h.settings().setInt(key::Player2Formation, 3);
+    h.settings().setInt(key::Player2Flag, 2);
     open();
     h.step(12);
     EXPECT_TRUE(PlayerAI::player2Team.empty());
     EXPECT_EQ(PlayerAI::player2Formation, -1);
     EXPECT_EQ(PlayerAI::player2Flag, -1);
-    const auto second = GameObject::findGameObjectsWithTag("Player_2");
+    const auto second = GameObject::findGameObjectsWithTag(tag::Player2);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(second[i]->name(), "second " + std::to_string(i));
         EXPECT_EQ(picture(*second[i]), ownPicture);
@@ -173,8 +175,8 @@ TEST_F(PlayerAITest, SinglePlayerLeavesTheSecondSideAlone) {
 }
 
 TEST_F(PlayerAITest, StartSlidesBothSidesIntoTheirFormationsInEightFrames) {
-    h.settings().setInt("PlayerFormation", 2);
-    h.settings().setInt("Player2Formation", 0);
+    h.settings().setInt(key::PlayerFormation, 2);
+    h.settings().setInt(key::Player2Formation, 0);
     open();
     const auto& first = PlayerAI::playerTeam;
     const auto& second = PlayerAI::player2Team;
@@ -242,7 +244,7 @@ TEST_F(PlayerAITest, PenaltyModeMovesOnlyTheFirstUnitOfEachSideAndKeepsItsDepth)
     G::AIDestination = {13.0f, -1.0f, 40.0f};
     LogCapture log;
     open();
-    GameObject::findGameObjectsWithTag("Player").front()->getComponent<RigidBody>()->setVelocity({6, 2, 0});
+    GameObject::findGameObjectsWithTag(tag::Player).front()->getComponent<RigidBody>()->setVelocity({6, 2, 0});
     h.step();
     GameObject& shooter = at(PlayerAI::playerTeam, 0);
     GameObject& keeper = at(PlayerAI::player2Team, 0);

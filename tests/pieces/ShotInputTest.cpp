@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "match/GlobalGameManager.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/mouseFollow.h"
 #include "pieces/playerController.h"
@@ -43,14 +45,14 @@ class ShotInput : public GameFixture {
 protected:
     // Opens the match and waits for both sides to glide into formation.
     void begin(int mode = 0, int flag = 1, int flag2 = 3) {
-        set("GameMode", mode);
-        set("PlayerFlag", flag);
-        set("Player2Flag", flag2);
+        set(key::GameMode, mode);
+        set(key::PlayerFlag, flag);
+        set(key::Player2Flag, flag2);
         open();
         h.stepSeconds(1.1);
         ASSERT_TRUE(G::playersTurn);
     }
-    G& controller() { return *GameObject::findWithTag("GameController")->getComponent<G>(); }
+    G& controller() { return *GameObject::findWithTag(tag::GameController)->getComponent<G>(); }
     static GameObject& unit(const char* tag, size_t k) {
         auto all = GameObject::findGameObjectsWithTag(tag);
         EXPECT_LT(k, all.size());
@@ -67,8 +69,8 @@ protected:
         auto* r = o ? o->getComponent<Renderer>() : nullptr;
         return r && r->enabled();
     }
-    static bool aimingShown() { return rendered("helperArrow") && rendered("shootCircle") && rendered("aimArrowBody"); }
-    static bool aimingHidden() { return !rendered("helperArrow") && !rendered("shootCircle") && !rendered("aimArrowBody"); }
+    static bool aimingShown() { return rendered(tag::HelperArrow) && rendered(tag::ShootCircle) && rendered(tag::AimArrowBody); }
+    static bool aimingHidden() { return !rendered(tag::HelperArrow) && !rendered(tag::ShootCircle) && !rendered(tag::AimArrowBody); }
     // A point `d` from the unit towards up-right: the unit will go down-left, away from the ball.
     static glm::vec3 pointerFor(GameObject& u, float d, glm::vec2 dir = {1, 1}) {
         return at(u) + glm::vec3(glm::normalize(dir) * d, 0.0f);
@@ -123,7 +125,7 @@ TEST_F(ShotInput, TableOfShotsThroughTheMatchScreen) {
         ASSERT_FLOAT_EQ(TeamsManager::getTeamSettings(c.flag).x, c.teamPower);
         begin(0, c.flag);
         LogCapture log;
-        GameObject& u = unit("Player", 1);
+        GameObject& u = unit(tag::Player, 1);
         const glm::vec3 from = at(u);
         flick(u, c.drag);
         const std::string what = "drag " + formatNumber(c.drag) + " power " + formatNumber(c.teamPower);
@@ -146,7 +148,7 @@ TEST_F(ShotInput, TableOfShotsThroughTheMatchScreen) {
 
 TEST_F(ShotInput, DragAimsAndReleaseShootsAwayFromThePointer) {
     begin(0, 1);  // power 5, aim size 5
-    GameObject& u = unit("Player", 1);
+    GameObject& u = unit(tag::Player, 1);
     const glm::vec3 from = at(u);
     const glm::vec3 p = pointerFor(u, 2.0f);
     const glm::vec3 away = glm::normalize(from - p);
@@ -156,28 +158,28 @@ TEST_F(ShotInput, DragAimsAndReleaseShootsAwayFromThePointer) {
     pressAndDrag(u, p);
     // The drag of this very frame reaches the aim: the helper follows the pointer before it is read.
     EXPECT_NEAR(pc(u).currentDistance, 2.0f, 1e-3f);
-    EXPECT_NEAR(glm::distance(at(*named("mouseHelperBegin")), p), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::distance(at(*named(tag::MouseHelperBegin)), p), 0.0f, 1e-3f);
     EXPECT_NEAR(pc(u).pwr, 28.0f, 0.02f);
     EXPECT_TRUE(aimingShown());
-    const glm::vec3 mirror = at(*named("mouseHelperEnd"));
+    const glm::vec3 mirror = at(*named(tag::MouseHelperEnd));
     EXPECT_NEAR(glm::distance(mirror, glm::vec3(2.0f * glm::vec2(from) - glm::vec2(p), -0.5f)), 0.0f, 1e-3f);
 
     // Power arrow and circle: on the unit, stretched by g = 7.6.
-    Transform& arrow = named("helperArrow")->transform();
+    Transform& arrow = named(tag::HelperArrow)->transform();
     EXPECT_NEAR(glm::distance(arrow.position(), from + glm::vec3(0, 0, 0.03f)), 0.0f, 1e-4f);
-    EXPECT_NEAR(glm::distance(at(*named("shootCircle")), from + glm::vec3(0, 0, 0.05f)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(at(*named(tag::ShootCircle)), from + glm::vec3(0, 0, 0.05f)), 0.0f, 1e-4f);
     EXPECT_NEAR(arrow.localScale().x, 7.6f, 1e-3f);
     EXPECT_NEAR(arrow.localScale().y, 7.6f, 1e-3f);
-    EXPECT_NEAR(named("shootCircle")->transform().localScale().x, 7.6f, 1e-3f);
+    EXPECT_NEAR(named(tag::ShootCircle)->transform().localScale().x, 7.6f, 1e-3f);
     // The power arrow's head (its -x side) points where the unit will go.
     const glm::vec3 head = glm::normalize(glm::vec3(arrow.localToWorld() * glm::vec4(-1, 0, 0, 0)));
     EXPECT_GT(glm::dot(head, away), 0.999f);
 
     // The aim arrow starts at the power arrow's head and its body points the same way.
-    Transform& aim = named("aimArrow")->transform();
+    Transform& aim = named(tag::AimArrow)->transform();
     EXPECT_NEAR(glm::distance(glm::vec2(aim.position()), glm::vec2(from + away * (0.25f * 7.6f))), 0.0f, 1e-3f);
     EXPECT_NEAR(aim.localScale().x, -(5 / 2.5f + 1.5f), 1e-5f);
-    Transform& body = named("aimArrowBody")->transform();
+    Transform& body = named(tag::AimArrowBody)->transform();
     glm::vec3 pointing = glm::vec3(body.localToWorld() * glm::vec4(1, 0, 0, 0));
     pointing.z = 0;
     EXPECT_GT(glm::dot(glm::normalize(pointing), away), 0.999f);
@@ -204,7 +206,7 @@ TEST_F(ShotInput, DragAimsAndReleaseShootsAwayFromThePointer) {
 TEST_F(ShotInput, ShortDragNeitherAimsNorShoots) {
     begin(0, 5);  // power 3
     LogCapture log;
-    GameObject& u = unit("Player", 1);
+    GameObject& u = unit(tag::Player, 1);
     const glm::vec3 p = pointerFor(u, 0.74f);
     pressAndDrag(u, p);
     EXPECT_TRUE(aimingHidden());
@@ -229,7 +231,7 @@ TEST_F(ShotInput, ShortDragNeitherAimsNorShoots) {
 
 TEST_F(ShotInput, ATapNearTheRimNeverShoots) {
     begin(0, 5);
-    GameObject& u = unit("Player", 1);
+    GameObject& u = unit(tag::Player, 1);
     // The disc reaches 0.85 from its centre and a drag of 0.75 shoots, so a press this far out
     // reads as a drag without the pointer moving at all.
     for (float d : {0.76f, 0.8f, 0.84f}) {
@@ -256,7 +258,7 @@ TEST_F(ShotInput, ATapNearTheRimNeverShoots) {
 
 TEST_F(ShotInput, TheHandOverHidesTheAimingOfAHeldDrag) {
     begin(0, 5);
-    GameObject& u = unit("Player", 1);
+    GameObject& u = unit(tag::Player, 1);
     const glm::vec3 p = pointerFor(u, 2.0f);
     pressAndDrag(u, p);
     ASSERT_TRUE(aimingShown());
@@ -271,8 +273,8 @@ TEST_F(ShotInput, TheHandOverHidesTheAimingOfAHeldDrag) {
 
 TEST_F(ShotInput, SecondShotOfOneTurnIsRefused) {
     begin(0, 1);
-    GameObject& first = unit("Player", 1);
-    GameObject& second = unit("Player", 4);
+    GameObject& first = unit(tag::Player, 1);
+    GameObject& second = unit(tag::Player, 4);
     flick(first, 2.0f);
     ASSERT_EQ(G::playerShoots, 1);
     h.step(10);
@@ -296,7 +298,7 @@ TEST_F(ShotInput, NoShotOutOfTurn) {
     h.step();
     EXPECT_FALSE(rendered("selectionCircle"));
     LogCapture log;
-    GameObject& u = unit("Player", 1);
+    GameObject& u = unit(tag::Player, 1);
     pressAndDrag(u, pointerFor(u, 2.5f));
     EXPECT_TRUE(aimingHidden());
     releaseAt(pointerFor(u, 2.5f));
@@ -315,22 +317,22 @@ TEST_F(ShotInput, NoShotOutOfTurn) {
 TEST_F(ShotInput, SelectionRingsFollowTheTurnAndHideDuringGoals) {
     begin(1, 1, 3);
     auto ringOn = [](GameObject& u) { return pc(u).selectionCircle->getComponent<Renderer>()->enabled(); };
-    EXPECT_TRUE(ringOn(unit("Player", 0)));
-    EXPECT_FALSE(ringOn(unit("Player_2", 0)));
+    EXPECT_TRUE(ringOn(unit(tag::Player, 0)));
+    EXPECT_FALSE(ringOn(unit(tag::Player2, 0)));
     controller().setNewRound(1);
     h.step();
-    EXPECT_FALSE(ringOn(unit("Player", 0)));
-    EXPECT_TRUE(ringOn(unit("Player_2", 0)));
+    EXPECT_FALSE(ringOn(unit(tag::Player, 0)));
+    EXPECT_TRUE(ringOn(unit(tag::Player2, 0)));
     G::goalHappened = true;
     h.step();
-    EXPECT_FALSE(ringOn(unit("Player_2", 0)));
+    EXPECT_FALSE(ringOn(unit(tag::Player2, 0)));
     G::goalHappened = false;
 }
 
 TEST_F(ShotInput, TwoPlayersCountPerSideAndHandBack) {
     begin(1, 1, 3);  // powers 5 and 9
-    GameObject& first = unit("Player", 1);
-    GameObject& second = unit("Player_2", 1);
+    GameObject& first = unit(tag::Player, 1);
+    GameObject& second = unit(tag::Player2, 1);
 
     // The second side cannot play on the first side's turn.
     pressAndDrag(second, pointerFor(second, 2.0f, {-1, 1}));
@@ -360,7 +362,7 @@ TEST_F(ShotInput, TwoPlayersCountPerSideAndHandBack) {
     ASSERT_TRUE(G::opponentsTurn);
     flick(first, 2.0f);
     EXPECT_EQ(G::playerShoots, 0);
-    GameObject& other = unit("Player_2", 3);
+    GameObject& other = unit(tag::Player2, 3);
     flick(other, 1.0f, {-1, 1});  // 14 * 9/35 + 14 = 17.6: a pass
     EXPECT_EQ(G::opponentPasses, 1);
     EXPECT_NEAR(glm::length(impulseOn(other)), 17.6f, 2e-3f);
@@ -370,7 +372,7 @@ TEST_F(ShotInput, TwoPlayersCountPerSideAndHandBack) {
 TEST_F(ShotInput, ReleaseFarOutsideTheWindowIsAFullShot) {
     for (glm::vec2 far : {glm::vec2(1e7f, -1e7f), glm::vec2(-3e38f, 3e38f)}) {
         begin(0, 5);
-        GameObject& u = unit("Player", 1);
+        GameObject& u = unit(tag::Player, 1);
         pressAndDrag(u, pointerFor(u, 1.0f));
         h.pointerUp(far);
         h.step();
@@ -386,7 +388,7 @@ TEST_F(ShotInput, ReleaseFarOutsideTheWindowIsAFullShot) {
 
 TEST_F(ShotInput, DragFromEmptyPitchMovesNothing) {
     begin(0, 1);
-    GameObject& u = unit("Player", 1);
+    GameObject& u = unit(tag::Player, 1);
     const glm::vec3 grass = at(u) + glm::vec3(0, -3.0f, 0);
     // Starts on grass, crosses the unit, ends 2 past it.
     h.pointerDown(h.screenOf(grass));
@@ -397,7 +399,7 @@ TEST_F(ShotInput, DragFromEmptyPitchMovesNothing) {
     }
     EXPECT_TRUE(aimingHidden());
     releaseAt(grass + glm::vec3(0, 5.0f, 0));
-    for (GameObject* o : GameObject::findGameObjectsWithTag("Player"))
+    for (GameObject* o : GameObject::findGameObjectsWithTag(tag::Player))
         EXPECT_NEAR(glm::length(pc(*o).lastImpulse()), 0.0f, 1e-6f);
     EXPECT_EQ(counted(), 0);
     EXPECT_TRUE(playerController::canShoot);
@@ -408,8 +410,8 @@ TEST_F(ShotInput, DragFromEmptyPitchMovesNothing) {
 
 TEST_F(ShotInput, TwoFingersShootOnlyWithTheFirst) {
     begin(0, 1);
-    GameObject& a = unit("Player", 1);
-    GameObject& b = unit("Player", 2);
+    GameObject& a = unit(tag::Player, 1);
+    GameObject& b = unit(tag::Player, 2);
     const glm::vec3 pa = pointerFor(a, 2.0f), pb = pointerFor(b, 2.0f, {1, -1});
     h.touchDown(0, h.screenOf(at(a)));
     h.touchDown(1, h.screenOf(at(b)));
@@ -434,7 +436,7 @@ TEST_F(ShotInput, TwoFingersShootOnlyWithTheFirst) {
 
 TEST_F(ShotInput, PointerLeavingTheWindowMidDrag) {
     begin(0, 1);
-    GameObject& u = unit("Player", 1);
+    GameObject& u = unit(tag::Player, 1);
     const glm::vec3 p = pointerFor(u, 2.0f);
     pressAndDrag(u, p);
     h.pointerMove({-400.0f, -300.0f});  // off the window's corner
@@ -452,7 +454,7 @@ TEST_F(ShotInput, PointerLeavingTheWindowMidDrag) {
 
 TEST_F(ShotInput, HelperFollowsThePointerEveryFrame) {
     begin(0, 1);
-    GameObject& helper = *named("mouseHelperBegin");
+    GameObject& helper = *named(tag::MouseHelperBegin);
     const glm::vec3 spot{4.0f, 2.0f, 0.0f};
     h.pointerMove(h.screenOf(spot));  // no button held
     h.step();

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/input/Recording.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/Mail.h"
@@ -271,8 +273,8 @@ protected:
     }
     void fillTheForm(Harness& run, int stars, const std::string& mail, const std::string& message) {
         registerGameScenes();
-        run.settings().setInt("gameOpenCounter", 4);
-        run.loadScene("Menu-c#");
+        run.settings().setInt(key::GameOpenCounter, 4);
+        run.loadScene(scene::Menu);
         run.step();
         tap(run, "Star" + std::to_string(stars));
         tap(run, "AcceptButton");
@@ -391,8 +393,8 @@ TEST_F(FeedbackMail, ASilentServerTimesOutWhileFramesKeepComingAndTheTextStays) 
 std::map<std::string, glm::vec2> formPositions() {
     registerGameScenes();
     Harness run;
-    run.settings().setInt("gameOpenCounter", 4);
-    run.loadScene("Menu-c#");
+    run.settings().setInt(key::GameOpenCounter, 4);
+    run.loadScene(scene::Menu);
     run.step();
     std::map<std::string, glm::vec2> at;
     for (const char* name : {"Star3", "AcceptButton", "UserMailField", "UserMessageField", "SendFeedbackButton"})
@@ -406,8 +408,8 @@ std::string feedbackRun(bool closeTheWindow) {
     const auto at = formPositions();
     Recording r;
     r.header.seed = 7;
-    r.header.scene = "Menu-c#";
-    r.header.settings = {{"gameOpenCounter", "4"}};
+    r.header.scene = scene::Menu;
+    r.header.settings = {{key::GameOpenCounter, "4"}};
     auto frame = [&](std::vector<InputEvent> events = {}) {
         r.frames.push_back({1.0 / 60, std::nullopt, std::move(events)});
     };

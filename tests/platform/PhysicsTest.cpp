@@ -179,7 +179,7 @@ protected:
     void SetUp() override {
         loadScene([this] {
             auto& cam = GameObject::create("Main Camera");
-            cam.setTag("MainCamera");
+            cam.setTag(Camera::mainCameraTag);
             cam.transform().setPosition({0, 0, -10});
             cam.addComponent<Camera>().orthographicSize = 10;
             table = &wall("table", {0, 0, 0}, {30, 20});

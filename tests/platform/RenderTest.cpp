@@ -1363,7 +1363,7 @@ TEST_F(NullRenderTest, MainCameraPrefersTheTaggedOne) {
         second = &GameObject::create("b").addComponent<Camera>();
     });
     EXPECT_EQ(Camera::main(), first);
-    second->gameObject().setTag("MainCamera");
+    second->gameObject().setTag(Camera::mainCameraTag);
     EXPECT_EQ(Camera::main(), second);
     second->gameObject().setActive(false);
     EXPECT_EQ(Camera::main(), first);

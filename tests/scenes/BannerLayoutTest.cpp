@@ -21,6 +21,10 @@
 #include "ads/AdsManager.h"
 #include "ads/BannerRoom.h"
 #include "match/GlobalGameManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "platform/ads/HouseAdNetworks.h"
 #include "platform/core/GameObject.h"
 #include "platform/harness/Harness.h"
@@ -119,9 +123,10 @@ protected:
         h = std::make_unique<Harness>(std::move(o));
         SettingsStore& s = h->settings();
         s.setInt(kAdsConsentKey, 1);
-        for (const char* marker : {"DataWasCleaned", "DataWasCleaned1", "DataWasCleaned2"}) s.setInt(marker, 1);
-        s.setString("LastAdViewedDateTime", Clock::localNow().toString());
-        h->loadScene("Loading");
+        for (const char* marker : {key::DataWasCleaned, key::DataWasCleaned1, key::DataWasCleaned2})
+            s.setInt(marker, 1);
+        s.setString(key::LastAdViewedDateTime, Clock::localNow().toString());
+        h->loadScene(scene::Loading);
         ASSERT_TRUE(h->stepUntil([] { return BannerRoom::bannerShowing(); }, 60 * 8)) << "the banner never came";
     }
     AdScreens& screens() { return *AdsManager::instance->getComponent<AdScreens>(); }
@@ -290,7 +295,7 @@ protected:
     void finishMatch() {
         GlobalGameManager::playerGoals = 2;
         GlobalGameManager::opponentGoals = 1;
-        GameObject::findWithTag("GameController")->getComponent<GlobalGameManager>()->manageGameFinishState();
+        GameObject::findWithTag(tag::GameController)->getComponent<GlobalGameManager>()->manageGameFinishState();
     }
 
     std::unique_ptr<Harness> h;
@@ -304,12 +309,12 @@ TEST_F(BannerLayout, MenusAndShopsMakeRoomForTheBanner) {
         SCOPED_TRACE(std::to_string(window.x) + "x" + std::to_string(window.y));
         launch(window);
         expectRoomForBanner("splash");
-        h->loadScene("Menu-c#");
+        h->loadScene(scene::Menu);
         h->step(3);
         expectRoomForBanner("menu");
         // The star dialog and its feedback form keep the banner (the launch popup hides it).
-        h->settings().setInt("gameOpenCounter", 4);
-        h->loadScene("Menu-c#");
+        h->settings().setInt(key::GameOpenCounter, 4);
+        h->loadScene(scene::Menu);
         h->step(3);
         ASSERT_TRUE(objectNamed("RateMainPanel")->activeInHierarchy());
         expectRoomForBanner("menu with the star dialog");
@@ -324,11 +329,12 @@ TEST_F(BannerLayout, MenusAndShopsMakeRoomForTheBanner) {
         };
         for (const SetUp& s : {SetUp{"set-up, against the computer", 0, 0}, SetUp{"set-up, two players", 1, 0},
                                SetUp{"set-up, tournament", 0, 1}}) {
-            h->settings().setInt("GameMode", s.mode);
-            h->settings().setInt("IsTournament", s.tournament);
-            expectScreen("Config-c#", s.name, true);
+            h->settings().setInt(key::GameMode, s.mode);
+            h->settings().setInt(key::IsTournament, s.tournament);
+            expectScreen(scene::Config, s.name, true);
         }
-        for (const char* scene : {"Tournament-c#", "Shop-c#", "ShopTeam-c#", "ShopFormation-c#", "BuyCoinPack-c#"})
+        for (const char* scene :
+             {scene::Tournament, scene::Shop, scene::ShopTeam, scene::ShopFormation, scene::BuyCoinPack})
             expectScreen(scene, scene, false);
         h.reset();
     }
@@ -338,9 +344,9 @@ TEST_F(BannerLayout, MatchPanelsMakeRoomForTheBannerAndPutTheDisplayBack) {
     for (glm::ivec2 window : kWindows) {
         SCOPED_TRACE(std::to_string(window.x) + "x" + std::to_string(window.y));
         launch(window);
-        for (const char* scene : {"Game-c#", "Penalty-c#"}) {
+        for (const char* scene : {scene::Game, scene::Penalty}) {
             SCOPED_TRACE(scene);
-            h->settings().setInt("IsTournament", 0);
+            h->settings().setInt(key::IsTournament, 0);
             h->loadScene(scene);
             h->stepSeconds(1.5);
             ASSERT_FALSE(BannerRoom::bannerShowing());  // hidden while the match is played
@@ -353,8 +359,8 @@ TEST_F(BannerLayout, MatchPanelsMakeRoomForTheBannerAndPutTheDisplayBack) {
             const auto resumed = stance();
             EXPECT_EQ(common(playing, resumed), common(resumed, playing)) << "the match display is back where it was built";
 
-            if (std::string(scene) == "Game-c#") {
-                tapWorld("P1-newFormationButton");
+            if (std::string(scene) == scene::Game) {
+                tapWorld(object::P1NewFormationButton);
                 h->pressKey(Key::P);
                 expectRoomForBanner("pause panel over the formation panel", true);
                 h->pressKey(Key::P);
@@ -363,11 +369,11 @@ TEST_F(BannerLayout, MatchPanelsMakeRoomForTheBannerAndPutTheDisplayBack) {
             expectRoomForBanner("end of match");
         }
         // A tournament match ends on CONTINUE instead of MENU and RESTART.
-        h->settings().setInt("IsTournament", 1);
-        h->loadScene("Game-c#");
+        h->settings().setInt(key::IsTournament, 1);
+        h->loadScene(scene::Game);
         h->stepSeconds(1.0);
         finishMatch();
-        ASSERT_TRUE(objectNamed("ContinueTournamentBtn")->activeInHierarchy());
+        ASSERT_TRUE(objectNamed(object::ContinueTournamentBtn)->activeInHierarchy());
         expectRoomForBanner("end of a tournament match");
         h.reset();
     }
@@ -377,7 +383,7 @@ TEST_F(BannerLayout, MatchPanelsMakeRoomForTheBannerAndPutTheDisplayBack) {
 // (a PLAY that did nothing was one) and says where its cup is played instead.
 TEST_F(BannerLayout, TheHouseBannerDrawsNoButtonThatDoesNothing) {
     launch({1280, 720});
-    h->loadScene("Menu-c#");
+    h->loadScene(scene::Menu);
     h->step(3);
     const GameObject* strip = GameObject::find("BannerStrip");
     ASSERT_NE(strip, nullptr);

@@ -9,6 +9,8 @@
 #include "match/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
 
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/physics/RigidBody.h"
 #include "tests/support/GameFixture.h"
 
@@ -35,7 +37,7 @@ uint64_t hashPieces() {
 uint64_t scriptedSandboxRun() {
     registerGameScenes();
     Harness h;
-    h.loadScene("Sandbox");
+    h.loadScene(scene::Sandbox);
     h.step();
     // Three flicks from different discs, then let everything roll out and collide.
     for (const char* name : {"red 1", "blue 1", "red 3"}) {
@@ -63,8 +65,8 @@ uint64_t hardMatch(bool slowFrames) {
     };
     Harness h(std::move(o));
     h.renderer().setRecording(false);
-    h.settings().setInt("CpuLevel", 2);
-    h.loadScene("Game-c#");
+    h.settings().setInt(key::CpuLevel, 2);
+    h.loadScene(scene::Game);
     std::atomic<bool> stop{false};
     std::vector<std::thread> busy;
     if (slowFrames)

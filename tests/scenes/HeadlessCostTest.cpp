@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "pieces/FormationManager.h"
 #include "platform/harness/Harness.h"
 #include "scenes/SceneList.h"
@@ -15,8 +17,8 @@ namespace {
 TEST(HeadlessCost, MatchMakesNoSoundItNeverHearsAndNoPictureBeforeItIsShown) {
     registerGameScenes();
     Harness h;
-    h.settings().setInt("GameTime", 3);  // 60 s
-    h.loadScene("Game-c#");
+    h.settings().setInt(key::GameTime, 3);  // 60 s
+    h.loadScene(scene::Game);
     h.stepSeconds(20);
     EXPECT_GT(h.audio().playCount(), 0);  // the kick-off whistle at least
     std::vector<GameSounds::ClipPtr> clips = {GameSounds::startWhistle(), GameSounds::finishWhistle(),

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Camera.h"
@@ -43,10 +46,10 @@ protected:
     // on their spots.
     void mirrorMatch(int team) {
         SettingsStore& s = engine->settings();
-        s.setInt("GameMode", 0);
-        s.setInt("PlayerFlag", team);
-        s.setInt("OpponentFlag", team);
-        engine->loadSceneNow("Game-c#");
+        s.setInt(key::GameMode, 0);
+        s.setInt(key::PlayerFlag, team);
+        s.setInt(key::OpponentFlag, team);
+        engine->loadSceneNow(scene::Game);
         for (int i = 0; i < 90; ++i) engine->frame(1.0 / 60.0);
         ASSERT_TRUE(backend->readPixels(frame, size));
     }
@@ -98,8 +101,8 @@ TEST_F(MatchLookTest, SidesDifferInGreyWhateverFlagTheyWear) {
     for (int team : {1, 4, 16}) {  // a cross, a saltire, stripes of black and white
         SCOPED_TRACE("team " + std::to_string(team));
         mirrorMatch(team);
-        const std::vector<GameObject*> first = GameObject::findGameObjectsWithTag("Player");
-        const std::vector<GameObject*> other = GameObject::findGameObjectsWithTag("Opponent");
+        const std::vector<GameObject*> first = GameObject::findGameObjectsWithTag(tag::Player);
+        const std::vector<GameObject*> other = GameObject::findGameObjectsWithTag(tag::Opponent);
         ASSERT_EQ(first.size(), 5u);
         ASSERT_EQ(other.size(), 5u);
         for (size_t i = 0; i < 5; ++i) {

@@ -1,3 +1,4 @@
+#include "names/SceneNames.h"
 #include "platform/physics/RigidBody.h"
 #include "tests/support/GameFixture.h"
 
@@ -7,7 +8,7 @@ namespace {
 using Sandbox = GameFixture;
 
 TEST_F(Sandbox, DraggingADiscAwayAndReleasingFlingsItAwayFromThePointer) {
-    open("Sandbox");
+    open(scene::Sandbox);
     h.step();
     GameObject* disc = named("red 1");
     const glm::vec3 start = disc->transform().position();
@@ -22,7 +23,7 @@ TEST_F(Sandbox, DraggingADiscAwayAndReleasingFlingsItAwayFromThePointer) {
 }
 
 TEST_F(Sandbox, ShortDragDoesNothing) {
-    open("Sandbox");
+    open(scene::Sandbox);
     h.step();
     GameObject* disc = named("blue 2");
     const glm::vec3 start = disc->transform().position();

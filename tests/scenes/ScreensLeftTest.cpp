@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "names/SceneNames.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Texture.h"
@@ -61,7 +62,7 @@ protected:
 // drawn, and are the same, pixel for pixel, when the set-up screen is shown again.
 TEST_F(ScreensLeftTest, SetUpPicturesGoBackWithTheScreenAndReturnTheSame) {
     const std::vector<std::string> names = {"Backdrop", "Time plate", "P1Panel plate", "P1Team frame"};
-    visit("Config-c#");
+    visit(scene::Config);
     std::vector<TexturePtr> pictures;
     std::vector<std::vector<uint32_t>> first;
     for (const std::string& n : names) {
@@ -72,10 +73,10 @@ TEST_F(ScreensLeftTest, SetUpPicturesGoBackWithTheScreenAndReturnTheSame) {
         first.push_back(t->pixels());
     }
 
-    visit("Menu-c#");
+    visit(scene::Menu);
     for (size_t i = 0; i < names.size(); ++i) EXPECT_FALSE(pictures[i]->holdsPixels()) << names[i] << " kept behind the menu";
 
-    visit("Config-c#");
+    visit(scene::Config);
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(pictureOf(names[i]), pictures[i]) << names[i] << " is the kept picture, painted again";
         EXPECT_EQ(pictures[i]->pixels(), first[i]) << names[i];
@@ -85,12 +86,12 @@ TEST_F(ScreensLeftTest, SetUpPicturesGoBackWithTheScreenAndReturnTheSame) {
 // Menu, set-up, a match and back to the menu twice: the menu then holds no more pictures than
 // when it was first shown, so nothing piles up from one round to the next.
 TEST_F(ScreensLeftTest, ARoundTripLeavesNoMorePicturesHeld) {
-    visit("Menu-c#");
+    visit(scene::Menu);
     const int firstMenu = Texture::picturesHeld();
     for (int round = 0; round < 2; ++round) {
-        visit("Config-c#");
-        visit("Game-c#", 20);
-        visit("Menu-c#");
+        visit(scene::Config);
+        visit(scene::Game, 20);
+        visit(scene::Menu);
         EXPECT_LE(Texture::picturesHeld(), firstMenu) << "after round " << round + 1;
     }
 }

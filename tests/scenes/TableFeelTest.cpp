@@ -1,6 +1,8 @@
 // How the table plays: the physical values of the pieces, checked on the real match screen.
 #include <cmath>
 
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "platform/physics/RigidBody.h"
 #include "scenes/TableLayout.h"
 #include "tests/support/GameFixture.h"
@@ -11,13 +13,13 @@ namespace {
 class TableFeel : public GameFixture {
 protected:
     void SetUp() override {
-        set("GameMode", 1);  // two people: nobody else moves
+        set(key::GameMode, 1);  // two people: nobody else moves
         open();
         h.stepSeconds(1.2);  // the kick-off glide
     }
     // A unit put in the empty lane along the bottom touch line.
     GameObject& loneDisc(float x) {
-        GameObject& u = *GameObject::findGameObjectsWithTag("Player").front();
+        GameObject& u = *GameObject::findGameObjectsWithTag(tag::Player).front();
         u.transform().setPosition({x, -8.0f, table::pieceZ});
         return u;
     }
@@ -49,7 +51,7 @@ TEST_F(TableFeel, PassCarriesADiscAboutAQuarterOfThePitch) {
 
 TEST_F(TableFeel, TheBallIsLighterAndRollsFartherThanTheDiscThatHitsIt) {
     GameObject& u = loneDisc(-14.0f);
-    GameObject& ball = *GameObject::findWithTag("ball");
+    GameObject& ball = *GameObject::findWithTag(tag::Ball);
     ball.transform().setPosition({-11.5f, -8.0f, table::pieceZ});
     EXPECT_LT(ball.getComponent<RigidBody>()->mass(), u.getComponent<RigidBody>()->mass());
     kick(u, 20.0f);
@@ -64,7 +66,7 @@ TEST_F(TableFeel, NothingPassesThroughPostsOrWalls) {
     GameObject& u = loneDisc(0.0f);
     u.transform().setPosition({table::right - 6.0f, table::mouthHigh, table::pieceZ});
     kick(u, 44.88f);
-    GameObject& ball = *GameObject::findWithTag("ball");
+    GameObject& ball = *GameObject::findWithTag(tag::Ball);
     ball.transform().setPosition({table::right - 3.0f, table::mouthHigh + 3.0f, table::pieceZ});
     ball.getComponent<RigidBody>()->addForce({60.0f, 0, 0}, ForceMode::Impulse);
     // Inside the walls, or inside a goal box through its mouth.

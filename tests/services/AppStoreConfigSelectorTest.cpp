@@ -5,6 +5,8 @@
 #include <string>
 
 #include "ads/AdsManager.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/core/GameObject.h"
 #include "platform/harness/Harness.h"
 #include "platform/services/Log.h"
@@ -115,11 +117,11 @@ class ClearOldCrap : public GameFixture {};
 TEST_F(ClearOldCrap, AFreshInstallSetsEveryMarkerAndForgetsTheLastAdvertTime) {
     SceneRegistry::add("links", [] {});
     h.loadScene("links");
-    h.settings().setString("LastAdViewedDateTime", "2026-01-01 11:00:00");
+    h.settings().setString(key::LastAdViewedDateTime, "2026-01-01 11:00:00");
     LogCapture log;
     makeSelector().ClearOldCrap();
-    for (const char* m : {"DataWasCleaned", "DataWasCleaned1", "DataWasCleaned2"}) EXPECT_EQ(get(m), 1) << m;
-    EXPECT_FALSE(h.settings().hasKey("LastAdViewedDateTime"));
+    for (const char* m : {key::DataWasCleaned, key::DataWasCleaned1, key::DataWasCleaned2}) EXPECT_EQ(get(m), 1) << m;
+    EXPECT_FALSE(h.settings().hasKey(key::LastAdViewedDateTime));
     EXPECT_EQ(log.count("**************** DataWasCleaned ****************"), 1u);
     EXPECT_EQ(log.count("**************** DataWasCleaned 1 ****************"), 1u);
 }
@@ -127,50 +129,50 @@ TEST_F(ClearOldCrap, AFreshInstallSetsEveryMarkerAndForgetsTheLastAdvertTime) {
 TEST_F(ClearOldCrap, WithEveryMarkerPresentNothingIsDeletedOrLogged) {
     SceneRegistry::add("links", [] {});
     h.loadScene("links");
-    for (const char* m : {"DataWasCleaned", "DataWasCleaned1", "DataWasCleaned2"}) set(m, 1);
-    h.settings().setString("LastAdViewedDateTime", "2026-01-01 11:00:00");
+    for (const char* m : {key::DataWasCleaned, key::DataWasCleaned1, key::DataWasCleaned2}) set(m, 1);
+    h.settings().setString(key::LastAdViewedDateTime, "2026-01-01 11:00:00");
     LogCapture log;
     makeSelector().ClearOldCrap();
-    EXPECT_EQ(h.settings().getString("LastAdViewedDateTime"), "2026-01-01 11:00:00");
+    EXPECT_EQ(h.settings().getString(key::LastAdViewedDateTime), "2026-01-01 11:00:00");
     EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(ClearOldCrap, OnlyTheMissingMarkerIsCleanedAfterAnUpdate) {
     SceneRegistry::add("links", [] {});
     h.loadScene("links");
-    set("DataWasCleaned", 1);
-    set("DataWasCleaned1", 1);
-    h.settings().setString("LastAdViewedDateTime", "2026-01-01 11:00:00");
+    set(key::DataWasCleaned, 1);
+    set(key::DataWasCleaned1, 1);
+    h.settings().setString(key::LastAdViewedDateTime, "2026-01-01 11:00:00");
     LogCapture log;
     makeSelector().ClearOldCrap();
-    EXPECT_EQ(get("DataWasCleaned2"), 1);
-    EXPECT_FALSE(h.settings().hasKey("LastAdViewedDateTime"));
-    EXPECT_FALSE(log.contains("DataWasCleaned"));  // the third marker has no line
+    EXPECT_EQ(get(key::DataWasCleaned2), 1);
+    EXPECT_FALSE(h.settings().hasKey(key::LastAdViewedDateTime));
+    EXPECT_FALSE(log.contains(key::DataWasCleaned));  // the third marker has no line
 }
 
 TEST_F(ClearOldCrap, RunsOnceAFifthOfASecondAfterTheMenuOpensAndTheSelectorOutlivesScenes) {
-    h.settings().setString("LastAdViewedDateTime", "2026-01-01 11:00:00");
-    h.loadScene("Menu-c#");
+    h.settings().setString(key::LastAdViewedDateTime, "2026-01-01 11:00:00");
+    h.loadScene(scene::Menu);
     h.step();
     AppStoreConfigSelector* first = AppStoreConfigSelector::instance;
     ASSERT_NE(first, nullptr);
     h.stepSeconds(0.15);
-    EXPECT_TRUE(h.settings().hasKey("LastAdViewedDateTime"));
-    EXPECT_FALSE(h.settings().hasKey("DataWasCleaned"));
+    EXPECT_TRUE(h.settings().hasKey(key::LastAdViewedDateTime));
+    EXPECT_FALSE(h.settings().hasKey(key::DataWasCleaned));
     h.stepSeconds(0.1);
-    EXPECT_FALSE(h.settings().hasKey("LastAdViewedDateTime"));
-    EXPECT_EQ(get("DataWasCleaned2"), 1);
+    EXPECT_FALSE(h.settings().hasKey(key::LastAdViewedDateTime));
+    EXPECT_EQ(get(key::DataWasCleaned2), 1);
 
     // A later advert time survives the next menu visits: the selector starts once per run.
-    h.settings().setString("LastAdViewedDateTime", "2026-01-01 12:00:00");
-    for (const char* m : {"DataWasCleaned", "DataWasCleaned1", "DataWasCleaned2"}) h.settings().deleteKey(m);
-    h.engine().loadScene("Config-c#");
+    h.settings().setString(key::LastAdViewedDateTime, "2026-01-01 12:00:00");
+    for (const char* m : {key::DataWasCleaned, key::DataWasCleaned1, key::DataWasCleaned2}) h.settings().deleteKey(m);
+    h.engine().loadScene(scene::Config);
     h.step(2);
-    h.engine().loadScene("Menu-c#");
+    h.engine().loadScene(scene::Menu);
     h.step(2);
     h.stepSeconds(0.5);
     EXPECT_EQ(AppStoreConfigSelector::instance, first);
-    EXPECT_TRUE(h.settings().hasKey("LastAdViewedDateTime"));
+    EXPECT_TRUE(h.settings().hasKey(key::LastAdViewedDateTime));
     int copies = 0;
     for (auto& o : h.engine().objects())
         if (!o->isDestroyed() && o->name() == "AppStoreConfigSelector") ++copies;

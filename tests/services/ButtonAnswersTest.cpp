@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -39,9 +41,9 @@ class Answers : public GameFixture {
 protected:
     // The single instances start in the first screen; the menu then opens as the second.
     void openMenu(Harness& run) {
-        run.loadScene("Config-c#");
+        run.loadScene(scene::Config);
         run.step(2);
-        run.loadScene("Menu-c#");
+        run.loadScene(scene::Menu);
         run.step(2);
     }
     void tapWidget(Harness& run, const std::string& name) {
@@ -84,9 +86,9 @@ TEST_F(Answers, AStorePageThatDoesNotOpenSaysSo) {
             SCOPED_TRACE(std::string(c.name) + (browser ? ", with a browser" : ", without one"));
             Harness run;
             run.links().noBrowser = !browser;
-            run.settings().setInt("isAppRated", c.gameOpens ? 0 : 1);
-            if (c.timesPlayed) run.settings().setInt("TimesPlayedCount", c.timesPlayed);
-            if (c.gameOpens) run.settings().setInt("gameOpenCounter", c.gameOpens);
+            run.settings().setInt(key::IsAppRated, c.gameOpens ? 0 : 1);
+            if (c.timesPlayed) run.settings().setInt(key::TimesPlayedCount, c.timesPlayed);
+            if (c.gameOpens) run.settings().setInt(key::GameOpenCounter, c.gameOpens);
             openMenu(run);
             for (const char* name : c.taps) tapWidget(run, name);
             EXPECT_EQ(run.links().opened.size(), browser ? 1u : 0u);
@@ -140,7 +142,7 @@ TEST_F(Answers, SendIsOffWheneverTheFormSaysFeedbackCannotBeSent) {
         }
         Harness run(std::move(o));
         run.mail().hold = true;
-        run.settings().setInt("gameOpenCounter", 4);
+        run.settings().setInt(key::GameOpenCounter, 4);
         openMenu(run);
         tapWidget(run, "Star2");
         tapWidget(run, "AcceptButton");
@@ -184,7 +186,7 @@ TEST_F(ReadmeRecipes, EachRatingPromptRecipeBringsItsPrompt) {
         ASSERT_EQ(r.code, 0) << r.out;
         if (m[3] == "popup") {
             SettingsStore store((data / "settings.db").string());
-            EXPECT_EQ(store.getInt("TimesPlayedCount", -1), 100) << "the popup shows and sets the counter back";
+            EXPECT_EQ(store.getInt(key::TimesPlayedCount, -1), 100) << "the popup shows and sets the counter back";
         } else {
             EXPECT_NE(slurp(data / "analytics.log").find("KORVEL_RateGame_Requested"), std::string::npos);
         }

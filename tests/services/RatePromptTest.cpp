@@ -10,6 +10,9 @@
 
 #include "ads/AdsManager.h"
 #include "menus/QuitManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/services/AnalyticsQueue.h"
 #include "platform/services/Log.h"
 #include "platform/services/Mail.h"
@@ -22,12 +25,13 @@
 namespace fb::test {
 namespace {
 
-const char* const kSix[] = {"ShopButton", "SinglePlayerButton", "TwoPlayerButton", "TournamentButton", "PenaltyButton"};
+const char* const kSix[] = {object::ShopButton, object::SinglePlayerButton, object::TwoPlayerButton,
+                            object::TournamentButton, object::PenaltyButton};
 
 // The single instances start (and count the launch) in the first screen, as in a real run;
 // the counters a test sets afterwards are the ones the menu reads.
 void startTheRun(Harness& run) {
-    run.loadScene("Config-c#");
+    run.loadScene(scene::Config);
     run.step(2);
 }
 
@@ -36,7 +40,7 @@ protected:
     Prompts() { startTheRun(h); }
     // The menu's first frame, and the next, where a popup shown at the start has started too.
     void openMenu() {
-        h.engine().loadScene("Menu-c#");
+        h.engine().loadScene(scene::Menu);
         h.step(2);
     }
     void tapWidget(const std::string& name) {
@@ -89,22 +93,22 @@ TEST_F(Prompts, PopupShowsWhenTheLaunchCountReachesItsSettingAndEachAnswerSetsTh
     const Case cases[] = {{"RateYesButton", 76, "BUTTON_RateApp_YES", true},
                           {"RateNoButton", 85, "BUTTON_RateApp_NO", false},
                           {"RateLaterButton", 98, "BUTTON_RateApp_LATER", false}};
-    set("isAppRated", 1);  // keeps the star dialog away
+    set(key::IsAppRated, 1);  // keeps the star dialog away
     for (const Case& c : cases) {
-        set("TimesPlayedCount", 102);  // one short: nothing
+        set(key::TimesPlayedCount, 102);  // one short: nothing
         openMenu();
         EXPECT_FALSE(shown("RateGamePopUp"));
         expectMenuDimmed(false, "without the popup");
 
-        set("TimesPlayedCount", 103);
+        set(key::TimesPlayedCount, 103);
         openMenu();
         ASSERT_TRUE(shown("RateGamePopUp")) << c.answer;
-        EXPECT_EQ(get("TimesPlayedCount"), 100);
+        EXPECT_EQ(get(key::TimesPlayedCount), 100);
         expectMenuDimmed(true, "while the popup is open");
         const size_t links = h.links().opened.size();
 
         tapWidget(c.answer);
-        EXPECT_EQ(get("TimesPlayedCount"), c.counterAfter) << c.answer;
+        EXPECT_EQ(get(key::TimesPlayedCount), c.counterAfter) << c.answer;
         EXPECT_EQ(h.analytics().count(c.event), 1u) << c.answer;
         EXPECT_EQ(h.links().opened.size(), links + (c.opensStore ? 1 : 0)) << c.answer;
         if (c.opensStore) {
@@ -140,8 +144,8 @@ TEST(SamsungRating, LaunchCounts101And107OpenTheRatingPageOncePerRunAndNeverTheP
         Harness run(std::move(o));
         startTheRun(run);
         for (int count : c.counts) {
-            run.settings().setInt("TimesPlayedCount", count);
-            run.engine().loadScene("Menu-c#");
+            run.settings().setInt(key::TimesPlayedCount, count);
+            run.engine().loadScene(scene::Menu);
             run.step(2);
             EXPECT_FALSE(shown("RateGamePopUp")) << count;
         }
@@ -157,13 +161,13 @@ TEST(SamsungRating, LaunchCounts101And107OpenTheRatingPageOncePerRunAndNeverTheP
 // largest value, like every other counter, over a launch and two openings of the menu.
 TEST(PromptCounters, StopAtTheLargestValueInsteadOfWrapping) {
     registerGameScenes();
-    const char* const keys[] = {"TimesPlayedCount", "gameOpenCounter", "LogTimesPlayed"};
+    const char* const keys[] = {key::TimesPlayedCount, key::GameOpenCounter, key::LogTimesPlayed};
     for (int start : {INT_MAX - 1, INT_MAX}) {
         Harness run;
         for (const char* key : keys) run.settings().setInt(key, start);
         startTheRun(run);
         for (int open = 0; open < 2; ++open) {
-            run.engine().loadScene("Menu-c#");
+            run.engine().loadScene(scene::Menu);
             run.step(2);
         }
         for (const char* key : keys) EXPECT_EQ(run.settings().getInt(key, 0), INT_MAX) << key << " from " << start;
@@ -176,7 +180,7 @@ TEST_F(Prompts, StarDialogShowsOnTheFifthStartNotTheFourth) {
     for (int n = 1; n <= 4; ++n) {
         openMenu();
         h.step(40);
-        EXPECT_EQ(get("gameOpenCounter"), n);
+        EXPECT_EQ(get(key::GameOpenCounter), n);
         EXPECT_FALSE(shown("RateMainPanel")) << n;
         expectMenuDimmed(false, "before the fifth start");
     }
@@ -195,7 +199,7 @@ TEST_F(Prompts, StarDialogShowsOnTheFifthStartNotTheFourth) {
 }
 
 TEST_F(Prompts, StarsLightUpToTheOneChosenAndNoStarsLeavesAcceptAsItWas) {
-    set("gameOpenCounter", 4);
+    set(key::GameOpenCounter, 4);
     openMenu();
     auto* dialog = named("RateGame")->getComponent<RateGame>();
     tapWidget("Star4");
@@ -210,14 +214,14 @@ TEST_F(Prompts, StarsLightUpToTheOneChosenAndNoStarsLeavesAcceptAsItWas) {
 }
 
 TEST_F(Prompts, ThreeStarsAcceptedGoToTheFeedbackFormNotTheStore) {
-    set("gameOpenCounter", 4);
+    set(key::GameOpenCounter, 4);
     openMenu();
     tapWidget("Star3");
     tapWidget("AcceptButton");
     EXPECT_FALSE(shown("RateMainPanel"));
     EXPECT_FALSE(shown("RateMarketPanel"));
     EXPECT_TRUE(shown("FeedbackPanel"));
-    EXPECT_EQ(get("isAppRated"), 1);
+    EXPECT_EQ(get(key::IsAppRated), 1);
     EXPECT_EQ(h.analytics().count("KORVEL_Player_Rated_3_stars"), 1u);
     // The stars are a number, not a text, all the way to the collector.
     EXPECT_EQ(paramsOf("rate_app"), (AnalyticsParams{{"rate_app", 3}}));
@@ -241,7 +245,7 @@ TEST_F(Prompts, ThreeStarsAcceptedGoToTheFeedbackFormNotTheStore) {
 }
 
 TEST_F(Prompts, FiveStarsOpenTheStorePanelAndItsButtonTheRatingPage) {
-    set("gameOpenCounter", 4);
+    set(key::GameOpenCounter, 4);
     openMenu();
     tapWidget("Star5");
     tapWidget("AcceptButton");
@@ -267,9 +271,9 @@ TEST_F(Prompts, TwoLaterAnswersMoveTheThresholdFrom5To10To15) {
             ASSERT_LE(opens, 20);
         }
         tapWidget("RateGameLaterButton");
-        EXPECT_EQ(get("remindRating"), expected);
+        EXPECT_EQ(get(key::RemindRating), expected);
         EXPECT_FALSE(shown("RateMainPanel"));
-        EXPECT_EQ(get("isAppRated", 0), 0);
+        EXPECT_EQ(get(key::IsAppRated, 0), 0);
         h.stepSeconds(0.55);
         expectMenuDimmed(false, "after later");
         EXPECT_EQ(opens, expected - 5);
@@ -296,8 +300,8 @@ protected:
     }
     void reachTheForm(Harness& run, int stars) {
         startTheRun(run);
-        run.settings().setInt("gameOpenCounter", 4);
-        run.loadScene("Menu-c#");
+        run.settings().setInt(key::GameOpenCounter, 4);
+        run.loadScene(scene::Menu);
         run.step();
         named("RateGame")->getComponent<RateGame>()->RateApplication(stars);
         named("AcceptButton")->getComponent<Button>()->click();

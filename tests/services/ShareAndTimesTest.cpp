@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Widget.h"
 #include "services/ShareManager.h"
@@ -16,7 +18,7 @@ namespace {
 class Engagement : public GameFixture {
 protected:
     void openMenu(Harness& run) {
-        run.engine().loadScene("Menu-c#");
+        run.engine().loadScene(scene::Menu);
         run.step();
     }
     void tapWidget(Harness& run, const std::string& name) {
@@ -37,7 +39,7 @@ TEST_F(Engagement, ShareSendsItsEventAtOnceAndTheTextWithTheStoreLinkASecondLate
         HarnessOptions o;
         o.buildConfig.set("store.name", std::string(c.store));
         Harness run(std::move(o));
-        run.settings().setInt("isAppRated", 1);
+        run.settings().setInt(key::IsAppRated, 1);
         openMenu(run);
         const int clicks = run.audio().playCount();
         tapWidget(run, "ShareButton");
@@ -84,14 +86,14 @@ TEST_F(Engagement, MoreGamesOpensTheMakersPageForTheStore) {
 TEST_F(Engagement, LaunchMilestonesAreSentForTheCountBeforeTheIncrement) {
     LogCapture log;
     openMenu(h);
-    EXPECT_EQ(get("LogTimesPlayed"), 1);
+    EXPECT_EQ(get(key::LogTimesPlayed), 1);
     EXPECT_TRUE(log.contains("KORVEL_Open_First_Time"));
     EXPECT_TRUE(h.analytics().events.empty());
     for (int open = 2; open <= 5; ++open) openMenu(h);
-    EXPECT_EQ(get("LogTimesPlayed"), 5);
+    EXPECT_EQ(get(key::LogTimesPlayed), 5);
     EXPECT_EQ(h.analytics().count("KORVEL_UserOpen_5_Times"), 0u);
     openMenu(h);  // the sixth check reads 5
-    EXPECT_EQ(get("LogTimesPlayed"), 6);
+    EXPECT_EQ(get(key::LogTimesPlayed), 6);
     EXPECT_EQ(h.analytics().count("KORVEL_UserOpen_5_Times"), 1u);
     openMenu(h);
     EXPECT_EQ(h.analytics().count("KORVEL_UserOpen_5_Times"), 1u);
@@ -102,7 +104,7 @@ TEST_F(Engagement, LaunchMilestonesAreSentForTheCountBeforeTheIncrement) {
         bool sent;
     };
     for (const Case& c : {Case{10, true}, Case{11, false}, Case{30, true}, Case{499, false}, Case{1000, true}}) {
-        set("LogTimesPlayed", c.stored);
+        set(key::LogTimesPlayed, c.stored);
         openMenu(h);
         EXPECT_EQ(h.analytics().count("KORVEL_UserOpen_" + std::to_string(c.stored) + "_Times"), c.sent ? 1u : 0u)
             << c.stored;
@@ -115,7 +117,7 @@ TEST_F(Engagement, RetentionDayIsSentOncePerWholeDayCount) {
     o.localOffsetMinutes = 120;  // local midnight has passed: a new calendar day, not a whole day
     Harness run(std::move(o));
     openMenu(run);
-    const std::string first = run.settings().getString("First_Open_Date");
+    const std::string first = run.settings().getString(key::FirstOpenDate);
     EXPECT_EQ(first, "2026-03-11T00:00:00.017+02:00");  // one frame after the start
     EXPECT_TRUE(run.analytics().events.empty());
 
@@ -137,8 +139,8 @@ TEST_F(Engagement, RetentionDayIsSentOncePerWholeDayCount) {
             if (e.name.rfind("KORVEL_UserRetention_Day_", 0) == 0) retention.push_back(e.name);
         EXPECT_EQ(retention, v.event ? std::vector<std::string>{v.event} : std::vector<std::string>{}) << v.hoursLater;
     }
-    EXPECT_EQ(run.settings().getInt("retentionDay", 0), 3);
-    EXPECT_EQ(run.settings().getString("First_Open_Date"), first);
+    EXPECT_EQ(run.settings().getInt(key::RetentionDay, 0), 3);
+    EXPECT_EQ(run.settings().getString(key::FirstOpenDate), first);
 }
 
 TEST(FirstOpenDate, TheTextFormParsesBackOnAMachineInAnotherZone) {

@@ -2,6 +2,9 @@
 #include <cstdint>
 #include <string>
 
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "shop/FreeCoinController.h"
 #include "tests/shop/ShopFixture.h"
 
@@ -14,16 +17,16 @@ constexpr int32_t kStartStamp = static_cast<int32_t>(kStartUnix - 28800);
 
 class FreeCoins : public ShopFixture {
 protected:
-    void openMenu() { openScene("Menu-c#"); }
-    static bool giftShown() { return shown("FreeCoinsButton"); }
-    FreeCoinController& gift() { return *named("FreeCoinsButton")->getComponent<FreeCoinController>(); }
+    void openMenu() { openScene(scene::Menu); }
+    static bool giftShown() { return shown(object::FreeCoinsButton); }
+    FreeCoinController& gift() { return *named(object::FreeCoinsButton)->getComponent<FreeCoinController>(); }
 };
 
 TEST_F(FreeCoins, TheFirstMenuOffersTheGiftAndStoresTheTimeStamp) {
-    ASSERT_FALSE(h.settings().hasKey("lastPlayTime"));
+    ASSERT_FALSE(h.settings().hasKey(key::LastPlayTime));
     openMenu();
     EXPECT_TRUE(giftShown());
-    EXPECT_EQ(get("lastPlayTime"), kStartStamp);
+    EXPECT_EQ(get(key::LastPlayTime), kStartStamp);
     EXPECT_EQ(gift().timestamp, kStartStamp);
     EXPECT_EQ(labelText("FreeCoinsButton offer"), "10 free coin every 6 hours!");
 }
@@ -45,28 +48,28 @@ TEST_F(FreeCoins, TheGiftComesBackOnceTheIntervalHasPassed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int32_t stored = static_cast<int32_t>(kStartStamp - c.storedAgo);
-        set("lastPlayTime", stored);
+        set(key::LastPlayTime, stored);
         openMenu();
         EXPECT_EQ(giftShown(), c.shown);
-        EXPECT_EQ(get("lastPlayTime"), c.shown ? kStartStamp : stored);
+        EXPECT_EQ(get(key::LastPlayTime), c.shown ? kStartStamp : stored);
     }
 }
 
 TEST_F(FreeCoins, TappingTheGiftPaysItOnceAndTheReloadHidesIt) {
-    set("PlayerMoney", 35);
+    set(key::PlayerMoney, 35);
     openMenu();
     ASSERT_TRUE(giftShown());
     // The first second after the menu opens, the gift cannot be tapped.
-    tapObject("FreeCoinsButton");
-    EXPECT_EQ(get("PlayerMoney"), 35);
+    tapObject(object::FreeCoinsButton);
+    EXPECT_EQ(get(key::PlayerMoney), 35);
     h.stepSeconds(1.0);
     const int sounds = h.audio().playCount();
-    tapObject("FreeCoinsButton");
-    EXPECT_EQ(get("PlayerMoney"), 45);
+    tapObject(object::FreeCoinsButton);
+    EXPECT_EQ(get(key::PlayerMoney), 45);
     EXPECT_EQ(h.audio().playCount(), sounds + 1) << "the click";
-    tapObject("FreeCoinsButton");  // no second payment before the reload
-    EXPECT_EQ(get("PlayerMoney"), 45);
-    ASSERT_TRUE(waitForScene("Menu-c#", 1.2));
+    tapObject(object::FreeCoinsButton);  // no second payment before the reload
+    EXPECT_EQ(get(key::PlayerMoney), 45);
+    ASSERT_TRUE(waitForScene(scene::Menu, 1.2));
     EXPECT_FALSE(giftShown());
     EXPECT_EQ(labelText("playerMoney"), "45");
 }
@@ -75,7 +78,7 @@ TEST_F(FreeCoins, AGiftNotTakenIsLostWhenTheMenuIsLeft) {
     openMenu();
     ASSERT_TRUE(giftShown());
     h.stepSeconds(2.0);
-    openScene("Shop-c#");
+    openScene(scene::Shop);
     openMenu();
     EXPECT_FALSE(giftShown());
     // The next one comes a full interval after the opening that offered it.
@@ -95,16 +98,16 @@ TEST_F(FreeCoins, StampsNearTheEndsOfTheirRangeNeitherWrapNorCrash) {
 
     // 2040: past the 32-bit range. The stamp stores the top of it; a stored old stamp still offers.
     h.clock().set(DateTime{2040, 1, 1, 0, 0, 0, 0});
-    set("lastPlayTime", INT_MIN);
+    set(key::LastPlayTime, INT_MIN);
     openMenu();
     EXPECT_TRUE(giftShown());
-    EXPECT_EQ(get("lastPlayTime"), INT_MAX);
+    EXPECT_EQ(get(key::LastPlayTime), INT_MAX);
 
     // A clock set far back, under a stamp at the top of the range: nothing, and nothing stored.
     h.clock().set(DateTime{1905, 6, 1, 0, 0, 0, 0});
     openMenu();
     EXPECT_FALSE(giftShown());
-    EXPECT_EQ(get("lastPlayTime"), INT_MAX);
+    EXPECT_EQ(get(key::LastPlayTime), INT_MAX);
 }
 
 }  // namespace

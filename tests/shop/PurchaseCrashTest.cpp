@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/harness/Harness.h"
 #include "platform/store/SettingsStore.h"
 #include "scenes/SceneList.h"
@@ -30,9 +32,9 @@ int spentPerKeys(const SettingsStore& s, int* bought) {
     int spent = 0;
     *bought = 0;
     for (const auto& o : shop::teams)
-        if (s.getInt("shopTeam-" + std::to_string(o.index), 0) == 1) spent += o.price, ++*bought;
+        if (s.getInt(key::shopTeam(o.index), 0) == 1) spent += o.price, ++*bought;
     for (const auto& o : shop::formations)
-        if (s.getInt("shopFormation-" + std::to_string(o.index), 0) == 1) spent += o.price, ++*bought;
+        if (s.getInt(key::shopFormation(o.index), 0) == 1) spent += o.price, ++*bought;
     return spent;
 }
 
@@ -45,7 +47,7 @@ int spentPerKeys(const SettingsStore& s, int* bought) {
         SettingsStore& s = h.settings();
         bool told = false;
         for (;;) {
-            for (const char* scene : {"ShopTeam-c#", "ShopFormation-c#"}) {
+            for (const char* scene : {scene::ShopTeam, scene::ShopFormation}) {
                 h.loadScene(scene);
                 h.step();
                 for (ObjectRef r : GameObject::find("ShopController")->getComponent<ShopController>()->totalItemsForSale)
@@ -57,9 +59,9 @@ int spentPerKeys(const SettingsStore& s, int* bought) {
             }
             // Empty the shelves and refill the wallet together, so every committed state agrees.
             s.transaction([&] {
-                for (const auto& o : shop::teams) s.deleteKey("shopTeam-" + std::to_string(o.index));
-                for (const auto& o : shop::formations) s.deleteKey("shopFormation-" + std::to_string(o.index));
-                s.setInt("PlayerMoney", kStart);
+                for (const auto& o : shop::teams) s.deleteKey(key::shopTeam(o.index));
+                for (const auto& o : shop::formations) s.deleteKey(key::shopFormation(o.index));
+                s.setInt(key::PlayerMoney, kStart);
             });
         }
     } catch (...) {
@@ -75,8 +77,8 @@ TEST(PurchaseCrash, AKilledShopperNeverLeavesCoinsAndItemsDisagreeing) {
     registerGameScenes();
     {
         Harness warm;
-        warm.loadScene("ShopTeam-c#");
-        warm.loadScene("ShopFormation-c#");
+        warm.loadScene(scene::ShopTeam);
+        warm.loadScene(scene::ShopFormation);
     }
     std::mt19937 rng(7);
     int partial = 0;  // rounds killed with some items bought and some not
@@ -85,7 +87,7 @@ TEST(PurchaseCrash, AKilledShopperNeverLeavesCoinsAndItemsDisagreeing) {
         {
             SettingsStore s(path);
             s.deleteAll();
-            s.setInt("PlayerMoney", kStart);
+            s.setInt(key::PlayerMoney, kStart);
         }
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
@@ -108,7 +110,7 @@ TEST(PurchaseCrash, AKilledShopperNeverLeavesCoinsAndItemsDisagreeing) {
         SettingsStore after(path);
         int bought = 0;
         const int spent = spentPerKeys(after, &bought);
-        EXPECT_EQ(after.getInt("PlayerMoney", -1), kStart - spent) << bought << " items bought";
+        EXPECT_EQ(after.getInt(key::PlayerMoney, -1), kStart - spent) << bought << " items bought";
         if (bought > 0 && bought < static_cast<int>(shop::teams.size() + shop::formations.size())) ++partial;
     }
     EXPECT_GT(partial, 0) << "no kill landed in the middle of the purchases";

@@ -6,6 +6,10 @@
 #include "match/GlobalGameManager.h"
 #include "menus/ConfigController.h"
 #include "menus/TournamentManager.h"
+#include "names/ObjectNames.h"
+#include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "names/Tags.h"
 #include "pieces/TeamsManager.h"
 #include "platform/input/Input.h"
 #include "scenes/ShopCatalogue.h"
@@ -21,51 +25,51 @@ class Shop : public ShopFixture {};
 
 int priceOf(const std::string& key) {
     for (const auto& o : shop::teams)
-        if (key == "shopTeam-" + std::to_string(o.index)) return o.price;
+        if (key == key::shopTeam(o.index)) return o.price;
     for (const auto& o : shop::formations)
-        if (key == "shopFormation-" + std::to_string(o.index)) return o.price;
+        if (key == key::shopFormation(o.index)) return o.price;
     return -1;
 }
 
 TEST_F(Shop, AnExactBalanceBuysAndOneCoinShortDoesNothing) {
-    ASSERT_EQ(priceOf("shopTeam-2"), 150);
-    ASSERT_EQ(priceOf("shopFormation-2"), 150);
+    ASSERT_EQ(priceOf(key::shopTeam(2)), 150);
+    ASSERT_EQ(priceOf(key::shopFormation(2)), 150);
     struct Case {
         const char* scene;
-        const char* item;
+        std::string item;
         int balance;
         bool buys;
     };
     const Case cases[] = {
-        {"ShopTeam-c#", "shopTeam-2", 150, true},
-        {"ShopTeam-c#", "shopTeam-2", 149, false},
-        {"ShopFormation-c#", "shopFormation-2", 150, true},
-        {"ShopFormation-c#", "shopFormation-2", 149, false},
+        {scene::ShopTeam, key::shopTeam(2), 150, true},
+        {scene::ShopTeam, key::shopTeam(2), 149, false},
+        {scene::ShopFormation, key::shopFormation(2), 150, true},
+        {scene::ShopFormation, key::shopFormation(2), 149, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item) + " with " + std::to_string(c.balance));
         h.settings().deleteAll();
-        set("PlayerMoney", c.balance);
+        set(key::PlayerMoney, c.balance);
         openScene(c.scene);
-        EXPECT_EQ(labelText("PlayerMoney"), std::to_string(c.balance));
+        EXPECT_EQ(labelText(key::PlayerMoney), std::to_string(c.balance));
         const uint64_t before = loads();
         const float scale = named(c.item)->transform().localScale().x;
         tapObject(c.item);
         if (c.buys) {
-            EXPECT_EQ(get("PlayerMoney"), 0);
+            EXPECT_EQ(get(key::PlayerMoney), 0);
             EXPECT_EQ(get(c.item), 1);
             EXPECT_TRUE(checkoutSounding());
-            EXPECT_EQ(labelText("PlayerMoney"), "0") << "the balance shows at once";
+            EXPECT_EQ(labelText(key::PlayerMoney), "0") << "the balance shows at once";
             EXPECT_GT(named(c.item)->transform().localScale().x, scale) << "the press pulse runs";
             EXPECT_FALSE(tappable(c.item));
             // The screen reloads one second after the tap.
             h.stepSeconds(0.9);
             EXPECT_EQ(loads(), before);
             ASSERT_TRUE(waitForScene(c.scene, 0.3));
-            EXPECT_EQ(labelText("PlayerMoney"), "0");
+            EXPECT_EQ(labelText(key::PlayerMoney), "0");
             EXPECT_TRUE(shown(std::string(c.item) + " owned"));
         } else {
-            EXPECT_EQ(get("PlayerMoney"), 149);
+            EXPECT_EQ(get(key::PlayerMoney), 149);
             EXPECT_EQ(get(c.item, 0), 0);
             EXPECT_FALSE(checkoutSounding());
             EXPECT_FLOAT_EQ(named(c.item)->transform().localScale().x, scale) << "no pulse for a refused tap";
@@ -78,26 +82,26 @@ TEST_F(Shop, AnExactBalanceBuysAndOneCoinShortDoesNothing) {
 
 TEST_F(Shop, ABoughtTeamStaysOwnedAndIsUnlockedOnTheConfigurationScreen) {
     // Team 0 is locked in the tables and sits one step left of the screen's first team.
-    set("PlayerMoney", 1000);
-    openScene("ShopTeam-c#");
-    const int price = priceOf("shopTeam-0");
-    tapObject("shopTeam-0");
-    EXPECT_EQ(get("shopTeam-0"), 1);
-    EXPECT_EQ(get("PlayerMoney"), 1000 - price);
-    ASSERT_TRUE(waitForScene("ShopTeam-c#"));
+    set(key::PlayerMoney, 1000);
+    openScene(scene::ShopTeam);
+    const int price = priceOf(key::shopTeam(0));
+    tapObject(key::shopTeam(0));
+    EXPECT_EQ(get(key::shopTeam(0)), 1);
+    EXPECT_EQ(get(key::PlayerMoney), 1000 - price);
+    ASSERT_TRUE(waitForScene(scene::ShopTeam));
 
     // A new visit: the item shows as owned, and a tap on it takes nothing.
-    openScene("Shop-c#");
-    openScene("ShopTeam-c#");
-    EXPECT_FALSE(tappable("shopTeam-0"));
+    openScene(scene::Shop);
+    openScene(scene::ShopTeam);
+    EXPECT_FALSE(tappable(key::shopTeam(0)));
     EXPECT_TRUE(shown("shopTeam-0 owned"));
     EXPECT_FALSE(shown("shopTeam-2 owned"));
-    tapObject("shopTeam-0");
+    tapObject(key::shopTeam(0));
     h.stepSeconds(1.2);
-    EXPECT_EQ(get("PlayerMoney"), 1000 - price);
+    EXPECT_EQ(get(key::PlayerMoney), 1000 - price);
 
-    set("GameMode", 0);
-    openScene("Config-c#");
+    set(key::GameMode, 0);
+    openScene(scene::Config);
     tapWidget("P1TeamLeft");
     EXPECT_EQ(named("ConfigController")->getComponent<ConfigController>()->p1TeamCounter, 0);
     EXPECT_FALSE(named("P1TeamLock")->activeSelf());
@@ -106,65 +110,65 @@ TEST_F(Shop, ABoughtTeamStaysOwnedAndIsUnlockedOnTheConfigurationScreen) {
 
 TEST_F(Shop, CoinsPaidWhileAShopIsOpenAreKeptByTheNextPurchase) {
     // 100 coins on opening: team 2 (150) is too dear until a payment lands while the shop is up.
-    for (const char* scene : {"ShopTeam-c#", "ShopFormation-c#"}) {
+    for (const char* scene : {scene::ShopTeam, scene::ShopFormation}) {
         SCOPED_TRACE(scene);
         h.settings().deleteAll();
-        set("PlayerMoney", 100);
+        set(key::PlayerMoney, 100);
         openScene(scene);
-        const std::string item = std::string(scene) == "ShopTeam-c#" ? "shopTeam-2" : "shopFormation-2";
-        set("PlayerMoney", 100 + 120);  // e.g. a rewarded video paid over the shop
+        const std::string item = std::string(scene) == scene::ShopTeam ? key::shopTeam(2) : key::shopFormation(2);
+        set(key::PlayerMoney, 100 + 120);  // e.g. a rewarded video paid over the shop
         tapObject(item);
         EXPECT_EQ(get(item, 0), 1);
-        EXPECT_EQ(get("PlayerMoney"), 220 - priceOf(item)) << "the payment is not lost";
+        EXPECT_EQ(get(key::PlayerMoney), 220 - priceOf(item)) << "the payment is not lost";
     }
 }
 
 TEST_F(Shop, FormationTwoSendsItsOwnEventThenAnyItem) {
-    set("PlayerMoney", 500);
-    openScene("ShopFormation-c#");
+    set(key::PlayerMoney, 500);
+    openScene(scene::ShopFormation);
     h.analytics().events.clear();
-    tapObject("shopFormation-2");
+    tapObject(key::shopFormation(2));
     EXPECT_EQ(h.analytics().names(), (std::vector<std::string>{"KORVEL_BOUGHT_shopFormation2", "KORVEL_BOUGHT_AnyItem"}));
-    EXPECT_EQ(ShopController::currentItemName, "shopFormation-2");
+    EXPECT_EQ(ShopController::currentItemName, key::shopFormation(2));
     EXPECT_EQ(ShopController::currentItemIndex, 2);
     EXPECT_EQ(ShopController::currentItemPrice, 150);
 }
 
 TEST_F(Shop, TheTeamShopSendsItsOpeningEventFromTheHubOnly) {
-    openScene("Shop-c#");
+    openScene(scene::Shop);
     tapWidget("BtnTeams");
-    ASSERT_TRUE(waitForScene("ShopTeam-c#"));
+    ASSERT_TRUE(waitForScene(scene::ShopTeam));
     EXPECT_EQ(h.analytics().count("KORVEL_OpenShop_TEAM"), 1u);
-    openScene("Shop-c#");
+    openScene(scene::Shop);
     tapWidget("BtnFormations");
-    ASSERT_TRUE(waitForScene("ShopFormation-c#"));
+    ASSERT_TRUE(waitForScene(scene::ShopFormation));
     EXPECT_EQ(h.analytics().count("KORVEL_OpenShop_FORMATION"), 1u);
 
     // Team 0's lock on the configuration screen has a BUY button that opens the shop directly.
     h.analytics().events.clear();
-    openScene("Config-c#");
+    openScene(scene::Config);
     tapWidget("P1TeamLeft");
     ASSERT_TRUE(shown("P1TeamLock buy"));
     tapWidget("P1TeamLock buy");
-    ASSERT_TRUE(waitForScene("ShopTeam-c#"));
+    ASSERT_TRUE(waitForScene(scene::ShopTeam));
     EXPECT_EQ(h.analytics().count("KORVEL_OpenShop_TEAM"), 0u);
 }
 
 TEST_F(Shop, EachCoinPackPaysItsAmountAndShowsItAfterTheReload) {
     for (int pack = 1; pack <= 3; ++pack) {
         SCOPED_TRACE(pack);
-        set("PlayerMoney", 0);
-        openScene("BuyCoinPack-c#");
-        EXPECT_EQ(labelText("PlayerMoney"), "0");
-        const std::string name = "coinPack_" + std::to_string(pack);
+        set(key::PlayerMoney, 0);
+        openScene(scene::BuyCoinPack);
+        EXPECT_EQ(labelText(key::PlayerMoney), "0");
+        const std::string name = object::coinPack(pack);
         tapObject(name);
         const int coins = MoneyController::packCoins(pack);
-        EXPECT_EQ(get("PlayerMoney"), coins) << "stored at the tap";
-        EXPECT_EQ(labelText("PlayerMoney"), "0") << "the balance shows after the reload";
+        EXPECT_EQ(get(key::PlayerMoney), coins) << "stored at the tap";
+        EXPECT_EQ(labelText(key::PlayerMoney), "0") << "the balance shows after the reload";
         h.stepSeconds(1.3);
-        EXPECT_EQ(scene(), "BuyCoinPack-c#");
-        ASSERT_TRUE(waitForScene("BuyCoinPack-c#", 0.4));
-        EXPECT_EQ(labelText("PlayerMoney"), std::to_string(coins));
+        EXPECT_EQ(scene(), scene::BuyCoinPack);
+        ASSERT_TRUE(waitForScene(scene::BuyCoinPack, 0.4));
+        EXPECT_EQ(labelText(key::PlayerMoney), std::to_string(coins));
     }
     EXPECT_EQ(MoneyController::packCoins(1), 200);
     EXPECT_EQ(MoneyController::packCoins(2), 500);
@@ -172,22 +176,22 @@ TEST_F(Shop, EachCoinPackPaysItsAmountAndShowsItAfterTheReload) {
 }
 
 TEST_F(Shop, ACoinPackTappedAgainAfterItsPulsePaysAgainButNotDuringIt) {
-    set("PlayerMoney", 0);
-    openScene("BuyCoinPack-c#");
+    set(key::PlayerMoney, 0);
+    openScene(scene::BuyCoinPack);
     auto* money = named("MoneyController")->getComponent<MoneyController>();
-    tapObject("coinPack_1");
+    tapObject(object::coinPack(1));
     EXPECT_FALSE(money->canTap);
-    tapObject("coinPack_1");  // still swelling
-    EXPECT_EQ(get("PlayerMoney"), 200);
+    tapObject(object::coinPack(1));  // still swelling
+    EXPECT_EQ(get(key::PlayerMoney), 200);
     ASSERT_TRUE(h.stepUntil([&] { return money->canTap; }, 60));
-    EXPECT_FLOAT_EQ(named("coinPack_1")->transform().localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(named(object::coinPack(1))->transform().localScale().x, 1.0f);
     const uint64_t before = loads();
-    tapObject("coinPack_1");
-    EXPECT_EQ(get("PlayerMoney"), 400);
+    tapObject(object::coinPack(1));
+    EXPECT_EQ(get(key::PlayerMoney), 400);
     // The first tap's reload comes first and shows both packs.
-    ASSERT_TRUE(waitForScene("BuyCoinPack-c#", 1.5));
+    ASSERT_TRUE(waitForScene(scene::BuyCoinPack, 1.5));
     EXPECT_EQ(loads(), before + 1);
-    EXPECT_EQ(labelText("PlayerMoney"), "400");
+    EXPECT_EQ(labelText(key::PlayerMoney), "400");
 }
 
 TEST_F(Shop, BackKeysAndBackButtons) {
@@ -197,13 +201,13 @@ TEST_F(Shop, BackKeysAndBackButtons) {
         const char* to;
     };
     const Case cases[] = {
-        {"Shop-c#", true, "Menu-c#"},
-        {"Shop-c#", false, "Menu-c#"},
-        {"ShopTeam-c#", true, "Shop-c#"},
-        {"ShopTeam-c#", false, "Shop-c#"},
-        {"ShopFormation-c#", true, "Shop-c#"},
-        {"ShopFormation-c#", false, "Shop-c#"},
-        {"BuyCoinPack-c#", false, "Menu-c#"},
+        {scene::Shop, true, scene::Menu},
+        {scene::Shop, false, scene::Menu},
+        {scene::ShopTeam, true, scene::Shop},
+        {scene::ShopTeam, false, scene::Shop},
+        {scene::ShopFormation, true, scene::Shop},
+        {scene::ShopFormation, false, scene::Shop},
+        {scene::BuyCoinPack, false, scene::Menu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + (c.byKey ? " key" : " button"));
@@ -211,12 +215,12 @@ TEST_F(Shop, BackKeysAndBackButtons) {
         const uint64_t before = loads();
         if (c.byKey)
             h.pressKey(Key::Escape);
-        else if (std::string(c.from) == "Shop-c#")
+        else if (std::string(c.from) == scene::Shop)
             tapWidget("BtnBack");
         else
-            tapObject("Btn-Back");
+            tapObject(object::BtnBack);
         // The shops' back plates pulse for a second before leaving.
-        if (!c.byKey && std::string(c.from) != "Shop-c#") {
+        if (!c.byKey && std::string(c.from) != scene::Shop) {
             h.stepSeconds(0.8);
             EXPECT_EQ(scene(), c.from);
         }
@@ -224,7 +228,7 @@ TEST_F(Shop, BackKeysAndBackButtons) {
         EXPECT_EQ(loads(), before + 1);
     }
     // The coin-pack screen does not take the back key.
-    openScene("BuyCoinPack-c#");
+    openScene(scene::BuyCoinPack);
     const uint64_t before = loads();
     h.pressKey(Key::Escape);
     h.stepSeconds(1.5);
@@ -235,80 +239,80 @@ TEST_F(Shop, ABadStoredBalanceCountsAsNothing) {
     for (int bad : {-500, -1}) {
         SCOPED_TRACE(bad);
         h.settings().deleteAll();
-        set("PlayerMoney", bad);
-        openScene("ShopTeam-c#");
-        EXPECT_EQ(labelText("PlayerMoney"), "0");
-        tapObject("shopTeam-31");  // the cheapest
-        EXPECT_EQ(get("shopTeam-31", 0), 0);
-        EXPECT_EQ(get("PlayerMoney"), bad);
-        openScene("BuyCoinPack-c#");
-        tapObject("coinPack_1");
-        EXPECT_EQ(get("PlayerMoney"), 200);
+        set(key::PlayerMoney, bad);
+        openScene(scene::ShopTeam);
+        EXPECT_EQ(labelText(key::PlayerMoney), "0");
+        tapObject(key::shopTeam(31));  // the cheapest
+        EXPECT_EQ(get(key::shopTeam(31), 0), 0);
+        EXPECT_EQ(get(key::PlayerMoney), bad);
+        openScene(scene::BuyCoinPack);
+        tapObject(object::coinPack(1));
+        EXPECT_EQ(get(key::PlayerMoney), 200);
     }
-    h.settings().setString("PlayerMoney", "lots");
-    openScene("Shop-c#");
-    EXPECT_EQ(labelText("PlayerMoney"), "0");
+    h.settings().setString(key::PlayerMoney, "lots");
+    openScene(scene::Shop);
+    EXPECT_EQ(labelText(key::PlayerMoney), "0");
 }
 
 // A debt in the store (an edited or old save) is 0 for every payment and every display, not only
 // the shop's: the menu, the tournament prize and the win reward (paid as a watched video is).
 TEST_F(Shop, ADebtCountsAsNothingOnTheMenuAndForTheTournamentPrizeAndTheWinReward) {
-    set("PlayerMoney", -50);
-    openScene("Menu-c#");
+    set(key::PlayerMoney, -50);
+    openScene(scene::Menu);
     EXPECT_EQ(labelText("playerMoney"), "0");
 
-    set("IsTournament", 1);
-    set("TorunamentLevel", 3);
-    set("TorunamentMatchResult", 1);
-    openScene("Tournament-c#");
-    tapWidget("BtnStart");  // Finish
+    set(key::IsTournament, 1);
+    set(key::TournamentLevel, 3);
+    set(key::TournamentMatchResult, 1);
+    openScene(scene::Tournament);
+    tapWidget(object::BtnStart);  // Finish
     h.step();
-    ASSERT_EQ(scene(), "Menu-c#");
-    EXPECT_EQ(get("PlayerMoney"), TournamentManager::prize);
+    ASSERT_EQ(scene(), scene::Menu);
+    EXPECT_EQ(get(key::PlayerMoney), TournamentManager::prize);
     EXPECT_EQ(labelText("playerMoney"), std::to_string(TournamentManager::prize));
 
-    set("PlayerMoney", -50);
-    set("IsTournament", 0);
-    h.loadScene("Game-c#");
+    set(key::PlayerMoney, -50);
+    set(key::IsTournament, 0);
+    h.loadScene(scene::Game);
     h.stepSeconds(1.0);
     GlobalGameManager::playerGoals = 2;
-    GameObject::findWithTag("GameController")->getComponent<GlobalGameManager>()->manageGameFinishState();
-    ASSERT_EQ(get("MustReward"), 1);
-    h.tap(h.screenOf(GameObject::find("MenuBtn")->transform().position()));
+    GameObject::findWithTag(tag::GameController)->getComponent<GlobalGameManager>()->manageGameFinishState();
+    ASSERT_EQ(get(key::MustReward), 1);
+    h.tap(h.screenOf(GameObject::find(object::MenuBtn)->transform().position()));
     h.stepSeconds(1.2);  // the menu reloads with the new balance
-    EXPECT_EQ(scene(), "Menu-c#");
-    EXPECT_EQ(get("PlayerMoney"), 20);
+    EXPECT_EQ(scene(), scene::Menu);
+    EXPECT_EQ(get(key::PlayerMoney), 20);
     EXPECT_EQ(labelText("playerMoney"), "20");
 }
 
 TEST_F(Shop, ThePacksStopAtTheLargestBalanceInsteadOfWrapping) {
-    set("PlayerMoney", 2147483647 - 100);
-    openScene("BuyCoinPack-c#");
-    tapObject("coinPack_3");
-    EXPECT_EQ(get("PlayerMoney"), 2147483647);
+    set(key::PlayerMoney, 2147483647 - 100);
+    openScene(scene::BuyCoinPack);
+    tapObject(object::coinPack(3));
+    EXPECT_EQ(get(key::PlayerMoney), 2147483647);
 }
 
 TEST_F(Shop, MenuButtonsOpenTheHubAndTheCoinPacks) {
-    set("PlayerMoney", 321);
-    openScene("Menu-c#");
-    tapWidget("ShopButton");
-    ASSERT_TRUE(waitForScene("Shop-c#"));
+    set(key::PlayerMoney, 321);
+    openScene(scene::Menu);
+    tapWidget(object::ShopButton);
+    ASSERT_TRUE(waitForScene(scene::Shop));
     EXPECT_EQ(h.analytics().count("KORVEL_OpenSHOP"), 1u);
-    EXPECT_EQ(labelText("PlayerMoney"), "321");
-    openScene("Menu-c#");
+    EXPECT_EQ(labelText(key::PlayerMoney), "321");
+    openScene(scene::Menu);
     tapWidget("CoinsButton");
-    ASSERT_TRUE(waitForScene("BuyCoinPack-c#"));
-    EXPECT_EQ(labelText("PlayerMoney"), "321");
+    ASSERT_TRUE(waitForScene(scene::BuyCoinPack));
+    EXPECT_EQ(labelText(key::PlayerMoney), "321");
 }
 
 // Every locked team and formation is on sale, under its own key, and nothing free is.
 TEST_F(Shop, TheShopsSellExactlyTheLockedEntries) {
-    openScene("ShopTeam-c#");
+    openScene(scene::ShopTeam);
     const auto& teamItems = named("ShopController")->getComponent<ShopController>()->totalItemsForSale;
     std::vector<int> onSale;
     for (ObjectRef r : teamItems) {
         auto* item = r->getComponent<ShopItemProperties>();
-        EXPECT_EQ(r->name(), "shopTeam-" + std::to_string(item->itemIndex));
+        EXPECT_EQ(r->name(), key::shopTeam(item->itemIndex));
         EXPECT_GT(item->itemPrice, 0);
         onSale.push_back(item->itemIndex);
     }
@@ -318,7 +322,7 @@ TEST_F(Shop, TheShopsSellExactlyTheLockedEntries) {
     std::sort(onSale.begin(), onSale.end());
     EXPECT_EQ(onSale, locked);
 
-    openScene("ShopFormation-c#");
+    openScene(scene::ShopFormation);
     std::vector<int> formations;
     for (ObjectRef r : named("ShopController")->getComponent<ShopController>()->totalItemsForSale)
         formations.push_back(r->getComponent<ShopItemProperties>()->itemIndex);
@@ -333,47 +337,47 @@ namespace {
 
 // A new player's first visit: the gift, a pack, a team and a formation, then a match set up with both.
 TEST_F(Shop, ANewPlayerTakesCoinsBuysATeamAndAFormationAndStartsWithThem) {
-    openScene("Menu-c#");
+    openScene(scene::Menu);
     h.stepSeconds(1.0);
-    tapObject("FreeCoinsButton");
-    ASSERT_TRUE(waitForScene("Menu-c#"));
-    EXPECT_EQ(get("PlayerMoney"), 10);
-    EXPECT_FALSE(shown("FreeCoinsButton"));
+    tapObject(object::FreeCoinsButton);
+    ASSERT_TRUE(waitForScene(scene::Menu));
+    EXPECT_EQ(get(key::PlayerMoney), 10);
+    EXPECT_FALSE(shown(object::FreeCoinsButton));
 
     tapWidget("CoinsButton");
-    ASSERT_TRUE(waitForScene("BuyCoinPack-c#"));
-    tapObject("coinPack_2");
-    ASSERT_TRUE(waitForScene("BuyCoinPack-c#"));
-    EXPECT_EQ(labelText("PlayerMoney"), "510");
-    tapObject("Btn-Back");
-    ASSERT_TRUE(waitForScene("Menu-c#"));
-    EXPECT_FALSE(shown("FreeCoinsButton")) << "one gift per interval";
+    ASSERT_TRUE(waitForScene(scene::BuyCoinPack));
+    tapObject(object::coinPack(2));
+    ASSERT_TRUE(waitForScene(scene::BuyCoinPack));
+    EXPECT_EQ(labelText(key::PlayerMoney), "510");
+    tapObject(object::BtnBack);
+    ASSERT_TRUE(waitForScene(scene::Menu));
+    EXPECT_FALSE(shown(object::FreeCoinsButton)) << "one gift per interval";
 
-    tapWidget("ShopButton");
-    ASSERT_TRUE(waitForScene("Shop-c#"));
+    tapWidget(object::ShopButton);
+    ASSERT_TRUE(waitForScene(scene::Shop));
     tapWidget("BtnTeams");
-    ASSERT_TRUE(waitForScene("ShopTeam-c#"));
-    tapObject("shopTeam-0");
-    ASSERT_TRUE(waitForScene("ShopTeam-c#"));
-    EXPECT_EQ(labelText("PlayerMoney"), "210");
-    tapObject("Btn-Back");
-    ASSERT_TRUE(waitForScene("Shop-c#"));
+    ASSERT_TRUE(waitForScene(scene::ShopTeam));
+    tapObject(key::shopTeam(0));
+    ASSERT_TRUE(waitForScene(scene::ShopTeam));
+    EXPECT_EQ(labelText(key::PlayerMoney), "210");
+    tapObject(object::BtnBack);
+    ASSERT_TRUE(waitForScene(scene::Shop));
     tapWidget("BtnFormations");
-    ASSERT_TRUE(waitForScene("ShopFormation-c#"));
-    tapObject("shopFormation-4");  // 300: too dear now
-    tapObject("shopFormation-3");
-    ASSERT_TRUE(waitForScene("ShopFormation-c#"));
-    EXPECT_EQ(labelText("PlayerMoney"), "10");
-    EXPECT_EQ(get("shopFormation-4", 0), 0);
+    ASSERT_TRUE(waitForScene(scene::ShopFormation));
+    tapObject(key::shopFormation(4));  // 300: too dear now
+    tapObject(key::shopFormation(3));
+    ASSERT_TRUE(waitForScene(scene::ShopFormation));
+    EXPECT_EQ(labelText(key::PlayerMoney), "10");
+    EXPECT_EQ(get(key::shopFormation(4), 0), 0);
     // The back key leaves within the two frames of the press.
     h.pressKey(Key::Escape);
-    ASSERT_EQ(scene(), "Shop-c#");
+    ASSERT_EQ(scene(), scene::Shop);
     h.pressKey(Key::Escape);
-    ASSERT_EQ(scene(), "Menu-c#");
+    ASSERT_EQ(scene(), scene::Menu);
     EXPECT_EQ(labelText("playerMoney"), "10");
 
-    tapWidget("SinglePlayerButton");
-    ASSERT_TRUE(waitForScene("Config-c#"));
+    tapWidget(object::SinglePlayerButton);
+    ASSERT_TRUE(waitForScene(scene::Config));
     tapWidget("P1TeamLeft");  // team 0
     tapWidget("P1FormationLeft");
     tapWidget("P1FormationLeft");  // formation 3
@@ -401,24 +405,24 @@ TEST(ShopLetterboxed, TapsReachThePacksAndItemsOnASquareWindow) {
     HarnessOptions opt;
     opt.screen = {1000, 1000};
     Harness h(std::move(opt));
-    h.loadScene("BuyCoinPack-c#");
+    h.loadScene(scene::BuyCoinPack);
     h.step();
-    GameObject* pack = GameObject::find("coinPack_3");
+    GameObject* pack = GameObject::find(object::coinPack(3));
     ASSERT_NE(pack, nullptr);
     const glm::vec2 at = h.screenOf(pack->transform().position());
     EXPECT_NEAR(at.x, 500.0f + 370.0f * 1000.0f / 1280.0f, 1.0f);
     h.tap(at);
-    EXPECT_EQ(h.settings().getInt("PlayerMoney", 0), 2500);
+    EXPECT_EQ(h.settings().getInt(key::PlayerMoney, 0), 2500);
 
-    h.loadScene("ShopTeam-c#");
+    h.loadScene(scene::ShopTeam);
     h.step();
     // Near the lower right corner of the last card.
-    GameObject* card = GameObject::find("shopTeam-3");
+    GameObject* card = GameObject::find(key::shopTeam(3));
     ASSERT_NE(card, nullptr);
     const glm::vec3 corner = card->transform().position() + glm::vec3(90, -120, 0);
     h.tap(h.screenOf(corner + glm::vec3(-4, 4, 0)));
-    EXPECT_EQ(h.settings().getInt("shopTeam-3", 0), 1);
-    EXPECT_EQ(h.settings().getInt("PlayerMoney", 0), 2500 - 750);
+    EXPECT_EQ(h.settings().getInt(key::shopTeam(3), 0), 1);
+    EXPECT_EQ(h.settings().getInt(key::PlayerMoney, 0), 2500 - 750);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "names/SceneNames.h"
 #include "platform/core/GameObject.h"
 #include "platform/harness/Harness.h"
 #include "platform/render/TextMesh.h"
@@ -18,7 +19,7 @@ protected:
     Harness h;
 
     /// Writes the keys the configuration screen would, then opens the scene.
-    void open(const std::string& scene = "Game-c#") { h.loadScene(scene); }
+    void open(const std::string& scene = scene::Game) { h.loadScene(scene); }
     void set(const std::string& key, int value) { h.settings().setInt(key, value); }
     int get(const std::string& key, int def = -999) { return h.settings().getInt(key, def); }
 
