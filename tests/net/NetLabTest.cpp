@@ -469,7 +469,7 @@ namespace {
 // is over twice the partition (plus the first retry's wait, under 0.5 s).
 struct PartitionCase {
     uint32_t timeoutMs;
-    bool sending;    // a message every 100 ms through the partition, or only ENet's keep-alives
+    bool sending;    // a message every 100 ms through the partition, or only the one at the cut
     bool survives;
 };
 
@@ -510,7 +510,11 @@ TEST_P(TenSecondPartition, DISABLED_EndsOrSurvivesAsTheTimeoutSays) {
 INSTANTIATE_TEST_SUITE_P(Timeouts, TenSecondPartition,
                          testing::Values(PartitionCase{10000, true, false},  // the transport's default
                                          PartitionCase{22000, false, true},  // over twice the partition
-                                         PartitionCase{22000, true, true}));
+                                         PartitionCase{22000, true, true}),
+                         [](const testing::TestParamInfo<PartitionCase>& info) {
+                             return "Timeout" + std::to_string(info.param.timeoutMs) + "ms" +
+                                    (info.param.sending ? "Sending" : "Idle");
+                         });
 
 }  // namespace
 }  // namespace fb::test

@@ -473,7 +473,7 @@ pid_t NetLab::startInLink(const std::vector<std::string>& argv, const std::strin
 
 // Waits until a tap in the link namespace has a program on it (its carrier comes up), or fails
 // with the program's log when it ends or the wait runs out.
-static void waitForCarrier(const std::string& linkNs, const char* tap, pid_t program, const std::filesystem::path& log) {
+static void waitForCarrier(const std::string& linkNs, const char* tap, pid_t& program, const std::filesystem::path& log) {
     const auto end = Clock::now() + 5s;
     while (Clock::now() < end) {
         ToolRun r = runTool({tools().ip, "-n", linkNs, "-o", "link", "show", tap});
@@ -481,8 +481,10 @@ static void waitForCarrier(const std::string& linkNs, const char* tap, pid_t pro
             r.output.find("LOWER_UP") != std::string::npos)
             return;
         int status = 0;
-        if (::waitpid(program, &status, WNOHANG) == program)
+        if (::waitpid(program, &status, WNOHANG) == program) {
+            program = -1;  // reaped: its pid is no longer ours to kill
             throw std::runtime_error(std::string("the delay path's program on ") + tap + " ended: " + slurpFile(log));
+        }
         std::this_thread::sleep_for(10ms);
     }
     throw std::runtime_error(std::string("nothing came onto ") + tap + " within 5 s: " + slurpFile(log));
@@ -494,13 +496,18 @@ void NetLab::startDelayPath(Side side) {
     const std::filesystem::path sock = dir_ / (std::string("vde-") + kSideName[s]);
     const std::string switchLog = std::string("vde_switch-") + kSideName[s] + ".log";
     const std::string filterLog = std::string("wirefilter-") + kSideName[s] + ".log";
-    // Not --daemon: so the pid is the program's own, and it leaves when its console closes.
-    path.vdeSwitch = startInLink({tools().vdeSwitch, "--hub", "--tap", kTapA[s], "--sock", sock.string()}, switchLog,
-                                 &path.vdeSwitchInput);
-    waitForCarrier(ns(kLink), kTapA[s], path.vdeSwitch, dir_ / switchLog);
-    path.wirefilter = startInLink({tools().wirefilter, "-v", sock.string() + ":tap://" + kTapB[s], "-d", "0"},
-                                  filterLog, &path.wirefilterInput);
-    waitForCarrier(ns(kLink), kTapB[s], path.wirefilter, dir_ / filterLog);
+    try {
+        // Not --daemon: so the pid is the program's own, and it leaves when its console closes.
+        path.vdeSwitch = startInLink({tools().vdeSwitch, "--hub", "--tap", kTapA[s], "--sock", sock.string()},
+                                     switchLog, &path.vdeSwitchInput);
+        waitForCarrier(ns(kLink), kTapA[s], path.vdeSwitch, dir_ / switchLog);
+        path.wirefilter = startInLink({tools().wirefilter, "-v", sock.string() + ":tap://" + kTapB[s], "-d", "0"},
+                                      filterLog, &path.wirefilterInput);
+        waitForCarrier(ns(kLink), kTapB[s], path.wirefilter, dir_ / filterLog);
+    } catch (...) {
+        stopDelayPath(path);
+        throw;
+    }
     // The path is whole: move the side's port from the lab's bridge onto it.
     ipIn(ns(kLink), std::string("link set ") + kPort[s] + " nomaster\nlink set " + kPort[s] + " master " +
                         kPathBridge[s] + "\n");
@@ -624,9 +631,13 @@ NetLab::Exit NetLab::wait(pid_t pid, std::chrono::milliseconds bound) {
                 got = ::waitpid(pid, &status, 0);
                 timedOut = true;
             }
-            if (got == pid || got < 0) {
+            if (got == pid) {
                 children_.erase(it);
                 return exitOf(status, timedOut);
+            }
+            if (got < 0) {  // reaped behind the lab's back: how it ended is unknown
+                children_.erase(it);
+                return Exit{};
             }
         }
         std::this_thread::sleep_for(2ms);
