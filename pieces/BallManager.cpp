@@ -4,7 +4,7 @@
 
 #include <glm/glm.hpp>
 
-#include "match/GlobalGameManager.h"
+#include "pieces/MatchState.h"
 #include "pieces/playerColliderManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
@@ -44,13 +44,13 @@ void BallManager::update() {
     if (og) distanceToOpponentGate = glm::distance(p, og->transform().position());
 
     // A table without one of the goals never counts shots at it.
-    if (!canCheck || GlobalGameManager::goalHappened) return;
-    if (og && distanceToOpponentGate <= threshold && GlobalGameManager::playersTurn) {
+    if (!canCheck || MatchState::goalHappened) return;
+    if (og && distanceToOpponentGate <= threshold && MatchState::playersTurn) {
         Log::info("[LEFT] Shoot to goal happened!");
-        ++GlobalGameManager::playerShootToGate;
-    } else if (pg && distanceToPlayerGate <= threshold && GlobalGameManager::opponentsTurn) {
+        ++MatchState::playerShootToGate;
+    } else if (pg && distanceToPlayerGate <= threshold && MatchState::opponentsTurn) {
         Log::info("[RIGHT] Shoot to goal happened!");
-        ++GlobalGameManager::opponentShootToGate;
+        ++MatchState::opponentShootToGate;
     } else {
         return;
     }
@@ -98,7 +98,7 @@ void BallManager::onCollisionEnter(const Collision& c) {
 
 void BallManager::onTriggerEnter(Collider& other) {
     GameObject* gc = gameController.get();
-    auto* ggm = gc ? gc->getComponent<GlobalGameManager>() : nullptr;
+    auto* ggm = gc ? gc->getComponent<MatchEvents>() : nullptr;
     if (!ggm) return;
     if (other.gameObject().compareTag("opponentGoalTrigger"))
         startSequence(ggm->managePostGoal("Player"));

@@ -1,6 +1,6 @@
 #include "pieces/OpponentUnitController.h"
 
-#include "match/GlobalGameManager.h"
+#include "pieces/MatchState.h"
 #include "pieces/playerColliderManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -12,7 +12,7 @@ void OpponentUnitController::update() {
     GameObject* ring = selectionCircle.get();
     if (!ring) return;
     if (auto* r = ring->getComponent<Renderer>())
-        r->setEnabled(GlobalGameManager::opponentsTurn && !GlobalGameManager::goalHappened);
+        r->setEnabled(MatchState::opponentsTurn && !MatchState::goalHappened);
 }
 
 void OpponentUnitController::onCollisionEnter(const Collision& c) {

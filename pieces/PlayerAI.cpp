@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "match/GlobalGameManager.h"
+#include "pieces/MatchState.h"
 #include "pieces/UnitMoves.h"
 #include "pieces/playerController.h"
 #include "pieces/FormationManager.h"
@@ -33,7 +33,7 @@ void PlayerAI::init() {
     playerFlag = store.getInt("PlayerFlag", 0);
     playerTeam = numberSide("Player", "PlayerUnit-", playerFlag);
 
-    if (GlobalGameManager::gameMode != 1) return;
+    if (MatchState::gameMode != 1) return;
     player2Formation = FormationManager::storedFormation(store.getInt("Player2Formation", 0));
     player2Flag = store.getInt("Player2Flag", 1);
     player2Team = numberSide("Player_2", "Player2Unit-", player2Flag);
@@ -41,14 +41,14 @@ void PlayerAI::init() {
 
 void PlayerAI::start() {
     init();
-    if (GlobalGameManager::isPenaltyKick)
-        startSequence(goToPosition(playerTeam, GlobalGameManager::playerDestination, 1));
+    if (MatchState::isPenaltyKick)
+        startSequence(goToPosition(playerTeam, MatchState::playerDestination, 1));
     else
         startSequence(changeFormation(playerTeam, playerFormation, 1, +1));
 
-    if (GlobalGameManager::gameMode != 1) return;
-    if (GlobalGameManager::isPenaltyKick)
-        startSequence(goToPosition(player2Team, GlobalGameManager::AIDestination, 1));
+    if (MatchState::gameMode != 1) return;
+    if (MatchState::isPenaltyKick)
+        startSequence(goToPosition(player2Team, MatchState::AIDestination, 1));
     else
         startSequence(changeFormation(player2Team, player2Formation, 1, -1));
 }

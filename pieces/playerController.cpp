@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "match/GlobalGameManager.h"
+#include "pieces/MatchState.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/mouseFollow.h"
 #include "platform/core/Engine.h"
@@ -17,7 +17,7 @@
 namespace fb {
 namespace {
 
-using G = GlobalGameManager;
+using G = MatchState;
 
 constexpr float kShortestShot = 0.75f;  // shorter drags neither aim nor shoot
 constexpr float kPowerPerUnit = 14.0f;
@@ -226,7 +226,7 @@ void playerController::onPointerUp() {
         ++(secondSide ? G::opponentPasses : G::playerPasses);
 
     if (GameObject* gc = gameController.get())
-        if (auto* ggm = gc->getComponent<GlobalGameManager>())
+        if (auto* ggm = gc->getComponent<MatchEvents>())
             startSequence(ggm->managePostShoot(G::gameMode == 1 ? o.tag() : std::string("Player")));
 }
 
