@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ads/AdsManager.h"
-#include "menus/SoundController.h"
 #include "pieces/FormationManager.h"
 #include "pieces/PressPulse.h"
 #include "pieces/TeamsManager.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
+#include "services/SoundController.h"
 
 namespace fb {
 namespace {

@@ -4,7 +4,6 @@
 
 #include "ads/AdsManager.h"
 #include "menus/MusicManager.h"
-#include "menus/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
@@ -12,6 +11,7 @@
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Label.h"
+#include "services/SoundController.h"
 
 namespace fb {
 

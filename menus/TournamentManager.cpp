@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "ads/AdsManager.h"
-#include "menus/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "services/SoundController.h"
 
 namespace fb {
 namespace {

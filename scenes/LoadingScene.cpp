@@ -8,7 +8,6 @@
 #include "ads/AdsManager.h"
 #include "menus/LoadingScene.h"
 #include "menus/MusicManager.h"
-#include "menus/SoundController.h"
 #include "pieces/BallRotate.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -19,6 +18,7 @@
 #include "scenes/art/Paint.h"
 #include "scenes/art/Pictures.h"
 #include "scenes/sound/GameSounds.h"
+#include "services/SoundController.h"
 
 namespace fb {
 namespace {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "menus/SoundController.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -18,6 +17,7 @@
 #include "services/RateGamePopUp.h"
 #include "services/RateManager.h"
 #include "services/ShareManager.h"
+#include "services/SoundController.h"
 #include "services/TimesManager.h"
 
 namespace fb {

@@ -11,7 +11,6 @@
 #include "menus/MenuController.h"
 #include "menus/MusicManager.h"
 #include "menus/QuitManager.h"
-#include "menus/SoundController.h"
 #include "pieces/HeartBeatAnimationEffect.h"
 #include "pieces/Rotator.h"
 #include "pieces/ScaleAnimator.h"
@@ -25,6 +24,7 @@
 #include "scenes/SceneKit.h"
 #include "scenes/art/Paint.h"
 #include "scenes/sound/GameSounds.h"
+#include "services/SoundController.h"
 
 namespace fb {
 namespace {

@@ -4,7 +4,6 @@
 #include <climits>
 #include <string>
 
-#include "menus/SoundController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -13,6 +12,7 @@
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Label.h"
+#include "services/SoundController.h"
 #include "shop/BalanceText.h"
 #include "shop/TapRay.h"
 #include "shop/Wallet.h"

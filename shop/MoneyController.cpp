@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "menus/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
+#include "services/SoundController.h"
 #include "shop/BalanceText.h"
 #include "pieces/PressPulse.h"
 #include "shop/TapRay.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "menus/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -12,6 +11,7 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Label.h"
 #include "pieces/PressPulse.h"
+#include "services/SoundController.h"
 #include "shop/ShopItemProperties.h"
 #include "shop/TapRay.h"
 #include "shop/Wallet.h"

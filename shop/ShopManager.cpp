@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "menus/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Label.h"
+#include "services/SoundController.h"
 #include "shop/Wallet.h"
 
 namespace fb {

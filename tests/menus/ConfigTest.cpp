@@ -4,7 +4,6 @@
 
 #include "ads/AdsManager.h"
 #include "menus/ConfigController.h"
-#include "menus/SoundController.h"
 #include "pieces/FormationManager.h"
 #include "pieces/TeamsManager.h"
 #include "platform/audio/AudioSource.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/Slider.h"
 #include "scenes/art/Flags.h"
 #include "scenes/sound/GameSounds.h"
+#include "services/SoundController.h"
 #include "tests/support/GameFixture.h"
 
 namespace fb::test {

@@ -6,7 +6,6 @@
 #include "menus/MenuController.h"
 #include "menus/MusicManager.h"
 #include "menus/QuitManager.h"
-#include "menus/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
 #include "platform/services/Log.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "scenes/sound/GameSounds.h"
+#include "services/SoundController.h"
 #include "tests/support/GameFixture.h"
 
 namespace fb::test {
