@@ -37,6 +37,7 @@ bool AdsManager::onHuaweiStore() { return AppStoreConfigSelector::currentStore()
 void AdsManager::awake() {
     if (!instance) {
         instance = this;
+        current = this;
         GameObject::dontDestroyOnLoad(gameObject());
     } else if (instance != this) {
         GameObject::destroy(&gameObject());
@@ -44,7 +45,10 @@ void AdsManager::awake() {
 }
 
 void AdsManager::onDestroy() {
-    if (instance == this) instance = nullptr;
+    if (instance == this) {
+        instance = nullptr;
+        current = nullptr;
+    }
 }
 
 void AdsManager::start() {
@@ -585,9 +589,6 @@ Sequence AdsManager::afterGameSeconds(double seconds, std::function<void()> acti
 
 void AdsManager::showBannerIfAny() {
     if (instance) instance->ShowBanner();
-}
-void AdsManager::hideBannerIfAny() {
-    if (instance) instance->HideBanner();
 }
 void AdsManager::preloadSceneIfAny(const std::string& scenename) {
     if (instance)

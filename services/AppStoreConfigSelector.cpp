@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "ads/AdsManager.h"
 #include "match/WaitFunction.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -10,6 +9,7 @@
 #include "platform/services/BuildConfig.h"
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
+#include "services/Adverts.h"
 
 namespace fb {
 namespace {
@@ -70,7 +70,7 @@ void AppStoreConfigSelector::ClearOldCrap() {
 }
 
 std::string AppStoreConfigSelector::GetRateAppUrl() {
-    AdsManager::hideBannerIfAny();
+    Adverts::hideBannerIfAny();
     return rateUrlFor(storeToAppPub);
 }
 

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ads/AdsManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Log.h"
 #include "platform/services/Outside.h"
 #include "platform/store/SettingsStore.h"
+#include "services/Adverts.h"
 #include "services/AppStoreConfigSelector.h"
 
 namespace fb {
@@ -32,7 +32,7 @@ void TimesManager::VerifyTimesPlayed() {
     if (!s.hasKey("TimesPlayedCount")) return;
     const int count = s.getInt("TimesPlayedCount", 0);
     if (AppStoreConfigSelector::currentStore() == StoreToAppPub::Samsung) {
-        AdsManager* ads = AdsManager::instance;
+        Adverts* ads = Adverts::current;
         if ((count == 101 || count == 107) && ads && !ads->isRateShownThisTime) {
             ads->isRateShownThisTime = true;
             Log::info("isRateShownThisTime = True");
@@ -41,7 +41,7 @@ void TimesManager::VerifyTimesPlayed() {
         return;
     }
     if (count == remindRating) {
-        AdsManager::hideBannerIfAny();
+        Adverts::hideBannerIfAny();
         s.setInt("TimesPlayedCount", 100);
         if (GameObject* popup = popUpRate.get()) popup->setActive(true);
     }
