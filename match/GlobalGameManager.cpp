@@ -3,7 +3,6 @@
 
 #include "ads/AdsManager.h"
 #include "ai/OpponentAI.h"
-#include "menus/MusicManager.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/FormationManager.h"
 #include "platform/audio/AudioSource.h"
@@ -14,6 +13,7 @@
 #include "platform/services/Random.h"
 #include "platform/services/RunReport.h"
 #include "platform/store/SettingsStore.h"
+#include "services/MusicManager.h"
 
 namespace fb {
 

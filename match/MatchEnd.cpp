@@ -3,13 +3,13 @@
 #include "ai/OpponentAI.h"
 #include "match/GameSummaryManager.h"
 #include "match/GlobalGameManager.h"
-#include "menus/MusicManager.h"
 #include "pieces/playerController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
+#include "services/MusicManager.h"
 
 namespace fb {
 namespace {

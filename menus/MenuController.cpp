@@ -3,7 +3,6 @@
 #include <string>
 
 #include "ads/AdsManager.h"
-#include "menus/MusicManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
@@ -11,6 +10,7 @@
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Label.h"
+#include "services/MusicManager.h"
 #include "services/SoundController.h"
 
 namespace fb {

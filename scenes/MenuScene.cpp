@@ -9,7 +9,6 @@
 #include "ads/AdsManager.h"
 #include "ads/BtnSeeAds.h"
 #include "menus/MenuController.h"
-#include "menus/MusicManager.h"
 #include "menus/QuitManager.h"
 #include "pieces/HeartBeatAnimationEffect.h"
 #include "pieces/Rotator.h"
@@ -24,6 +23,7 @@
 #include "scenes/SceneKit.h"
 #include "scenes/art/Paint.h"
 #include "scenes/sound/GameSounds.h"
+#include "services/MusicManager.h"
 #include "services/SoundController.h"
 
 namespace fb {

@@ -2,7 +2,6 @@
 
 #include "ads/AdScreens.h"
 #include "ads/AdsManager.h"
-#include "menus/MusicManager.h"
 #include "platform/ads/HouseAdNetworks.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
@@ -17,6 +16,7 @@
 #include "scenes/art/AdPictures.h"
 #include "services/AppStoreConfigSelector.h"
 #include "scenes/sound/GameSounds.h"
+#include "services/MusicManager.h"
 #include "services/SoundController.h"
 
 namespace fb::kit {

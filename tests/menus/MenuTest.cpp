@@ -4,7 +4,6 @@
 #include "ads/AdsManager.h"
 #include "menus/LoadingScene.h"
 #include "menus/MenuController.h"
-#include "menus/MusicManager.h"
 #include "menus/QuitManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "scenes/sound/GameSounds.h"
+#include "services/MusicManager.h"
 #include "services/SoundController.h"
 #include "tests/support/GameFixture.h"
 
