@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "match/WaitFunction.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/AppInfo.h"
@@ -10,6 +9,7 @@
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "services/Adverts.h"
+#include "services/WaitFunction.h"
 
 namespace fb {
 namespace {
