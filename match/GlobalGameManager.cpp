@@ -22,15 +22,10 @@ AudioSource* GlobalGameManager::audio() const { return getComponent<AudioSource>
 void GlobalGameManager::awake() {
     SettingsStore& store = Engine::current().settings();
 
-    goalHappened = false;
-    shootHappened = false;
-    gameIsFinished = false;
+    MatchState::reset();
     round = 1;
-    playerGoals = opponentGoals = 0;
     seconds = minutes = 0;
     canPlayCrowdChants = true;
-    playerPasses = playerShoots = playerShootToGate = 0;
-    opponentPasses = opponentShoots = opponentShootToGate = 0;
     finishCount_ = 0;
     winner_ = "none";
     penaltyKickLive_ = false;

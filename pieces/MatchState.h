@@ -12,7 +12,8 @@
 namespace fb {
 
 struct MatchState {
-    // ---- process-wide match state (kept across scene loads; setup resets the per-match part) ----
+    // ---- process-wide match state, kept across scene loads ----
+    // The names, the penalty spots and the tuning values stay; the rest is the match's own.
     static inline std::string player1Name = "Player_1";
     static inline std::string player2Name = "Player_2";
     static inline std::string cpuName = "CPU";
@@ -42,6 +43,11 @@ struct MatchState {
     static inline int opponentPasses = 0;
     static inline int opponentShoots = 0;
     static inline int opponentShootToGate = 0;
+
+    /// Puts the match's own values back to those of a new process: no one's turn, no goal, no shot.
+    /// The controller's setup calls it first, where every match starts, so nothing of the last
+    /// match is read before the new one hands out its first turn.
+    static void reset();
 };
 
 /// What a piece tells the match controller, found on the object tagged "GameController".
