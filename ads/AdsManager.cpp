@@ -16,7 +16,7 @@
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "services/AppStoreConfigSelector.h"
-#include "shop/Wallet.h"
+#include "services/Wallet.h"
 
 namespace fb {
 namespace {
@@ -39,6 +39,7 @@ bool AdsManager::onHuaweiStore() { return AppStoreConfigSelector::currentStore()
 void AdsManager::awake() {
     if (!instance) {
         instance = this;
+        current = this;
         GameObject::dontDestroyOnLoad(gameObject());
     } else if (instance != this) {
         GameObject::destroy(&gameObject());
@@ -46,7 +47,10 @@ void AdsManager::awake() {
 }
 
 void AdsManager::onDestroy() {
-    if (instance == this) instance = nullptr;
+    if (instance == this) {
+        instance = nullptr;
+        current = nullptr;
+    }
 }
 
 void AdsManager::start() {
@@ -593,9 +597,6 @@ Sequence AdsManager::afterGameSeconds(double seconds, std::function<void()> acti
 
 void AdsManager::showBannerIfAny() {
     if (instance) instance->ShowBanner();
-}
-void AdsManager::hideBannerIfAny() {
-    if (instance) instance->HideBanner();
 }
 void AdsManager::preloadSceneIfAny(const std::string& scenename) {
     if (instance)

@@ -11,13 +11,14 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "services/Adverts.h"
 
 namespace fb {
 
 struct AsyncOperation;
 struct AdServices;
 
-class AdsManager : public Component, VendorInitializationListener, VendorLoadListener, VendorShowListener {
+class AdsManager : public Component, public Adverts, VendorInitializationListener, VendorLoadListener, VendorShowListener {
 public:
     AdsManager();
     ~AdsManager() override;
@@ -51,14 +52,12 @@ public:
     /// Shortest gap between the end of one advert and the next interstitial, in seconds. Usually 80.
     double waitSecoundsToNextAd = 80;
     bool isVendorInterstitialLoaded = false, isVendorRewardedLoaded = false, isVendorFirstInterLoaded = false;
-    /// The Samsung store's rating page was opened in this run.
-    bool isRateShownThisTime = false;
     int retryAttemptMediationInter = 0, retryAttemptMediationRew = 0;
     bool isMediationInitialized = false;
 
     // Banner.
     void ShowBanner();
-    void HideBanner();
+    void HideBanner() override;
     void DestroyBanner();
     void RequestBanner();
 
@@ -108,7 +107,6 @@ public:
 
     /// The banner calls other screens make: nothing happens without a manager or a banner.
     static void showBannerIfAny();
-    static void hideBannerIfAny();
     /// PreloadScene on the manager, or a plain scene load when there is none.
     static void preloadSceneIfAny(const std::string& scenename);
     /// VerifyShowIntersticialAds on the manager, if there is one.

@@ -1,9 +1,9 @@
 #include "ads/BtnSeeAds.h"
 
 #include "ads/AdsManager.h"
-#include "menus/SoundController.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Log.h"
+#include "services/SoundController.h"
 
 namespace fb {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "match/GlobalGameManager.h"
 #include "names/SettingsKeys.h"
 #include "names/Tags.h"
+#include "pieces/MatchState.h"
 #include "pieces/OpponentUnitController.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/UnitMoves.h"
@@ -50,8 +50,8 @@ void OpponentAI::awake() {
 }
 
 void OpponentAI::start() {
-    if (GlobalGameManager::isPenaltyKick) {
-        startSequence(goToPosition(myTeam, GlobalGameManager::AIDestination, 1));
+    if (MatchState::isPenaltyKick) {
+        startSequence(goToPosition(myTeam, MatchState::AIDestination, 1));
         return;
     }
     canChangeFormation = false;
@@ -59,7 +59,7 @@ void OpponentAI::start() {
 }
 
 void OpponentAI::update() {
-    if (GlobalGameManager::opponentsTurn && opponentCanShoot) {
+    if (MatchState::opponentsTurn && opponentCanShoot) {
         opponentCanShoot = false;
         ++shotsStarted_;
         startSequence(shoot());
@@ -175,7 +175,7 @@ OpponentAI::ShotPlan OpponentAI::planShot(const std::vector<ShotUnit>& units, co
 }
 
 Sequence OpponentAI::shoot() {
-    if (level == CpuLevel::Hard && !GlobalGameManager::isPenaltyKick) {
+    if (level == CpuLevel::Hard && !MatchState::isPenaltyKick) {
         std::vector<ObjectRef> shooters;
         if (std::unique_ptr<ShotSearchJob> job = startSearch(shooters)) {
             co_await shootPlanned(std::move(job), std::move(shooters));
@@ -185,7 +185,7 @@ Sequence OpponentAI::shoot() {
     }
     // Once started, the shot always goes: a turn, goal or clock change during the waits does not stop it.
     co_await waitSeconds(1);
-    if (GlobalGameManager::isPenaltyKick) co_await waitSeconds(Random::range(2.5f, 5.0f));
+    if (MatchState::isPenaltyKick) co_await waitSeconds(Random::range(2.5f, 5.0f));
 
     bestShooter = ObjectRef();
     GameObject* ball = target.get();
@@ -201,17 +201,17 @@ Sequence OpponentAI::shoot() {
     const glm::vec3 goal = PlayerBasketCenter ? PlayerBasketCenter->transform().position() : glm::vec3(0.0f);
     const float teamPower = TeamsManager::getTeamSettings(Engine::current().settings().getInt(key::Player2Flag, 0)).x;
     ShotPlan plan =
-        planShot(units, ball->transform().position(), goal, shootPower, teamPower, GlobalGameManager::isPenaltyKick);
+        planShot(units, ball->transform().position(), goal, shootPower, teamPower, MatchState::isPenaltyKick);
     if (level == CpuLevel::Easy && plan.shooter >= 0) {
         const float aimed = glm::length(plan.direction);
         plan.impulse = withEasyError(plan.impulse, Random::current());
         const float len = glm::length(plan.impulse);
         if (len > 0.0f) plan.direction = plan.impulse / len * aimed;
-    } else if (level == CpuLevel::Hard && GlobalGameManager::isPenaltyKick && plan.shooter >= 0) {
+    } else if (level == CpuLevel::Hard && MatchState::isPenaltyKick && plan.shooter >= 0) {
         // The keeper is the human's unit nearest the keeper's spot.
         float keeperY = ball->transform().position().y, nearest = 1e9f;
         for (GameObject* u : GameObject::findGameObjectsWithTag(tag::Player)) {
-            const float d = glm::distance(u->transform().position(), GlobalGameManager::penaltyKickGKPosition);
+            const float d = glm::distance(u->transform().position(), MatchState::penaltyKickGKPosition);
             if (d < nearest) {
                 nearest = d;
                 keeperY = u->transform().position().y;
@@ -240,14 +240,14 @@ void OpponentAI::strike(GameObject& shooter, const glm::vec3& impulse) {
     Log::info(shooter.name() + " shot the ball with a power of " + formatNumber(strength));
 
     if (strength > 24.0f) {
-        ++GlobalGameManager::opponentShoots;
-        GlobalGameManager::shotToGateArmed = 2;
+        ++MatchState::opponentShoots;
+        MatchState::shotToGateArmed = 2;
     } else {
-        ++GlobalGameManager::opponentPasses;
+        ++MatchState::opponentPasses;
     }
 
     if (GameObject* gc = gameController.get())
-        if (auto* ggm = gc->getComponent<GlobalGameManager>()) startSequence(ggm->managePostShoot(tag::Opponent));
+        if (auto* ggm = gc->getComponent<MatchEvents>()) startSequence(ggm->managePostShoot(tag::Opponent));
 }
 
 }  // namespace fb
@@ -286,7 +286,7 @@ Sequence OpponentAI::shootPlanned(std::unique_ptr<ShotSearchJob> job, std::vecto
 
     bestShooter = ObjectRef();
     // A goal went in during the wait, or the whistle went: this turn's shot is off.
-    if (!GlobalGameManager::opponentsTurn || GlobalGameManager::goalHappened || GlobalGameManager::gameIsFinished)
+    if (!MatchState::opponentsTurn || MatchState::goalHappened || MatchState::gameIsFinished)
         co_return;
     lastSearch_ = job->take();
     lastSearchBlockedMs_ = job->blockedMs();

@@ -20,7 +20,7 @@
 #include <optional>
 #include <random>
 
-#include "match/AutoPlayer.h"
+#include "app/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
 #include "menus/TournamentManager.h"
 #include "names/SceneNames.h"

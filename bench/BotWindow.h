@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "match/AutoPlayer.h"
+#include "app/AutoPlayer.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/input/SdlInputSource.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "app/AutoPlayer.h"
 #include "bench/BotWindow.h"
-#include "match/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
 #include "names/SceneNames.h"
 #include "platform/audio/NullAudioBackend.h"

@@ -3,10 +3,10 @@
 
 #include "ads/AdsManager.h"
 #include "ai/OpponentAI.h"
-#include "menus/MusicManager.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
 #include "names/Tags.h"
+#include "services/MusicManager.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/FormationManager.h"
 #include "platform/audio/AudioSource.h"
@@ -25,17 +25,10 @@ AudioSource* GlobalGameManager::audio() const { return getComponent<AudioSource>
 void GlobalGameManager::awake() {
     SettingsStore& store = Engine::current().settings();
 
-    goalHappened = false;
-    shootHappened = false;
-    gameIsFinished = false;
-    leadsToBracket = false;
+    MatchState::reset();
     round = 1;
-    playerGoals = opponentGoals = 0;
     seconds = minutes = 0;
     canPlayCrowdChants = true;
-    playerPasses = playerShoots = playerShootToGate = 0;
-    opponentPasses = opponentShoots = opponentShootToGate = 0;
-    shotToGateArmed = 0;
     finishCount_ = 0;
     winner_ = "none";
     penaltyKickLive_ = false;

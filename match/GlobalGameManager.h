@@ -1,7 +1,7 @@
 #pragma once
-// The match controller: the process-wide match state, setup from the saved choices, the turn
-// clock, what happens after each shot and goal, and the end of the match. One instance sits on
-// the object tagged "GameController" of the game and penalty scenes.
+// The match controller: the process-wide match state (MatchState, which the pieces read), setup
+// from the saved choices, the turn clock, what happens after each shot and goal, and the end of
+// the match. One instance sits on the object tagged "GameController" of the game and penalty scenes.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +10,7 @@
 
 #include <glm/glm.hpp>
 
+#include "pieces/MatchState.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -19,46 +20,8 @@ namespace fb {
 
 class AudioSource;
 
-class GlobalGameManager : public Component {
+class GlobalGameManager : public Component, public MatchState, public MatchEvents {
 public:
-    // ---- process-wide match state (kept across scene loads; setup resets the per-match part) ----
-    static inline std::string player1Name = "Player_1";
-    static inline std::string player2Name = "Player_2";  // shown, not the tag (name-sweep: keep)
-    static inline std::string cpuName = "CPU";
-    static inline glm::vec3 penaltyKickStartPosition{-4.0f, -1.0f, -0.5f};
-    static inline glm::vec3 penaltyKickGKPosition{13.0f, -1.0f, -0.5f};
-    static inline glm::vec3 penaltyKickBallPosition{1.0f, -1.0f, -0.5f};
-    static inline glm::vec3 playerDestination{0.0f};
-    static inline glm::vec3 AIDestination{0.0f};
-    static inline int gameMode = 0;          // 0 against the computer, 1 two people
-    static inline bool isPenaltyKick = false;
-    static inline int round = 0;             // odd: the first side's turn
-    static inline float baseShootTime = 15.0f;
-    static inline float maxDistance = 3.0f;  // longest aiming drag
-    static inline bool playersTurn = false;
-    static inline bool opponentsTurn = false;
-    static inline float timeStepToAdvanceRound = 3.0f;
-    static inline bool goalHappened = false;
-    static inline bool shootHappened = false;
-    static inline bool gameIsFinished = false;
-    /// Set by the finish step of a tournament match or shoot-out: its result is in the bracket and
-    /// the match leads on to it (the end panel's CONTINUE, or the shoot-out a draw starts), so
-    /// the whistle does not end the run of play.
-    static inline bool leadsToBracket = false;
-    static inline int goalLimit = 10;
-    static inline float gameTimer = 0.0f;
-    static inline int playerGoals = 0;
-    static inline int opponentGoals = 0;
-    static inline int playerPasses = 0;
-    static inline int playerShoots = 0;
-    static inline int playerShootToGate = 0;
-    static inline int opponentPasses = 0;
-    static inline int opponentShoots = 0;
-    static inline int opponentShootToGate = 0;
-    /// The side whose shot of this turn may still count, once, as a shot on goal: 1 the first side,
-    /// 2 the other side, 0 none. Set by a shot (not a pass), cleared by that count and at every hand-over.
-    static inline int shotToGateArmed = 0;
-
     // ---- scene wiring and per-match values ----
     ObjectRef p2FormationButton;
     float p1ShootTime = 0.0f, p2ShootTime = 0.0f;
@@ -91,8 +54,8 @@ public:
     void manageGameStatus();
     void playSfx(const std::shared_ptr<AudioClip>& clip);
     Sequence playCrowdChants();
-    Sequence managePostShoot(std::string _shootBy);
-    Sequence managePostGoal(std::string _goalBy);
+    Sequence managePostShoot(std::string _shootBy) override;
+    Sequence managePostGoal(std::string _goalBy) override;
     void manageGameFinishState();
     void setDestinationForPenaltyMode();
 

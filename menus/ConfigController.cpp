@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "ads/AdsManager.h"
-#include "menus/SoundController.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include "services/SoundController.h"
 #include "pieces/FormationManager.h"
 #include "pieces/PressPulse.h"
 #include "pieces/TeamsManager.h"

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "ads/AdsManager.h"
-#include "menus/MusicManager.h"
-#include "menus/SoundController.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include "services/MusicManager.h"
+#include "services/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
@@ -14,7 +14,7 @@
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Label.h"
-#include "shop/Wallet.h"
+#include "services/Wallet.h"
 
 namespace fb {
 

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "ads/AdsManager.h"
-#include "menus/SoundController.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include "services/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -18,7 +18,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
-#include "shop/Wallet.h"
+#include "services/Wallet.h"
 
 namespace fb {
 namespace {

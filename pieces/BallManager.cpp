@@ -4,8 +4,8 @@
 
 #include <glm/glm.hpp>
 
-#include "match/GlobalGameManager.h"
 #include "names/Tags.h"
+#include "pieces/MatchState.h"
 #include "pieces/playerColliderManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
@@ -46,7 +46,7 @@ void BallManager::update() {
     // A shot counts once, when the ball first comes near the goal it attacks during the shooter's
     // turn: a ball resting there, a pass, or the other side's turn adds nothing. A table without
     // one of the goals never counts shots at it.
-    using G = GlobalGameManager;
+    using G = MatchState;
     if (G::goalHappened) return;
     if (og && distanceToOpponentGate <= threshold && G::playersTurn && G::shotToGateArmed == 1) {
         Log::info("[LEFT] Shoot to goal happened!");
@@ -95,7 +95,7 @@ void BallManager::onCollisionEnter(const Collision& c) {
 
 void BallManager::onTriggerEnter(Collider& other) {
     GameObject* gc = gameController.get();
-    auto* ggm = gc ? gc->getComponent<GlobalGameManager>() : nullptr;
+    auto* ggm = gc ? gc->getComponent<MatchEvents>() : nullptr;
     if (!ggm) return;
     if (other.gameObject().compareTag(tag::OpponentGoalTrigger))
         startSequence(ggm->managePostGoal(tag::Player));

@@ -1,9 +1,9 @@
 #include "pieces/IngameFormation.h"
 
-#include "match/GlobalGameManager.h"
 #include "names/ObjectNames.h"
 #include "names/SettingsKeys.h"
 #include "pieces/FormationManager.h"
+#include "pieces/MatchState.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
@@ -83,7 +83,7 @@ void IngameFormation::touchManager() {
     GameObject& hit = hitInfo->gameObject();
     const int formation = formationOfButton(hit.name());
     // Locked formations are bought in the shop, not picked here; after the whistle nothing is picked.
-    if (formation < 0 || !formationOpen(formation) || GlobalGameManager::gameIsFinished) return;
+    if (formation < 0 || !formationOpen(formation) || MatchState::gameIsFinished) return;
     moveTickToPosition(hit.transform().position());
     saveNewFormationSetting(formation);
 }

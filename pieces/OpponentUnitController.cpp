@@ -1,7 +1,7 @@
 #include "pieces/OpponentUnitController.h"
 
-#include "match/GlobalGameManager.h"
 #include "names/Tags.h"
+#include "pieces/MatchState.h"
 #include "pieces/playerColliderManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -13,7 +13,7 @@ void OpponentUnitController::update() {
     GameObject* ring = selectionCircle.get();
     if (!ring) return;
     if (auto* r = ring->getComponent<Renderer>())
-        r->setEnabled(GlobalGameManager::opponentsTurn && !GlobalGameManager::goalHappened);
+        r->setEnabled(MatchState::opponentsTurn && !MatchState::goalHappened);
 }
 
 void OpponentUnitController::onCollisionEnter(const Collision& c) {

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "match/GlobalGameManager.h"
 #include "names/SettingsKeys.h"
 #include "names/Tags.h"
+#include "pieces/MatchState.h"
 #include "pieces/UnitMoves.h"
 #include "pieces/playerController.h"
 #include "pieces/FormationManager.h"
@@ -35,7 +35,7 @@ void PlayerAI::init() {
     playerFlag = store.getInt(key::PlayerFlag, 0);
     playerTeam = numberSide(tag::Player, "PlayerUnit-", playerFlag);
 
-    if (GlobalGameManager::gameMode != 1) return;
+    if (MatchState::gameMode != 1) return;
     player2Formation = FormationManager::storedFormation(store.getInt(key::Player2Formation, 0));
     player2Flag = store.getInt(key::Player2Flag, 1);
     player2Team = numberSide(tag::Player2, "Player2Unit-", player2Flag);
@@ -43,14 +43,14 @@ void PlayerAI::init() {
 
 void PlayerAI::start() {
     init();
-    if (GlobalGameManager::isPenaltyKick)
-        startSequence(goToPosition(playerTeam, GlobalGameManager::playerDestination, 1));
+    if (MatchState::isPenaltyKick)
+        startSequence(goToPosition(playerTeam, MatchState::playerDestination, 1));
     else
         startSequence(changeFormation(playerTeam, playerFormation, 1, +1));
 
-    if (GlobalGameManager::gameMode != 1) return;
-    if (GlobalGameManager::isPenaltyKick)
-        startSequence(goToPosition(player2Team, GlobalGameManager::AIDestination, 1));
+    if (MatchState::gameMode != 1) return;
+    if (MatchState::isPenaltyKick)
+        startSequence(goToPosition(player2Team, MatchState::AIDestination, 1));
     else
         startSequence(changeFormation(player2Team, player2Formation, 1, -1));
 }

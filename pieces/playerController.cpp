@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "match/GlobalGameManager.h"
 #include "names/SettingsKeys.h"
 #include "names/Tags.h"
+#include "pieces/MatchState.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/mouseFollow.h"
 #include "platform/core/Engine.h"
@@ -19,7 +19,7 @@
 namespace fb {
 namespace {
 
-using G = GlobalGameManager;
+using G = MatchState;
 
 constexpr float kShortestShot = 0.75f;  // shorter drags neither aim nor shoot
 constexpr float kPowerPerUnit = 14.0f;
@@ -230,7 +230,7 @@ void playerController::onPointerUp() {
     }
 
     if (GameObject* gc = gameController.get())
-        if (auto* ggm = gc->getComponent<GlobalGameManager>())
+        if (auto* ggm = gc->getComponent<MatchEvents>())
             startSequence(ggm->managePostShoot(G::gameMode == 1 ? o.tag() : std::string(tag::Player)));
 }
 

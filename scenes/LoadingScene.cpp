@@ -7,8 +7,6 @@
 
 #include "ads/AdsManager.h"
 #include "menus/LoadingScene.h"
-#include "menus/MusicManager.h"
-#include "menus/SoundController.h"
 #include "pieces/BallRotate.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -19,6 +17,8 @@
 #include "scenes/art/Paint.h"
 #include "scenes/art/Pictures.h"
 #include "scenes/sound/GameSounds.h"
+#include "services/MusicManager.h"
+#include "services/SoundController.h"
 
 namespace fb {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "menus/SoundController.h"
 #include "names/ObjectNames.h"
+#include "services/SoundController.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"

@@ -9,10 +9,9 @@
 #include "ads/AdsManager.h"
 #include "ads/BtnSeeAds.h"
 #include "menus/MenuController.h"
-#include "menus/MusicManager.h"
 #include "menus/QuitManager.h"
-#include "menus/SoundController.h"
 #include "names/ObjectNames.h"
+#include "services/SoundController.h"
 #include "pieces/HeartBeatAnimationEffect.h"
 #include "pieces/Rotator.h"
 #include "pieces/ScaleAnimator.h"
@@ -26,6 +25,7 @@
 #include "scenes/SceneKit.h"
 #include "scenes/art/Paint.h"
 #include "scenes/sound/GameSounds.h"
+#include "services/MusicManager.h"
 
 namespace fb {
 namespace {

@@ -2,8 +2,6 @@
 
 #include "ads/AdScreens.h"
 #include "ads/AdsManager.h"
-#include "menus/MusicManager.h"
-#include "menus/SoundController.h"
 #include "platform/ads/HouseAdNetworks.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
@@ -18,6 +16,8 @@
 #include "scenes/art/AdPictures.h"
 #include "services/AppStoreConfigSelector.h"
 #include "scenes/sound/GameSounds.h"
+#include "services/MusicManager.h"
+#include "services/SoundController.h"
 
 namespace fb::kit {
 

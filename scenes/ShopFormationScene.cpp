@@ -16,7 +16,7 @@
 #include "scenes/sound/GameSounds.h"
 #include "shop/ShopController.h"
 #include "shop/ShopItemProperties.h"
-#include "shop/Wallet.h"
+#include "services/Wallet.h"
 
 namespace fb {
 namespace {

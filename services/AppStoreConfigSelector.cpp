@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include "ads/AdsManager.h"
-#include "match/WaitFunction.h"
 #include "names/SettingsKeys.h"
+#include "services/WaitFunction.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/AppInfo.h"
@@ -13,6 +12,7 @@
 #include "platform/services/Outside.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Toast.h"
+#include "services/Adverts.h"
 
 namespace fb {
 namespace {
@@ -73,7 +73,7 @@ void AppStoreConfigSelector::ClearOldCrap() {
 }
 
 std::string AppStoreConfigSelector::GetRateAppUrl() {
-    AdsManager::hideBannerIfAny();
+    Adverts::hideBannerIfAny();
     return rateUrlFor(storeToAppPub);
 }
 

@@ -1,10 +1,10 @@
 #include "services/ShareManager.h"
 
-#include "menus/SoundController.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Log.h"
 #include "platform/services/Outside.h"
 #include "services/AppStoreConfigSelector.h"
+#include "services/SoundController.h"
 
 namespace fb {
 

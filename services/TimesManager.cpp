@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ads/AdsManager.h"
 #include "names/SettingsKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -11,6 +10,7 @@
 #include "platform/services/Log.h"
 #include "platform/services/Outside.h"
 #include "platform/store/SettingsStore.h"
+#include "services/Adverts.h"
 #include "services/AppStoreConfigSelector.h"
 
 namespace fb {
@@ -33,7 +33,7 @@ void TimesManager::VerifyTimesPlayed() {
     if (!s.hasKey(key::TimesPlayedCount)) return;
     const int count = s.getInt(key::TimesPlayedCount, 0);
     if (AppStoreConfigSelector::currentStore() == StoreToAppPub::Samsung) {
-        AdsManager* ads = AdsManager::instance;
+        Adverts* ads = Adverts::current;
         if ((count == 101 || count == 107) && ads && !ads->isRateShownThisTime) {
             ads->isRateShownThisTime = true;
             Log::info("isRateShownThisTime = True");
@@ -42,7 +42,7 @@ void TimesManager::VerifyTimesPlayed() {
         return;
     }
     if (count == remindRating) {
-        AdsManager::hideBannerIfAny();
+        Adverts::hideBannerIfAny();
         s.setInt(key::TimesPlayedCount, 100);
         if (GameObject* popup = popUpRate.get()) popup->setActive(true);
     }

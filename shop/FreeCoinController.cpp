@@ -4,9 +4,9 @@
 #include <climits>
 #include <string>
 
-#include "menus/SoundController.h"
 #include "names/ObjectNames.h"
 #include "names/SettingsKeys.h"
+#include "services/SoundController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -17,7 +17,7 @@
 #include "platform/ui/Label.h"
 #include "shop/BalanceText.h"
 #include "shop/TapRay.h"
-#include "shop/Wallet.h"
+#include "services/Wallet.h"
 
 namespace fb {
 

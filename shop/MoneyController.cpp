@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "menus/SoundController.h"
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"
+#include "services/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -13,7 +13,7 @@
 #include "shop/BalanceText.h"
 #include "pieces/PressPulse.h"
 #include "shop/TapRay.h"
-#include "shop/Wallet.h"
+#include "services/Wallet.h"
 
 namespace fb {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "menus/SoundController.h"
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include "services/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -17,7 +17,7 @@
 #include "pieces/PressPulse.h"
 #include "shop/ShopItemProperties.h"
 #include "shop/TapRay.h"
-#include "shop/Wallet.h"
+#include "services/Wallet.h"
 
 namespace fb {
 

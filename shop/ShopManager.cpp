@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "menus/SoundController.h"
 #include "names/SceneNames.h"
+#include "services/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Label.h"
-#include "shop/Wallet.h"
+#include "services/Wallet.h"
 
 namespace fb {
 

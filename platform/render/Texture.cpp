@@ -139,6 +139,7 @@ void Texture::makeNow() const {
     if (!pending_.load(std::memory_order_relaxed)) return;  // made meanwhile by another thread
     std::shared_ptr<Texture> made = maker_->ahead.valid() ? maker_->ahead.get() : maker_->make ? maker_->make() : nullptr;
     if (made) {
+        ++timesMade_;
         width_ = made->width();
         height_ = made->height();
         pixels_ = std::move(made->pixels_);
@@ -162,6 +163,7 @@ void Texture::makeAgain() const {
     std::lock_guard lock(maker_->mutex);
     if (!released_.load(std::memory_order_relaxed)) return;
     std::shared_ptr<Texture> made = maker_->ahead.valid() ? maker_->ahead.get() : maker_->make();
+    ++timesMade_;
     if (made && made->width() == width_ && made->height() == height_) {
         pixels_ = std::move(made->pixels_);
     } else {

@@ -71,6 +71,9 @@ public:
     }
     /// False while a deferred texture has not been made yet (also while a worker makes it).
     bool made() const { return !pending_.load(std::memory_order_acquire); }
+    /// How many times a deferred texture's pixels have been taken from its maker: when first made,
+    /// and again after each time it gave them back (for tests: what a run painted).
+    uint32_t timesMade() const { return timesMade_.load(std::memory_order_acquire); }
     const std::string& name() const { return name_; }
     /// Unique per texture for the life of the process.
     uint64_t id() const { return id_; }
@@ -111,6 +114,7 @@ private:
     mutable std::vector<uint32_t> pixels_;
     mutable std::atomic<bool> pending_{false};  // deferred and not made yet
     mutable std::atomic<bool> released_{false};  // made, and its pixels given back
+    mutable std::atomic<uint32_t> timesMade_{0};
     mutable uint32_t madeVersion_ = 0;          // the version its maker's pixels have
     std::unique_ptr<Maker> maker_;              // deferred textures only
     mutable uint32_t radiusVersion_ = 0;

@@ -539,8 +539,9 @@ private:
     float peak_ = 0.0f, gain_ = 1.0f;
 };
 
-// A match's sounds are kept only while a scene holds them: the menu after a match does not keep
-// its 2 MB of samples, and the next match makes them again, the same, from their makers.
+// A sound is kept only while a scene holds it: the menu after a match does not keep the match's
+// 2 MB of samples, and the next match makes them again, the same, from their makers. The click,
+// the coins and the music are held by the single instances that outlive every scene.
 template <class Make>
 auto whileHeld(Make make) {
     using Held = decltype(make());
@@ -656,14 +657,16 @@ ClipPtr postHit() {
 }
 
 ClipPtr click() {
-    static const ClipPtr clip =
+    return whileHeld([] {
+    return
         later("click", 0.04f, [=] { return knock(2200.0f, 0.04f, {{1.0f, 1.0f, 0.004f}, {2.7f, 0.4f, 0.002f}}, 0.5f, Biquad::highPass(4000.0f), 54); },
                0.6f);
-    return clip;
+    });
 }
 
 ClipPtr coins() {
-    static const ClipPtr clip = later("coins", 0.5f, [] {
+    return whileHeld([] {
+    return later("coins", 0.5f, [] {
         Samples s(Synth::sampleCount(0.5f), 0.0f);
         addAt(s, Synth::tone(Synth::noteFrequency(83), 0.08f, Synth::Wave::Square, {0.002f, 0, 1, 0.01f}), 0, 0.5f);
         Samples high = Synth::decay(Synth::tone(Synth::noteFrequency(88), 0.42f, Synth::Wave::Square, {0.002f, 0, 1, 0.05f}),
@@ -672,7 +675,7 @@ ClipPtr coins() {
         addAt(s, struck(Synth::noteFrequency(100), 0.3f, {{1.0f, 1.0f, 0.05f}}), at(0.08), 0.2f);
         return Synth::lowPass(s, 6000.0f, 2);
     }, 0.7f);
-    return clip;
+    });
 }
 
 // A till: the drawer's latch clacks, the bell rings twice high and bright ("ka-ching"), and a few
@@ -705,10 +708,11 @@ ClipPtr checkout() {
 }
 
 ClipPtr music() {
-    static const ClipPtr clip = AudioClip::streamed(
+    return whileHeld([] {
+    return AudioClip::streamed(
         "music-loop", Synth::sampleCount(static_cast<float>(kBars * kBar)),
         [] { return std::make_shared<const MusicLoop>(0.55f); }, 1, Synth::kSampleRate);
-    return clip;
+    });
 }
 
 }  // namespace fb::GameSounds

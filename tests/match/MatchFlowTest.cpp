@@ -414,6 +414,31 @@ TEST_F(Match, RestartStartsAFreshMatch) {
     EXPECT_EQ(textOf("timeText"), "03 : 00");
 }
 
+// The match state is process-wide: a match set up after another reads none of the last one's,
+// not even the turn, which only the start sequence hands out (the bot would press on it early).
+TEST_F(Match, ANewMatchIsSetUpFromNothingTheLastOneLeft) {
+    set(key::GameMode, 1);
+    open();
+    h.stepSeconds(2);
+    // Left at the whistle in the middle of a goal on both sides' turns, as no match ends.
+    G::playersTurn = G::opponentsTurn = true;
+    G::goalHappened = G::shootHappened = G::gameIsFinished = true;
+    G::playerShootToGate = G::opponentPasses = 4;
+    G::playerDestination = G::AIDestination = {5, 5, -0.5f};
+    set(key::GameMode, 0);
+    h.loadScene(scene::Game);  // set up at once; its first frame is still to come
+    EXPECT_FALSE(G::playersTurn);
+    EXPECT_FALSE(G::opponentsTurn);
+    EXPECT_FALSE(G::goalHappened || G::shootHappened || G::gameIsFinished);
+    EXPECT_EQ(G::playerShootToGate + G::opponentPasses, 0);
+    EXPECT_EQ(G::gameMode, 0);
+    EXPECT_EQ(G::playerDestination, G::penaltyKickStartPosition);
+    EXPECT_EQ(G::AIDestination, G::penaltyKickGKPosition);
+    h.step();
+    EXPECT_TRUE(G::playersTurn);  // the first side kicks off
+    EXPECT_FALSE(G::opponentsTurn);
+}
+
 TEST_F(Match, UnitsGlideOntoTheirSpotsWithCollidersBackTheFrameAfter) {
     set(key::PlayerFormation, 4);
     set(key::OpponentFormation, 3);

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "match/AutoPlayer.h"
+#include "app/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"

@@ -4,9 +4,9 @@
 
 #include "ads/AdsManager.h"
 #include "menus/ConfigController.h"
-#include "menus/SoundController.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include "services/SoundController.h"
 #include "pieces/FormationManager.h"
 #include "pieces/TeamsManager.h"
 #include "platform/audio/AudioSource.h"

@@ -4,12 +4,11 @@
 #include "ads/AdsManager.h"
 #include "menus/LoadingScene.h"
 #include "menus/MenuController.h"
-#include "menus/MusicManager.h"
 #include "menus/QuitManager.h"
-#include "menus/SoundController.h"
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include "services/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
 #include "platform/services/Log.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "scenes/sound/GameSounds.h"
+#include "services/MusicManager.h"
 #include "tests/support/GameFixture.h"
 
 namespace fb::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "match/AutoPlayer.h"
+#include "app/AutoPlayer.h"
 #include "menus/TournamentManager.h"
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"

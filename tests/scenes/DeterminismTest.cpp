@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "match/AutoPlayer.h"
+#include "app/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
 
 #include "names/SceneNames.h"

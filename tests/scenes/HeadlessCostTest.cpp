@@ -2,8 +2,11 @@
 
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include <chrono>
+#include <thread>
 #include "pieces/FormationManager.h"
 #include "platform/harness/Harness.h"
+#include "platform/render/Texture.h"
 #include "scenes/SceneList.h"
 #include "scenes/art/FormationDiagram.h"
 #include "scenes/art/Pictures.h"
@@ -15,6 +18,23 @@ namespace {
 // A match with sound off makes none of its sounds, though it plays them; with nothing drawn it
 // paints none of its pictures (result badges, goal banner, formation drawings, aiming arrow).
 TEST(HeadlessCost, MatchMakesNoSoundItNeverHearsAndNoPictureBeforeItIsShown) {
+    // The pictures outlive every scene, so a test before this one may have painted them: they give
+    // their pixels back first, as at a scene change, and what counts is that this match paints none.
+    Texture::beginShowing();
+    for (int tries = 0; Texture::releaseUnshown() < 0; ++tries) {  // a picture still made ahead
+        ASSERT_LT(tries, 500);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The arrow stands for its flipped copy too, which is made from it.
+    std::vector<TexturePtr> pictures = {goalBanner(), arrowTexture()};
+    for (int i = 0; i < resultPictureCount; ++i) pictures.push_back(resultPicture(i));
+    for (int i = 0; i < FormationManager::formations; ++i) {
+        pictures.push_back(formationDiagram(i));
+        pictures.push_back(mirroredFormationDiagram(i));
+    }
+    std::vector<uint32_t> madeBefore;
+    for (const TexturePtr& p : pictures) madeBefore.push_back(p->timesMade());
+
     registerGameScenes();
     Harness h;
     h.settings().setInt(key::GameTime, 3);  // 60 s
@@ -31,13 +51,8 @@ TEST(HeadlessCost, MatchMakesNoSoundItNeverHearsAndNoPictureBeforeItIsShown) {
         EXPECT_FALSE(c->made()) << c->name();
         EXPECT_GT(c->length(), 0.0f) << c->name();  // still timed as it would sound
     }
-    for (int i = 0; i < resultPictureCount; ++i) EXPECT_FALSE(resultPicture(i)->made()) << i;
-    EXPECT_FALSE(goalBanner()->made());
-    EXPECT_FALSE(arrowTexture()->made());  // nor its flipped copy, made from it
-    for (int i = 0; i < FormationManager::formations; ++i) {
-        EXPECT_FALSE(formationDiagram(i)->made()) << i;
-        EXPECT_FALSE(mirroredFormationDiagram(i)->made()) << i;
-    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures[i]->timesMade(), madeBefore[i]) << "picture " << i << " " << pictures[i]->name();
 }
 
 // Made when first needed, a sound is the same as made at once.

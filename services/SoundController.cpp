@@ -1,4 +1,4 @@
-#include "menus/SoundController.h"
+#include "services/SoundController.h"
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"

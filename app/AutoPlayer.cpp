@@ -1,4 +1,4 @@
-#include "match/AutoPlayer.h"
+#include "app/AutoPlayer.h"
 
 #include <algorithm>
 #include <cmath>

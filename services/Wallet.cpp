@@ -1,4 +1,4 @@
-#include "shop/Wallet.h"
+#include "services/Wallet.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "match/WaitFunction.h"
+#include "services/WaitFunction.h"
 
 namespace fb {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "match/AutoPlayer.h"
+#include "app/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"

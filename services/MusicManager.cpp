@@ -1,4 +1,4 @@
-#include "menus/MusicManager.h"
+#include "services/MusicManager.h"
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
