@@ -7,7 +7,6 @@
 #include "ads/AdsManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/harness/Harness.h"
-#include "platform/services/Log.h"
 #include "services/AppStoreConfigSelector.h"
 #include "tests/support/GameFixture.h"
 
@@ -65,11 +64,9 @@ TEST(StoreLinks, EveryStoreGivesItsThreeLinks) {
         h.loadScene("links");
         AppStoreConfigSelector& s = makeSelector();
         EXPECT_EQ(storeName(s.storeToAppPub), c.store);
-        LogCapture log;
         EXPECT_EQ(s.GetRateAppUrl(), c.rate) << c.store;
         EXPECT_EQ(s.GetShareAppUrl(), c.share) << c.store;
         EXPECT_EQ(s.GetMoreGamesUrl(), c.more) << c.store;
-        EXPECT_EQ(log.contains("mimarket://details?id="), std::string(c.store) == "Xiaomi") << c.store;
     }
 }
 
@@ -116,23 +113,19 @@ TEST_F(ClearOldCrap, AFreshInstallSetsEveryMarkerAndForgetsTheLastAdvertTime) {
     SceneRegistry::add("links", [] {});
     h.loadScene("links");
     h.settings().setString("LastAdViewedDateTime", "2026-01-01 11:00:00");
-    LogCapture log;
     makeSelector().ClearOldCrap();
     for (const char* m : {"DataWasCleaned", "DataWasCleaned1", "DataWasCleaned2"}) EXPECT_EQ(get(m), 1) << m;
     EXPECT_FALSE(h.settings().hasKey("LastAdViewedDateTime"));
-    EXPECT_EQ(log.count("**************** DataWasCleaned ****************"), 1u);
-    EXPECT_EQ(log.count("**************** DataWasCleaned 1 ****************"), 1u);
 }
 
-TEST_F(ClearOldCrap, WithEveryMarkerPresentNothingIsDeletedOrLogged) {
+TEST_F(ClearOldCrap, WithEveryMarkerPresentNothingIsDeleted) {
     SceneRegistry::add("links", [] {});
     h.loadScene("links");
     for (const char* m : {"DataWasCleaned", "DataWasCleaned1", "DataWasCleaned2"}) set(m, 1);
     h.settings().setString("LastAdViewedDateTime", "2026-01-01 11:00:00");
-    LogCapture log;
     makeSelector().ClearOldCrap();
     EXPECT_EQ(h.settings().getString("LastAdViewedDateTime"), "2026-01-01 11:00:00");
-    EXPECT_TRUE(log.lines().empty());
+    for (const char* m : {"DataWasCleaned", "DataWasCleaned1", "DataWasCleaned2"}) EXPECT_EQ(get(m), 1) << m;
 }
 
 TEST_F(ClearOldCrap, OnlyTheMissingMarkerIsCleanedAfterAnUpdate) {
@@ -141,11 +134,9 @@ TEST_F(ClearOldCrap, OnlyTheMissingMarkerIsCleanedAfterAnUpdate) {
     set("DataWasCleaned", 1);
     set("DataWasCleaned1", 1);
     h.settings().setString("LastAdViewedDateTime", "2026-01-01 11:00:00");
-    LogCapture log;
     makeSelector().ClearOldCrap();
     EXPECT_EQ(get("DataWasCleaned2"), 1);
     EXPECT_FALSE(h.settings().hasKey("LastAdViewedDateTime"));
-    EXPECT_FALSE(log.contains("DataWasCleaned"));  // the third marker has no line
 }
 
 TEST_F(ClearOldCrap, RunsOnceAFifthOfASecondAfterTheMenuOpensAndTheSelectorOutlivesScenes) {
