@@ -88,7 +88,8 @@ TEST_F(TournamentProgram, TheBracketTheBotDecidedIsSavedAndItsMainButtonPaysOnly
     for (int i = 0; i < c.level; ++i) EXPECT_EQ(flagOf(road[i]) == tm->availableFlags[3], i < levelsWon) << road[i];
     if (c.level == 3) {
         // The final's other side came from the other semi-final; the loser of the final is greyed.
-        EXPECT_EQ(flagOf("LevelC-1"), tm->availableFlags[static_cast<size_t>(h.settings().getInt("WinnersLevelB1", 0))]);
+        const auto other = static_cast<size_t>(h.settings().getInt("WinnersLevelB1", 0));
+        EXPECT_EQ(flagOf("LevelC-1"), tm->availableFlags[other]);
         const bool otherOut = GameObject::find("LevelC-1")->getComponent<Image>()->color == TournamentManager::outTint;
         EXPECT_EQ(otherOut, title);
     }
