@@ -14,6 +14,7 @@ struct LogState {
     std::atomic<bool> echo = true;
     bool capturing = false;
     std::vector<std::string> lines;
+    size_t warnings = 0;  // captured lines above Info
 };
 LogState& state() {
     static LogState s;
@@ -25,7 +26,10 @@ void Log::write(LogLevel level, std::string_view line) {
     LogState& s = state();
     if (!s.enabled) return;
     std::lock_guard lock(s.mutex);
-    if (s.capturing) s.lines.emplace_back(line);
+    if (s.capturing) {
+        s.lines.emplace_back(line);
+        if (level != LogLevel::Info) ++s.warnings;
+    }
     if (s.echo) {
         const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
         std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
@@ -46,11 +50,13 @@ void Log::startCapture() {
     std::lock_guard lock(state().mutex);
     state().capturing = true;
     state().lines.clear();
+    state().warnings = 0;
 }
 void Log::stopCapture() {
     std::lock_guard lock(state().mutex);
     state().capturing = false;
     state().lines.clear();
+    state().warnings = 0;
 }
 const std::vector<std::string>& Log::captured() { return state().lines; }
 bool Log::capturedContains(std::string_view fragment) {
@@ -76,6 +82,11 @@ size_t LogCapture::count(std::string_view fragment) const {
     for (const auto& l : Log::captured())
         if (l.find(fragment) != std::string::npos) ++n;
     return n;
+}
+
+size_t LogCapture::warnings() const {
+    std::lock_guard lock(state().mutex);
+    return state().warnings;
 }
 
 }  // namespace fb

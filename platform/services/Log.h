@@ -52,6 +52,8 @@ public:
     const std::vector<std::string>& lines() const { return Log::captured(); }
     bool contains(std::string_view fragment) const { return Log::capturedContains(fragment); }
     size_t count(std::string_view fragment) const;
+    /// Lines written as warnings or errors: what the game survived, whatever their wording.
+    size_t warnings() const;
 private:
     bool wasEnabled_;
 };

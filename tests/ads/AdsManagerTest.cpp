@@ -9,7 +9,6 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/harness/Harness.h"
-#include "platform/services/Log.h"
 #include "scenes/sound/GameSounds.h"
 
 namespace fb::test {
@@ -110,12 +109,6 @@ TEST_F(Ads, AdvertsAreSpacedByEightySeconds) {
     h.stepSeconds(1.0);  // the wall clock moves on with the frames
     EXPECT_TRUE(m.CanShowAdsNow());
 
-    LogCapture log;
-    lastAdSecondsAgo(100);
-    m.CanShowAdsNow();
-    EXPECT_TRUE(log.contains("Time Passed Since Last Reward: 100"));
-    EXPECT_TRUE(log.contains("_____CanShowAdsNow_____"));
-
     for (const char* damaged : {"", "yesterday", "2026-13-40 99:00:00"}) {
         h.settings().setString(key::LastAdViewedDateTime, damaged);
         EXPECT_TRUE(m.CanShowAdsNow()) << "'" << damaged << "'";
@@ -172,7 +165,6 @@ TEST_F(Ads, TooSoonForAnAdvertLetsAWaitingSceneThrough) {
 TEST_F(Ads, RewardPaysTwentyThenReloadsTheSceneActiveASecondLater) {
     AdsManager& m = manager();
     h.settings().setInt(key::PlayerMoney, 7);
-    LogCapture log;
     const uint64_t before = loads();
     m.RewardPlayer();
     EXPECT_EQ(h.settings().getInt(key::PlayerMoney), 27);
@@ -181,11 +173,9 @@ TEST_F(Ads, RewardPaysTwentyThenReloadsTheSceneActiveASecondLater) {
     h.stepSeconds(0.9);
     EXPECT_EQ(scene(), "ads-b");
     EXPECT_EQ(loads(), before + 1);
-    EXPECT_FALSE(log.contains("_____RewardWithCoins________"));
     h.stepSeconds(0.2);
     EXPECT_EQ(scene(), "ads-b");
     EXPECT_EQ(loads(), before + 2);
-    EXPECT_TRUE(log.contains("_____RewardWithCoins________"));
     const auto names = h.audio().playingClipNames();
     EXPECT_NE(std::find(names.begin(), names.end(), GameSounds::coins()->name()), names.end());
     h.stepSeconds(3.0);

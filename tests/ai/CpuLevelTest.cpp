@@ -14,7 +14,6 @@
 #include "penalty/GoalKeeperController.h"
 #include "penalty/PenaltyController.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/services/Log.h"
 #include "platform/services/Random.h"
 #include "tests/support/GameFixture.h"
 
@@ -111,7 +110,6 @@ TEST_F(LevelShot, EasyPlaysTheSameRuleWithItsErrorOnTop) {
         SCOPED_TRACE(seed);
         std::string normalShooter, easyShooter;
         const glm::vec3 normal = firstShot(1, seed, &normalShooter);
-        LogCapture log;
         const glm::vec3 easy = firstShot(0, seed, &easyShooter);
         EXPECT_EQ(ai().level, CpuLevel::Easy);
         // The same unit chosen the same way; the line and strength off by no more than the bounds.
@@ -122,10 +120,7 @@ TEST_F(LevelShot, EasyPlaysTheSameRuleWithItsErrorOnTop) {
         const float turn = glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(easy), glm::normalize(normal)), -1.0f, 1.0f)));
         EXPECT_LE(turn, kEasyAimError + 0.05f);
         widest = std::max(widest, turn);
-        // The rule's lines, with the strength actually given.
-        for (const char* line : {"distanceCoef: ", "straightAngleDifferential: ", "Y differential for shooter is: "})
-            EXPECT_EQ(log.count(line), 1u) << line;
-        EXPECT_TRUE(log.contains(easyShooter + " shot the ball with a power of "));
+        EXPECT_EQ(ai().lastSearch().candidates, 0) << "the rule, not HARD's search";
     }
     EXPECT_GT(widest, 1.0f);  // the error is really there
 }
@@ -174,7 +169,6 @@ TEST_F(LevelShot, ShootOutKicksByLevel) {
         put(*human[0], {13, c.keeperY});
         GameObject& ball = *GameObject::findWithTag(tag::Ball);
         put(ball, {1, -1});
-        LogCapture log;
         controller().setNewRound(1);
         ASSERT_TRUE(h.stepUntil([] { return G::opponentShoots + G::opponentPasses > 0; }, 60 * 7));
         const float strength = glm::length(cpu[0]->getComponent<RigidBody>()->velocity());
@@ -184,7 +178,6 @@ TEST_F(LevelShot, ShootOutKicksByLevel) {
             EXPECT_GE(strength, 38.0f * kEasyStrengthLow - 1e-3f);
             EXPECT_LE(strength, 38.0f + 1e-3f);
         }
-        EXPECT_TRUE(log.contains(" shot the ball with a power of "));
         h.stepUntil([&] { return ball.transform().position().x > 11.0f; }, 90);
         const float y = ball.transform().position().y;
         if (c.level == 2) {

@@ -15,7 +15,6 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/DiscRenderer.h"
-#include "platform/services/Log.h"
 
 namespace fb::test {
 namespace {
@@ -212,7 +211,6 @@ TEST_F(OpponentAITest, ASideWithoutUnitsStillWaitsOutTheMove) {
 TEST_F(OpponentAITest, PenaltyModeMovesOnlyTheFirstUnitAndNeverLocksTheFormation) {
     G::isPenaltyKick = true;
     G::AIDestination = {13.0f, -1.0f, 40.0f};  // z is not used
-    LogCapture log;
     makeHarness(0.125);
     open();
     unit(0).getComponent<RigidBody>()->setVelocity({-3, 4, 0});
@@ -222,6 +220,8 @@ TEST_F(OpponentAITest, PenaltyModeMovesOnlyTheFirstUnitAndNeverLocksTheFormation
         if (frame == 1) {
             EXPECT_FLOAT_EQ(glm::length(unit(0).getComponent<RigidBody>()->velocity()), 0.0f);
             EXPECT_FALSE(colliderOn(0));
+            // A move switches its unit's collider off as it starts: the others have none.
+            for (size_t i = 1; i < 5; ++i) EXPECT_TRUE(colliderOn(i)) << i;
         }
         if (frame == 8) {
             EXPECT_EQ(pos(0), glm::vec3(13.0f, -1.0f, -0.7f));
@@ -233,8 +233,6 @@ TEST_F(OpponentAITest, PenaltyModeMovesOnlyTheFirstUnitAndNeverLocksTheFormation
         EXPECT_EQ(pos(i), startOf(static_cast<int>(i))) << i;
         EXPECT_TRUE(colliderOn(i)) << i;
     }
-    EXPECT_EQ(log.count("Opponent-Player-1 position is fixed."), 1u);
-    EXPECT_EQ(log.count("position is fixed."), 1u);
 }
 
 TEST_F(OpponentAITest, EachComputerTurnStartsExactlyOneShot) {

@@ -13,7 +13,6 @@
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/services/Log.h"
 #include "platform/services/Random.h"
 #include "tests/support/GameFixture.h"
 
@@ -205,11 +204,11 @@ protected:
         EXPECT_EQ(shotsTaken(), before + 1);
         return Time::time() - t0;
     }
-    static float loggedStrength(const LogCapture& log) {
-        const std::string key = " shot the ball with a power of ";
-        for (const std::string& l : log.lines())
-            if (auto at = l.find(key); at != std::string::npos) return std::stof(l.substr(at + key.size()));
-        return -1;
+    /// The strength of the shot just struck: the shooter's speed, as it has unit mass and the
+    /// impulse went in this frame.
+    float struckStrength() {
+        GameObject* shooter = ai().bestShooter.get();
+        return shooter ? glm::length(shooter->getComponent<RigidBody>()->velocity()) : -1.0f;
     }
 };
 
@@ -221,7 +220,6 @@ TEST_F(ComputerShot, ShotOneSecondIntoTheTurnThenTheHumanPlaysThreeAndAHalfLater
     for (const Case& c : {Case{-1, 40 * (1 + 7 / 35.0f) * 0.82f}, Case{1, 40 * (1 + 5 / 35.0f) * 0.82f}}) {
         if (c.teamKey >= 0) set(key::Player2Flag, c.teamKey);
         openWithoutGoals();
-        LogCapture log;
         const double took = handOverAndWaitForTheShot();
         EXPECT_NEAR(took, 1.0, 0.04);
         EXPECT_EQ(G::opponentShoots, 1);  // far above 24
@@ -235,10 +233,6 @@ TEST_F(ComputerShot, ShotOneSecondIntoTheTurnThenTheHumanPlaysThreeAndAHalfLater
         const glm::vec3 v = shooter->getComponent<RigidBody>()->velocity();
         EXPECT_NEAR(glm::length(v), c.strength, 1e-3f);
         expectNear(glm::normalize(v), glm::normalize(ai().directionToTarget), 1e-4f, "along the aim");
-        EXPECT_NEAR(loggedStrength(log), c.strength, 1e-3f);
-        EXPECT_TRUE(log.contains(shooter->name() + " shot the ball with a power of "));
-        for (const char* line : {"distanceCoef: ", "straightAngleDifferential: ", "Y differential for shooter is: "})
-            EXPECT_EQ(log.count(line), 1u) << line;
 
         h.stepSeconds(3.4);
         EXPECT_TRUE(G::opponentsTurn);
@@ -273,12 +267,11 @@ TEST_F(ComputerShot, ShooterStandingOnTheBallPassesAndTheTurnStillHandsOver) {
     const glm::vec3 ballAt = GameObject::findWithTag(tag::Ball)->transform().position();
     units[0]->getComponent<Collider>()->setEnabled(false);  // it shares the ball's spot
     units[0]->transform().setPosition(ballAt);
-    LogCapture log;
     handOverAndWaitForTheShot();
     EXPECT_EQ(G::opponentPasses, 1);
     EXPECT_EQ(G::opponentShoots, 0);
+    EXPECT_EQ(ai().bestShooter.get(), units[0]);
     EXPECT_EQ(units[0]->getComponent<RigidBody>()->velocity(), glm::vec3(0.0f));
-    EXPECT_FLOAT_EQ(loggedStrength(log), 0.0f);
     h.stepSeconds(3.6);
     EXPECT_TRUE(G::playersTurn);
 }
@@ -289,12 +282,11 @@ TEST_F(ComputerShot, PenaltyShotWaitsLongerAndHasTheFixedStrength) {
     for (uint32_t seed : {1u, 2u, 3u}) {
         openWithoutGoals();
         Random::reseed(seed);
-        LogCapture log;
         const double took = handOverAndWaitForTheShot(60 * 7);
         EXPECT_GE(took, 3.5 - 0.02) << seed;
         EXPECT_LE(took, 6.0 + 0.04) << seed;
         waits.insert(static_cast<int>(took * 10));
-        EXPECT_NEAR(loggedStrength(log), 38.0f, 1e-3f) << seed;
+        EXPECT_NEAR(struckStrength(), 38.0f, 1e-3f) << seed;
     }
     EXPECT_GT(waits.size(), 1u);  // the extra wait is drawn each time
 }

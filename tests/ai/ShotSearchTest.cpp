@@ -16,7 +16,6 @@
 #include "platform/core/Time.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/services/Log.h"
 #include "platform/services/Random.h"
 #include "tests/support/GameFixture.h"
 
@@ -52,6 +51,22 @@ protected:
         for (size_t i = 0; i < c.size() && i < cpu.size(); ++i) put(*c[i], cpu[i]);
         for (size_t i = 0; i < p.size() && i < human.size(); ++i) put(*p[i], human[i]);
         h.step();
+    }
+    /// The rule's shot (NORMAL's) from the table as it stands, and the unit it picks.
+    OpponentAI::ShotPlan ruleShotNow(GameObject** shooter) {
+        std::vector<GameObject*> live;
+        std::vector<OpponentAI::ShotUnit> units;
+        for (const ObjectRef& r : OpponentAI::myTeam)
+            if (GameObject* u = r.get()) {
+                live.push_back(u);
+                units.push_back({u->transform().position(), u->transform().localScale().z});
+            }
+        RandomSource rng(1);  // outside a shoot-out it only draws a coefficient nothing reads
+        const OpponentAI::ShotPlan plan = OpponentAI::planShot(units, ball().transform().position(),
+                                                               ai().PlayerBasketCenter->transform().position(),
+                                                               ai().shootPower, 7, false, rng);  // team 0: power 7
+        *shooter = plan.shooter >= 0 ? live[static_cast<size_t>(plan.shooter)] : nullptr;
+        return plan;
     }
     /// The search the computer would run now, with the strengths it uses.
     static ShotSearchInput computerSearch(float wait = 1.0f) {
@@ -227,7 +242,6 @@ TEST_F(Hard, ShootsOneSecondIntoItsTurnNoHarderThanTheRuleAndHandsOver) {
     // The human's units fill their goal mouth, so the shot does not end in a goal.
     lineUp({-2.0f, -1.0f}, {{3, 2}, {5, -4}, {6, 0}, {9, 3}, {12, -1}},
            {{-14.4f, -3.65f}, {-14.4f, -1.93f}, {-14.4f, -0.21f}, {-14.4f, 1.51f}, {-8, 5}});
-    LogCapture log;
     const int before = shotsTaken();
     const double t0 = Time::time();
     controller().setNewRound(1);
@@ -238,8 +252,9 @@ TEST_F(Hard, ShootsOneSecondIntoItsTurnNoHarderThanTheRuleAndHandsOver) {
     const glm::vec3 v = shooter->getComponent<RigidBody>()->velocity();
     EXPECT_LE(glm::length(v), OpponentAI::ruleStrength(40, 7) + 1e-3f);  // team 0 (power 7), unit mass
     EXPECT_EQ(glm::normalize(v), glm::normalize(ai().directionToTarget));
-    EXPECT_EQ(log.count("planned shot: 240 shots and "), 1u);
-    EXPECT_TRUE(log.contains(shooter->name() + " shot the ball with a power of "));
+    // The shot is the search's: all 240 shots tried, the best one played.
+    EXPECT_EQ(ai().lastSearch().candidates, 240);
+    EXPECT_EQ(glm::vec2(ai().directionToTarget), ai().lastSearch().impulse);
     EXPECT_TRUE(G::shootHappened);
     h.stepSeconds(3.6);
     ASSERT_EQ(G::opponentGoals, 0);
@@ -252,8 +267,13 @@ TEST_F(Hard, ShootsOneSecondIntoItsTurnNoHarderThanTheRuleAndHandsOver) {
     const int rule = shotsTaken();
     controller().setNewRound(1);
     ASSERT_TRUE(h.stepUntil([&] { return shotsTaken() != rule; }, 90));
-    EXPECT_EQ(log.count("planned shot: "), 1u);
-    EXPECT_EQ(log.count("straightAngleDifferential: "), 1u);
+    // Struck this frame: the pieces still stand where the rule saw them.
+    GameObject* ruleShooter = nullptr;
+    const OpponentAI::ShotPlan plan = ruleShotNow(&ruleShooter);
+    ASSERT_NE(ruleShooter, nullptr);
+    EXPECT_EQ(ai().bestShooter.get(), ruleShooter);
+    EXPECT_NEAR(glm::distance(ai().directionToTarget, plan.direction), 0.0f, 1e-4f);
+    EXPECT_EQ(ai().shotsStarted(), 2);
 }
 
 TEST_F(Hard, NeverShootsAfterTheWhistleOrOnceAGoalHasEndedItsTurn) {

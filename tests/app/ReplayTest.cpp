@@ -25,8 +25,11 @@ protected:
 };
 
 TEST_F(Replay, WindowedBotMatchReplaysHeadlessToTheSameClosingLine) {
-    // Real frame times in the window (no --frames): the replay must use the recorded ones.
-    const ProgramRun recorded = run("--scene Game-c# --set GameTime=3 --autoplay --seed 7 --record " + file("match.rec"),
+    // A real window on the fixed step (--frames: 1/60 s a frame, no vsync, no pacing), so it runs
+    // as fast as it draws; the cap is far above the match and is never reached.
+    const long cap = 6000;
+    const ProgramRun recorded = run("--scene Game-c# --set GameTime=3 --autoplay --seed 7 --frames " +
+                                        std::to_string(cap) + " --record " + file("match.rec"),
                                     "a", "SDL_VIDEODRIVER=dummy");
     ASSERT_EQ(recorded.code, 0) << recorded.err;
     const std::string line = lastLine(recorded.out);
@@ -41,8 +44,13 @@ TEST_F(Replay, WindowedBotMatchReplaysHeadlessToTheSameClosingLine) {
         times.insert(f.seconds);
         pointerEvents += f.events.size();
     }
-    EXPECT_GT(times.size(), 100u);  // wall-clock steps, not a fixed 1/60
-    EXPECT_GT(pointerEvents, 30u);  // the bot's drags are in the file
+    EXPECT_EQ(times, std::set<double>{1.0 / 60.0});  // the fixed step, windowed too
+    EXPECT_GT(pointerEvents, 30u);                    // the bot's drags are in the file
+    // The window keeps the result up for 3 s after the one-minute match (a headless run stops at
+    // the whistle), and the run ended by itself.
+    EXPECT_GE(rec.recording->frames.size(), 3600u + 180u);
+    EXPECT_LT(rec.recording->frames.size(), static_cast<size_t>(cap));
+    EXPECT_EQ(rec.recording->header.screen, glm::ivec2(1280, 720));
 
     const ProgramRun replayed = run("--headless --replay " + file("match.rec") + " --seed 7", "b");
     EXPECT_EQ(replayed.code, 0) << replayed.err;

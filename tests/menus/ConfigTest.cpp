@@ -10,7 +10,6 @@
 #include "pieces/FormationManager.h"
 #include "pieces/TeamsManager.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/services/Log.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
@@ -159,8 +158,10 @@ TEST_F(Config, LocksFollowTheTablesAndWhatWasBought) {
     set("shopTeam-02", 1);  // not the key of team 2: numbers have no leading zeros
     set(key::shopTeam(3), 2);   // only 1 means bought
     set(key::shopFormation(3), 1);
+    // Each of them is locked in the tables, so only what was bought can hide its lock.
+    for (int n : {0, 2, 3}) ASSERT_NE(TeamsManager::getTeamSettings(n).w, 1.0f) << "team " << n;
+    ASSERT_NE(FormationManager::getFormationInfo(3).y, 1.0f);
     openConfig();
-    LogCapture log;
 
     for (int n = 0; n < TeamsManager::tableSize; ++n) {
         while (cc().p1TeamCounter != n) tapOn("P1TeamRight");
@@ -171,17 +172,12 @@ TEST_F(Config, LocksFollowTheTablesAndWhatWasBought) {
         EXPECT_FLOAT_EQ(cc().p1PowerBar->value(), s.x / 10.0f) << "team " << n;
         EXPECT_FLOAT_EQ(cc().p1TimeBar->value(), s.y / 10.0f) << "team " << n;
     }
-    EXPECT_TRUE(log.contains("P1TeamLock (2) state is: 0"));
-    EXPECT_TRUE(log.contains("P1TeamLock (4) state is: 1"));
-    EXPECT_EQ(log.count("Player has already purchased this team!"), 1u);  // team 0 only
 
     for (int n = 1; n <= 4; ++n) {
         tapOn("P2FormationRight");
         const bool free = FormationManager::getFormationInfo(n).y == 1.0f;
         EXPECT_EQ(activeSelf("P2FormationLock"), !free && n != 3) << "formation " << n;
     }
-    EXPECT_TRUE(log.contains("P2FormationLock (1) state is: 0"));
-    EXPECT_EQ(log.count("Player has already purchased this formation!"), 1u);
 }
 
 TEST_F(Config, ALockedFormationsBuyButtonCoversNeitherTheNameNorTheArrows) {
@@ -392,18 +388,11 @@ TEST_F(Config, BuyButtonsAskForTheShopsWithoutAClick) {
             openConfig();
             tapOn(teams ? "P1TeamLeft" : "P1FormationRight");
         }
-        LogCapture log;
         const int before = h.audio().playCount();
         tapOn(teams ? "P1TeamLock buy" : "P1FormationLock buy");
         h.step();
         EXPECT_EQ(clicksSince(before), 0);
-        if (SceneRegistry::contains(shop)) {
-            EXPECT_EQ(h.engine().activeSceneName(), shop);
-        } else {
-            // Not built yet: the player stays here and can go on.
-            EXPECT_TRUE(log.contains(std::string("'") + shop + "'"));
-            EXPECT_EQ(h.engine().activeSceneName(), scene::Config);
-        }
+        EXPECT_EQ(h.engine().activeSceneName(), shop);
     }
 }
 

@@ -243,10 +243,9 @@ TEST_F(Menus, ADoubleTapOnAModeButtonLoadsOnce) {
 }
 
 TEST_F(Menus, ShopCoinsAndQuitButtons) {
-    LogCapture log;
     openMenu();
     tapWidget(object::ShopButton);
-    EXPECT_TRUE(log.contains("KORVEL_OpenSHOP"));
+    EXPECT_EQ(h.analytics().count("KORVEL_OpenSHOP"), 1u);
     h.step();
     EXPECT_EQ(scene(), SceneRegistry::contains(scene::Shop) ? scene::Shop : scene::Menu);
 
@@ -313,30 +312,33 @@ TEST_F(Menus, TwoBackPressesWithinTwoSecondsQuit) {
                           {Key::Space, Key::Space, 3.0, false}};
     for (const Case& c : cases) {
         Harness fresh;
-        LogCapture log;
         fresh.loadScene(scene::Menu);
         fresh.step();
+        auto* quit = named("QuitManager")->getComponent<QuitManager>();
         fresh.pressKey(c.first);
-        EXPECT_TRUE(named("QuitManager")->getComponent<QuitManager>()->isQuiting);
+        EXPECT_TRUE(quit->isQuiting);
         fresh.stepSeconds(c.gap);
+        // Still armed within the two seconds, disarmed after them.
+        EXPECT_EQ(quit->isQuiting, c.quits) << "gap " << c.gap;
         fresh.pressKey(c.second);
         EXPECT_EQ(fresh.engine().quitRequested(), c.quits) << "gap " << c.gap;
-        EXPECT_EQ(log.count("Escape pressed times 02"), c.quits ? 1u : 0u) << "gap " << c.gap;
-        EXPECT_EQ(log.count("No response!"), c.quits ? 0u : 1u) << "gap " << c.gap;
+        // A press after the two seconds counts as a first one again.
+        if (!c.quits) {
+            EXPECT_TRUE(quit->isQuiting) << "gap " << c.gap;
+        }
     }
 }
 
 TEST_F(Menus, ASinglePressDisarmsAfterTwoSeconds) {
-    LogCapture log;
     openMenu();
     auto* quit = named("QuitManager")->getComponent<QuitManager>();
+    ASSERT_FALSE(quit->isQuiting);
     h.pressKey(Key::Escape);
-    EXPECT_TRUE(log.contains("Escape pressed times 01"));
+    EXPECT_TRUE(quit->isQuiting);
     h.stepSeconds(1.9);
     EXPECT_TRUE(quit->isQuiting);
     h.stepSeconds(0.2);
     EXPECT_FALSE(quit->isQuiting);
-    EXPECT_EQ(log.count("No response!"), 1u);
     EXPECT_FALSE(h.engine().quitRequested());
 }
 

@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AutoPlayer.h"
+#include "match/GlobalGameManager.h"
 #include "menus/TournamentManager.h"
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
 #include "platform/harness/Harness.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -24,6 +27,7 @@ namespace fb::test {
 namespace {
 
 using TM = TournamentManager;
+using G = GlobalGameManager;
 
 // The bot plays the matches and leads on between them; the test's own taps reach the game only
 // while the bot is off (its keys always do).
@@ -111,15 +115,25 @@ protected:
 };
 
 // The bot plays for the player at HARD against the computer chosen at EASY on the set-up screen
-// (NORMAL in the semi-final, HARD in the final). It usually reaches the final and now and then
-// wins it; these seeds gave a loss and a title when this was written.
+// (NORMAL in the semi-final, HARD in the final). Who wins each match is the case's, not the
+// physics': from ten seconds in, whenever play is on, the test puts the ball into the goal of the
+// side that is to lose (G the computer's, H the player's). A goal holds play for nearly five
+// seconds, so the loser scores no more than three times in those first ten, the winner about ten
+// times after them.
 TEST_F(TournamentPlay, TheBotPlaysWholeTournamentsFromTheMenuToALossAndToTheTitle) {
-    bool lost = false, won = false;
-    for (uint32_t seed : {1u, 2u, 3u, 8u, 11u, 15u, 36u, 39u}) {
-        if (lost && won) break;
-        SCOPED_TRACE("seed " + std::to_string(seed));
+    struct Case {
+        const char* what;
+        std::vector<bool> won;  // the player's matches, in order
+    };
+    const Case cases[] = {
+        {"the title", {true, true, true}},
+        {"out in the semi-final", {true, false}},
+        {"the final lost", {true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         h_.reset();  // one engine at a time
-        start(seed);
+        start(1);
         h().settings().setInt(key::PlayerMoney, 40);
         fromTheMenuToTheBracket(1);
         ASSERT_EQ(caption(), "Start");
@@ -128,9 +142,16 @@ TEST_F(TournamentPlay, TheBotPlaysWholeTournamentsFromTheMenuToALossAndToTheTitl
         input_->botOn = true;
         int matches = 0;
         std::string last = scene();
+        int held = 0;  // the key pressed last frame, let go now
         ASSERT_TRUE(h().stepUntil(
             [&] {
+                if (held) h().keyUp(std::exchange(held, 0));
                 if (scene() != last && (last = scene()) == scene::Game) ++matches;
+                if (scene() == scene::Game && matches >= 1 && matches <= static_cast<int>(c.won.size()) &&
+                    Time::timeSinceLevelLoad() >= 10.0 && !G::goalHappened && !G::gameIsFinished) {
+                    held = c.won[static_cast<size_t>(matches - 1)] ? Key::G : Key::H;
+                    h().keyDown(held);
+                }
                 return scene() == scene::Tournament && TM::decided(h().settings());
             },
             60 * 60 * 12));
@@ -138,7 +159,9 @@ TEST_F(TournamentPlay, TheBotPlaysWholeTournamentsFromTheMenuToALossAndToTheTitl
         h().step();
         const int level = get(key::TournamentLevel);
         const bool title = level == 3 && get(key::TournamentMatchResult) == 1;
-        // Each level played was one match of the physics (a draw's shoot-out is part of it).
+        EXPECT_EQ(level, static_cast<int>(c.won.size()));
+        EXPECT_EQ(title, c.won.back());
+        // Each level played was one match of the physics.
         EXPECT_EQ(matches, level);
         EXPECT_FALSE(named("BtnExit")->activeInHierarchy());
         EXPECT_EQ(caption(), title ? "Finish" : level == 3 ? "Oh No!!" : "Exit");
@@ -160,7 +183,6 @@ TEST_F(TournamentPlay, TheBotPlaysWholeTournamentsFromTheMenuToALossAndToTheTitl
             EXPECT_NE(named("LevelA-" + std::to_string(kept))->getComponent<Image>()->color, TM::outTint);
             EXPECT_EQ(named("LevelA-" + std::to_string(kept ^ 1))->getComponent<Image>()->color, TM::outTint);
         }
-        (title ? won : lost) = true;
 
         // The main button closes the tournament: the menu shows the prize once, or nothing.
         tapOn(object::BtnStart);
@@ -174,8 +196,6 @@ TEST_F(TournamentPlay, TheBotPlaysWholeTournamentsFromTheMenuToALossAndToTheTitl
         EXPECT_EQ(caption(), "Start");
         EXPECT_EQ(get(key::PlayerMoney), title ? 140 : 40);
     }
-    EXPECT_TRUE(lost) << "no seed lost";
-    EXPECT_TRUE(won) << "the bot no longer wins a tournament with these seeds";
 }
 
 // Without playing: TOURNAMENT, W three times on the bracket, FINISH, and the menu's coins.

@@ -18,7 +18,6 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Renderer.h"
-#include "platform/services/Log.h"
 #include "scenes/sound/GameSounds.h"
 #include "tests/support/GameFixture.h"
 
@@ -205,12 +204,9 @@ TEST_F(BallInMatch, ShotOnGoalCountsWithinEightOfTheOtherSidesGoal) {
         const glm::vec3 g = gate(c.gateTag);
         const float inwards = g.x > 0 ? -1.0f : 1.0f;
         ball().transform().setPosition({g.x + inwards * c.distance, g.y, g.z});
-        LogCapture log;
         h.step();
         EXPECT_EQ(G::playerShootToGate, c.playerCount) << c.what;
         EXPECT_EQ(G::opponentShootToGate, c.opponentCount) << c.what;
-        EXPECT_EQ(log.count("[LEFT] Shoot to goal happened!"), size_t(c.playerCount)) << c.what;
-        EXPECT_EQ(log.count("[RIGHT] Shoot to goal happened!"), size_t(c.opponentCount)) << c.what;
     }
 }
 

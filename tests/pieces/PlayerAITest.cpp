@@ -15,7 +15,6 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/DiscRenderer.h"
-#include "platform/services/Log.h"
 
 namespace fb::test {
 namespace {
@@ -242,7 +241,6 @@ TEST_F(PlayerAITest, PenaltyModeMovesOnlyTheFirstUnitOfEachSideAndKeepsItsDepth)
     G::isPenaltyKick = true;
     G::playerDestination = {-4.0f, -1.0f, 40.0f};  // z is not used
     G::AIDestination = {13.0f, -1.0f, 40.0f};
-    LogCapture log;
     open();
     GameObject::findGameObjectsWithTag(tag::Player).front()->getComponent<RigidBody>()->setVelocity({6, 2, 0});
     h.step();
@@ -251,6 +249,11 @@ TEST_F(PlayerAITest, PenaltyModeMovesOnlyTheFirstUnitOfEachSideAndKeepsItsDepth)
     EXPECT_FLOAT_EQ(glm::length(shooter.getComponent<RigidBody>()->velocity()), 0.0f);
     EXPECT_FALSE(shooter.getComponent<Collider>()->enabled());
     EXPECT_FALSE(keeper.getComponent<Collider>()->enabled());
+    // A move switches its unit's collider off as it starts: no other unit has one.
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_TRUE(at(PlayerAI::playerTeam, i).getComponent<Collider>()->enabled()) << i;
+        EXPECT_TRUE(at(PlayerAI::player2Team, i).getComponent<Collider>()->enabled()) << i;
+    }
     h.step(7);
     expectAt(shooter.transform().position(), {-4.0f, -1.0f, -0.7f}, "shooter");
     expectAt(keeper.transform().position(), {13.0f, -1.0f, -0.7f}, "keeper");
@@ -263,18 +266,13 @@ TEST_F(PlayerAITest, PenaltyModeMovesOnlyTheFirstUnitOfEachSideAndKeepsItsDepth)
         expectAt(pos(PlayerAI::player2Team, i), secondSideStart(i), "second side unit stays");
         EXPECT_TRUE(at(PlayerAI::playerTeam, i).getComponent<Collider>()->enabled());
     }
-    EXPECT_EQ(log.count("PlayerUnit-1 position is fixed."), 1u);
-    EXPECT_EQ(log.count("Player2Unit-1 position is fixed."), 1u);
-    EXPECT_EQ(log.count("position is fixed."), 2u);
 }
 
 TEST_F(PlayerAITest, GoToPositionWithNoUnitsEndsAtOnce) {
-    LogCapture log;
     open();
     Sequence s = PlayerAI::goToPosition({}, {1, 2, 3}, 1);
     s.handle().resume();
     EXPECT_TRUE(s.done());
-    EXPECT_EQ(log.count("position is fixed."), 0u);
 }
 
 }  // namespace

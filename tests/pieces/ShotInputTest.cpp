@@ -211,7 +211,7 @@ TEST_F(ShotInput, ShortDragNeitherAimsNorShoots) {
     pressAndDrag(u, p);
     EXPECT_TRUE(aimingHidden());
     releaseAt(p);
-    EXPECT_TRUE(log.contains("currentDistance: 0.74"));
+    EXPECT_NEAR(pc(u).currentDistance, 0.74f, 2e-3f);  // measured, and short of the 0.75 a shot needs
     EXPECT_EQ(log.count("shoot power: "), 0u);
     EXPECT_NEAR(glm::length(impulseOn(u)), 0.0f, 1e-5f);
     EXPECT_TRUE(playerController::canShoot);

@@ -323,7 +323,6 @@ TEST(AnalyticsUpload, AnEventTheCollectorRefusesAsMalformedIsSetAsideAndTheRestA
     ServerProcess collector("collector.py", {"--refuse", "Poison"});
     const int port = collector.waitReady();
     ASSERT_GT(port, 0);
-    const LogCapture log;
     {
         QueuedAnalyticsSink sink(options(dir, port, 50));
         for (const char* name : {"E0", "E1", "Poison", "E3", "E4", "E5", "E6"}) sink.log({name, {}, "t"});
@@ -331,11 +330,10 @@ TEST(AnalyticsUpload, AnEventTheCollectorRefusesAsMalformedIsSetAsideAndTheRestA
         EXPECT_EQ(allNames(batches), (std::vector<std::string>{"E0", "E1", "E3", "E4", "E5", "E6"}));
         EXPECT_TRUE(waitFor([&] { return sink.confirmedBytes() == fs::file_size(dir / "analytics.log"); }));
     }
-    // Kept where it can be found, and said in the log.
+    // Kept where it can be found.
     const auto refused = readAnalyticsFile(dir / "analytics.refused");
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].name, "Poison");
-    EXPECT_TRUE(log.contains("Poison"));
     // The next run sends nothing again, the refused event included.
     QueuedAnalyticsSink again(options(dir, port, 50));
     EXPECT_EQ(collector.nextLine(0.5), "");

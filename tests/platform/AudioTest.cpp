@@ -568,8 +568,8 @@ TEST(MixerAudioBackend, InvalidDriverGivesNullAndOneLogLine) {
     AudioDriver driver("no_such_driver");
     LogCapture log;
     EXPECT_EQ(MixerAudioBackend::open(), nullptr);
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_TRUE(log.contains("running silent"));
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.warnings(), 1u);
     EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO)) << "a failed open must not leave audio initialised";
 }
 

@@ -1070,7 +1070,7 @@ TEST_P(RenderTest, MissingFontDisablesTextWithOneLogLine) {
     Log::setEcho(true);
     EXPECT_FALSE(backend->textAvailable());
     EXPECT_EQ(backend->textRendersTotal(), 0u);
-    EXPECT_EQ(log.count("text disabled"), 1u);
+    EXPECT_EQ(log.warnings(), 1u);
     EXPECT_NEAR(backend->measureText("abcd", 20).x, 44, 0.01);  // layout still gets a width
     EXPECT_EQ(brightPixels(0, 30, 320, 210), 0);
 }
@@ -1085,7 +1085,7 @@ TEST_P(RenderTest, ScreenshotWritesTheLastFrameAsPng) {
         Log::setEcho(false);
         EXPECT_FALSE(engine->render().saveScreenshot(path));  // no frame yet
         Log::setEcho(true);
-        EXPECT_TRUE(log.contains("no frame"));
+        EXPECT_EQ(log.warnings(), 1u);
     }
     scene([&] { quad("q", {0, 0, 0}, {4, 4}, Color(1, 0, 0)); });
     ASSERT_TRUE(engine->render().saveScreenshot(path));
@@ -1108,7 +1108,7 @@ TEST_P(RenderTest, ScreenshotWritesTheLastFrameAsPng) {
     Log::setEcho(false);
     EXPECT_FALSE(engine->render().saveScreenshot("/nonexistent-dir/shot.png"));
     Log::setEcho(true);
-    EXPECT_TRUE(log.contains("screenshot not saved"));
+    EXPECT_EQ(log.warnings(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Raster, RenderTest, ::testing::Bool(),

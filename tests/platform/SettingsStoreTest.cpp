@@ -363,14 +363,14 @@ TEST_F(SettingsStoreFile, ReadOnlyFolderThrows) {
 
 TEST_F(SettingsStoreFile, EmptyFileIsTakenAsNewStore) {
     writeFile(path_, "");
-    fb::LogCapture log;
+    Notices notices;
     {
         SettingsStore store(path_);
         EXPECT_FALSE(store.hasKey("anything"));
         store.setInt("a", 1);
     }
     EXPECT_EQ(SettingsStore(path_).getInt("a"), 1);
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(notices.lines.empty());  // not damage: nothing to tell the player
     EXPECT_TRUE(filesStartingWith(dir_, "settings.db.damaged").empty());
 }
 
@@ -480,14 +480,14 @@ TEST_F(SettingsStoreDamage, LeftoverLogIsMovedWithTheFile) {
 TEST_F(SettingsStoreDamage, SecondDamageInSameSecondGetsNumberedName) {
     const std::string first = randomBytes(4096, 1);
     const std::string second = randomBytes(4096, 2);
-    fb::LogCapture log;
+    Notices notices;
     writeFile(path_, first);
     { SettingsStore s(path_); }
     writeFile(path_, second);
     { SettingsStore s(path_); }
     EXPECT_EQ(readFile(path_ + ".damaged-20240315-101112"), first);
     EXPECT_EQ(readFile(path_ + ".damaged-20240315-101112-2"), second);
-    EXPECT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(notices.lines.size(), 2u);  // one line for each
 }
 
 // "key" + std::to_string(i) makes g++ 12 warn falsely (-Wrestrict); format instead.
@@ -511,11 +511,11 @@ TEST_F(SettingsStoreDamage, DamageFoundAfterOpenKeepsCurrentValues) {
         out.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     }
 
-    fb::LogCapture log;
+    Notices notices;
     store.setInt("after", 1);
-    EXPECT_EQ(log.lines().size(), 1u);
     const std::string aside = path_ + ".damaged-20240315-101112";
-    EXPECT_TRUE(log.contains(aside));
+    ASSERT_EQ(notices.lines.size(), 1u);
+    EXPECT_EQ(notices.count(aside), 1u) << "the player is told where the file went";
     EXPECT_EQ(readFile(aside), junk);
 
     SettingsStore reopened(path_);
@@ -819,7 +819,7 @@ TEST_F(SettingsStoreDamage, AFailedIntegrityCheckIsOneLineForThePlayerAndItsFind
     EXPECT_EQ(notices.lines[0].find('\n'), std::string::npos) << notices.lines[0];
     EXPECT_NE(notices.lines[0].find("integrity check"), std::string::npos) << notices.lines[0];
     EXPECT_NE(notices.lines[0].find(".damaged-20240315-101112"), std::string::npos) << notices.lines[0];
-    EXPECT_GE(log.count("integrity check of " + path_ + ": "), 3u) << "the findings, a line each";
+    EXPECT_GE(log.warnings(), 3u) << "the findings, a line each";
 }
 
 TEST_F(SettingsStoreDamage, ALinkAmongTheStoreFilesIsMovedAsideAndNothingIsMadeWhereItPoints) {

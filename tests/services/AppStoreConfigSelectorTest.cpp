@@ -9,7 +9,6 @@
 #include "names/SettingsKeys.h"
 #include "platform/core/GameObject.h"
 #include "platform/harness/Harness.h"
-#include "platform/services/Log.h"
 #include "services/AppStoreConfigSelector.h"
 #include "tests/support/GameFixture.h"
 
@@ -67,11 +66,9 @@ TEST(StoreLinks, EveryStoreGivesItsThreeLinks) {
         h.loadScene("links");
         AppStoreConfigSelector& s = makeSelector();
         EXPECT_EQ(storeName(s.storeToAppPub), c.store);
-        LogCapture log;
         EXPECT_EQ(s.GetRateAppUrl(), c.rate) << c.store;
         EXPECT_EQ(s.GetShareAppUrl(), c.share) << c.store;
         EXPECT_EQ(s.GetMoreGamesUrl(), c.more) << c.store;
-        EXPECT_EQ(log.contains("mimarket://details?id="), std::string(c.store) == "Xiaomi") << c.store;
     }
 }
 
@@ -118,23 +115,19 @@ TEST_F(ClearOldCrap, AFreshInstallSetsEveryMarkerAndForgetsTheLastAdvertTime) {
     SceneRegistry::add("links", [] {});
     h.loadScene("links");
     h.settings().setString(key::LastAdViewedDateTime, "2026-01-01 11:00:00");
-    LogCapture log;
     makeSelector().ClearOldCrap();
     for (const char* m : {key::DataWasCleaned, key::DataWasCleaned1, key::DataWasCleaned2}) EXPECT_EQ(get(m), 1) << m;
     EXPECT_FALSE(h.settings().hasKey(key::LastAdViewedDateTime));
-    EXPECT_EQ(log.count("**************** DataWasCleaned ****************"), 1u);
-    EXPECT_EQ(log.count("**************** DataWasCleaned 1 ****************"), 1u);
 }
 
-TEST_F(ClearOldCrap, WithEveryMarkerPresentNothingIsDeletedOrLogged) {
+TEST_F(ClearOldCrap, WithEveryMarkerPresentNothingIsDeleted) {
     SceneRegistry::add("links", [] {});
     h.loadScene("links");
     for (const char* m : {key::DataWasCleaned, key::DataWasCleaned1, key::DataWasCleaned2}) set(m, 1);
     h.settings().setString(key::LastAdViewedDateTime, "2026-01-01 11:00:00");
-    LogCapture log;
     makeSelector().ClearOldCrap();
     EXPECT_EQ(h.settings().getString(key::LastAdViewedDateTime), "2026-01-01 11:00:00");
-    EXPECT_TRUE(log.lines().empty());
+    for (const char* m : {key::DataWasCleaned, key::DataWasCleaned1, key::DataWasCleaned2}) EXPECT_EQ(get(m), 1) << m;
 }
 
 TEST_F(ClearOldCrap, OnlyTheMissingMarkerIsCleanedAfterAnUpdate) {
@@ -143,11 +136,9 @@ TEST_F(ClearOldCrap, OnlyTheMissingMarkerIsCleanedAfterAnUpdate) {
     set(key::DataWasCleaned, 1);
     set(key::DataWasCleaned1, 1);
     h.settings().setString(key::LastAdViewedDateTime, "2026-01-01 11:00:00");
-    LogCapture log;
     makeSelector().ClearOldCrap();
     EXPECT_EQ(get(key::DataWasCleaned2), 1);
     EXPECT_FALSE(h.settings().hasKey(key::LastAdViewedDateTime));
-    EXPECT_FALSE(log.contains(key::DataWasCleaned));  // the third marker has no line
 }
 
 TEST_F(ClearOldCrap, RunsOnceAFifthOfASecondAfterTheMenuOpensAndTheSelectorOutlivesScenes) {

@@ -185,9 +185,8 @@ TEST_F(Prompts, StarDialogShowsOnTheFifthStartNotTheFourth) {
         expectMenuDimmed(false, "before the fifth start");
     }
     EXPECT_EQ(h.analytics().count("KORVEL_RateGame_Requested"), 0u);
-    LogCapture log;
     openMenu();
-    EXPECT_TRUE(log.contains("Game open: 5, remind rating: 5, is app rated: False"));
+    EXPECT_EQ(get(key::GameOpenCounter), 5);
     EXPECT_TRUE(shown("RateMainPanel"));
     EXPECT_FALSE(shown("RateMarketPanel"));
     EXPECT_FALSE(shown("FeedbackPanel"));
@@ -342,13 +341,11 @@ TEST_F(Feedback, SendShowsProgressKeepsDrawingAndClosesOnceTheMailHasGone) {
     EXPECT_EQ(status(), "Sending...");
     EXPECT_FALSE(named("SendFeedbackButton")->getComponent<Button>()->interactable);
     EXPECT_TRUE(shown("FeedbackPanel"));
-    EXPECT_FALSE(log.contains("Mail send:"));
 
     sent.send->finish(true, "");
     run.step();
     EXPECT_FALSE(shown("FeedbackPanel"));
-    EXPECT_TRUE(log.contains("Mail send:\nHi\nThis is a feedback message"));
-    EXPECT_FALSE(log.contains("s3cret"));
+    EXPECT_FALSE(log.contains("s3cret"));  // the password never reaches the log
     EXPECT_EQ(run.analytics().count("rate_type"), 1u);  // "Rated and close" only when asked
     run.stepSeconds(0.55);
     for (const char* name : kSix) EXPECT_TRUE(named(name)->getComponent<Button>()->interactable) << name;

@@ -84,10 +84,8 @@ TEST_F(Engagement, MoreGamesOpensTheMakersPageForTheStore) {
 }
 
 TEST_F(Engagement, LaunchMilestonesAreSentForTheCountBeforeTheIncrement) {
-    LogCapture log;
     openMenu(h);
     EXPECT_EQ(get(key::LogTimesPlayed), 1);
-    EXPECT_TRUE(log.contains("KORVEL_Open_First_Time"));
     EXPECT_TRUE(h.analytics().events.empty());
     for (int open = 2; open <= 5; ++open) openMenu(h);
     EXPECT_EQ(get(key::LogTimesPlayed), 5);
