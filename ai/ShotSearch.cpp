@@ -122,8 +122,11 @@ struct Table {
         }
     }
 
-    // True when no body of `w` is awake: Box2D then moves nothing and begins no contact, so every
-    // further step leaves the world as it is.
+    // True when no body of `w` is awake. Once `w` has stepped, that means every further step leaves
+    // it as it is: Box2D moves no sleeping body and updates no contact between two of them, and a
+    // step ends by taking in every proxy moved during it, so no new contact can wake a body. A world
+    // just built has contacts still to make (some Box2D releases wake the bodies of a new contact):
+    // it steps once first.
     bool resting(SimWorld& w) const {
         for (int i : movable)
             if (w.body(i).IsAwake()) return false;
@@ -146,7 +149,7 @@ struct Table {
             const glm::vec2 push = BallManager::borderPush(v2(ball.GetPosition()));
             if (push != glm::vec2(0.0f))
                 ball.ApplyForceToCenter({push.x, push.y}, true);  // wakes the ball
-            else if (settle && resting(w))
+            else if (settle && s > 0 && resting(w))
                 break;
             w.step(kStep);
             o.steps = s + 1;
@@ -377,7 +380,8 @@ ShotChoice searchShot(const ShotSearchInput& input, int threads, const std::atom
     };
     std::vector<char> judged(order.size(), 1);  // finalists that can still be chosen
     std::vector<int> leaders, rest;
-    for (int i = 0; i < static_cast<int>(replies.size()); ++i) (replies[i].finalist == 0 || !input.prune ? leaders : rest).push_back(i);
+    for (int i = 0; i < static_cast<int>(replies.size()); ++i)
+        (replies[i].finalist == 0 || !input.prune ? leaders : rest).push_back(i);
     simulate(leaders);
     int simulated = static_cast<int>(leaders.size());
     if (!rest.empty()) {

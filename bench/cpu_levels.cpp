@@ -263,7 +263,9 @@ BENCHMARK(BM_LevelStrength)
 // at 60 frames a second as the real loop paces it. Frames in which the computer waits before its
 // shot (HARD's search running beside them) are timed apart from the rest. NORMAL and HARD take
 // turns, 20 s each, twice, in the same window, so the machine's load weighs on both alike; the
-// `hard_over_normal` figures compare the waiting frames.
+// `hard_over_normal` figures compare the waiting frames. The first frame of each match builds its
+// table (the scene-change figure of bench_screens) while the turn flags still tell of the match
+// before, so it is left out of both.
 void BM_WindowedFrameWhileThinking(benchmark::State& state) {
     fb::bench::BotWindow win;
     fb::EngineConfig cfg;
@@ -278,14 +280,19 @@ void BM_WindowedFrameWhileThinking(benchmark::State& state) {
             for (int level : {1, 2, 1, 2}) {
                 engine.settings().setInt("CpuLevel", level);
                 engine.loadSceneNow("Game-c#");
+                bool fresh = true;
                 next = Clock::now();
                 for (int f = 0; f < 60 * 20; ++f) {
-                    if (G::gameIsFinished) engine.loadSceneNow("Game-c#");
+                    if (G::gameIsFinished) {
+                        engine.loadSceneNow("Game-c#");
+                        fresh = true;
+                    }
                     // The computer is in the wait before its shot.
                     const bool waiting = G::opponentsTurn && !G::shootHappened && !G::goalHappened;
                     const auto t0 = Clock::now();
                     engine.frame(1.0 / 60.0);
-                    (waiting ? thinking : other)[level].push_back(msSince(t0) * 1000.0);
+                    if (!fresh) (waiting ? thinking : other)[level].push_back(msSince(t0) * 1000.0);
+                    fresh = false;
                     if (fb::GameObject* o = fb::GameObject::findWithTag("opponentAI"))
                         if (auto* ai = o->getComponent<fb::OpponentAI>())
                             blocked = std::max(blocked, ai->lastSearchBlockedMs());

@@ -227,8 +227,9 @@ TEST_F(Hard, TheSameSeedAndWorldGiveTheSameShotWhateverTheThreads) {
 }
 
 // The search skips what cannot change its choice: simulations go on no longer than the table
-// moves, and finalists that can no longer win meet no replies. On tables set at random, some still
-// rolling when the wait begins, it chooses the very shot the full search chooses, with less work.
+// moves, and finalists that can no longer win meet no replies. On tables set at random (some still
+// rolling when the wait begins, some asleep) it chooses the very shot the full search chooses, with
+// less work.
 TEST_F(Hard, CuttingWhatCannotChangeTheChoiceChoosesTheFullSearchsShotOnEveryTable) {
     openHard();
     RandomSource rng(11);
@@ -240,12 +241,27 @@ TEST_F(Hard, CuttingWhatCannotChangeTheChoiceChoosesTheFullSearchsShotOnEveryTab
         std::vector<glm::vec2> cpu, human;
         for (int i = 0; i < 5; ++i) cpu.push_back(spot());
         for (int i = 0; i < 5; ++i) human.push_back(spot());
-        lineUp(spot(), cpu, human);
+        const glm::vec2 b = spot();
+        if (table % 3 == 1) {  // units touching each other and the ball
+            cpu[1] = b + glm::vec2(1.27f, 0.0f);
+            human[1] = cpu[1] + glm::vec2(0.0f, 1.7f);
+        }
+        lineUp(b, cpu, human);
         if (table % 3 == 0) {  // the ball still rolling as the wait begins
             ball().getComponent<RigidBody>()->setVelocity({rng.range(-9.0f, 9.0f), rng.range(-9.0f, 9.0f), 0});
             h.step(3);
         }
+        if (table % 3 == 1) h.stepSeconds(3);
         ShotSearchInput in = computerSearch();
+        if (table % 3 == 1) {
+            // The table asleep, one unit pressed into the ball: a world built from it has a contact
+            // to make first (one that wakes its bodies in some Box2D releases).
+            for (WorldCopy::Body& body : in.world.bodies) body.awake = false;
+            WorldCopy::Body& unit = in.world.bodies[in.own[1]];
+            b2Vec2 into = in.world.bodies[in.ball].position - unit.position;
+            into.Normalize();
+            unit.position += 0.15f * into;
+        }
         in.seed = static_cast<uint32_t>(table);
         ShotSearchInput full = in;
         full.prune = false;
