@@ -11,6 +11,7 @@
 #include <SDL2/SDL.h>
 #include <box2d/box2d.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +42,13 @@ using G = fb::GlobalGameManager;
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// CPU time of the whole process (every thread), milliseconds.
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 std::unique_ptr<fb::Engine> headlessEngine(uint32_t seed, std::optional<fb::CpuLevel> botLevel) {
     fb::EngineConfig cfg;
@@ -146,13 +154,15 @@ double rawSimulationsMs(const fb::ShotSearchInput& in, int sims) {
 void BM_HardDecision(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     static const std::vector<fb::ShotSearchInput> tables = matchTables(12);
-    double worst = 0, simulated = 0, candidates = 0, total = 0, steps = 0, raw = 0;
+    double worst = 0, simulated = 0, candidates = 0, total = 0, steps = 0, raw = 0, cpu = 0;
     long decisions = 0;
     for (auto _ : state) {
         for (const fb::ShotSearchInput& in : tables) {
+            const double cpu0 = processCpuMs();
             const auto t0 = Clock::now();
             const fb::ShotChoice c = fb::searchShot(in, threads);
             const double ms = msSince(t0);
+            cpu += processCpuMs() - cpu0;
             benchmark::DoNotOptimize(c.impulse);
             worst = std::max(worst, ms);
             total += ms;
@@ -182,6 +192,8 @@ void BM_HardDecision(benchmark::State& state) {
     // A simulation follows its shot for 3 s (150 steps) unless a goal or a table at rest ends it.
     state.counters["steps_per_decision"] = steps / static_cast<double>(decisions);
     state.counters["us_per_step_per_thread"] = total * 1000.0 * threads / steps;
+    // Below `threads`, the threads waited: for a core, a lock or each other.
+    state.counters["cpu_over_wall"] = cpu / total;
 }
 BENCHMARK(BM_HardDecision)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
