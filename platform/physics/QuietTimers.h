@@ -1,7 +1,7 @@
 #pragma once
 // Box2D 2.4's b2World::Step and b2Island::Solve read the clock (b2Timer, gettimeofday) several
-// times a step to fill a b2Profile that the game never reads: about a fifth of a headless match
-// and near half of a HARD decision. The shared library calls its timer through its own PLT, so
+// times a step to fill a b2Profile that the game never reads: a fifth to a third of a headless
+// match and more than half of a HARD decision. The shared library calls its timer through its own PLT, so
 // the definitions of b2Timer's three members in QuietTimers.cpp, exported from the executable,
 // take the place of Box2D's for the whole process. They read no clock on a thread that holds a
 // QuietTimers and hand every other call on to Box2D's own timer, so a b2World that is not the
