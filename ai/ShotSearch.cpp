@@ -1,9 +1,16 @@
 #include "ai/ShotSearch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <numeric>
+
+#ifdef __linux__
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "pieces/BallManager.h"
 #include "platform/core/Engine.h"
@@ -64,6 +71,7 @@ struct Table {
     const ShotSearchInput& in;
     std::vector<int> moving;  // indices of the dynamic bodies
     std::vector<int> slot;    // body index -> position in `moving`, or -1
+    std::vector<int> movable; // every body that is not static (the kinematic ones too)
     glm::vec2 target{0.0f}, home{0.0f}, guard{0.0f};
     float ballRadius = 0.42f;
     std::vector<float> ownRadius, rivalRadius;
@@ -71,11 +79,13 @@ struct Table {
     explicit Table(const ShotSearchInput& input) : in(input) {
         const auto& bodies = in.world.bodies;
         slot.assign(bodies.size(), -1);
-        for (size_t i = 0; i < bodies.size(); ++i)
+        for (size_t i = 0; i < bodies.size(); ++i) {
             if (bodies[i].type == b2_dynamicBody) {
                 slot[i] = static_cast<int>(moving.size());
                 moving.push_back(static_cast<int>(i));
             }
+            if (bodies[i].type != b2_staticBody) movable.push_back(static_cast<int>(i));
+        }
         target = v2(bodies[in.target].position);
         home = v2(bodies[in.home].position);
         const float attack = target.x >= home.x ? 1.0f : -1.0f;
@@ -112,10 +122,23 @@ struct Table {
         }
     }
 
+    // True when no body of `w` is awake. Once `w` has stepped, that means every further step leaves
+    // it as it is: Box2D moves no sleeping body and updates no contact between two of them, and a
+    // step ends by taking in every proxy moved during it, so no new contact can wake a body. A world
+    // just built has contacts still to make (some Box2D releases wake the bodies of a new contact):
+    // it steps once first.
+    bool resting(SimWorld& w) const {
+        for (int i : movable)
+            if (w.body(i).IsAwake()) return false;
+        return true;
+    }
+
     // Plays `steps` steps with the ball's own rules (as BallManager applies them every frame);
-    // stops at a goal. `start` replaces the moving bodies of the copy when given.
+    // stops at a goal. `start` replaces the moving bodies of the copy when given. With `settle`
+    // it also stops once the table is at rest and the border does not push the ball: the steps
+    // left would change nothing, so the end is the one the full length gives, bit for bit.
     Outcome play(const WorldCopy& from, const std::vector<BodyState>* start, int body, b2Vec2 impulse, int steps,
-                 int scorer) const {
+                 int scorer, bool settle) const {
         SimWorld w(from);
         if (start) restore(w, *start);
         if (body >= 0 && (impulse.x != 0.0f || impulse.y != 0.0f)) w.body(body).ApplyLinearImpulseToCenter(impulse, true);
@@ -124,7 +147,10 @@ struct Table {
         for (int s = 0; s < steps && o.goal == 0; ++s) {
             ball.SetLinearDamping(BallManager::dragAt(ball.GetLinearVelocity().Length()));
             const glm::vec2 push = BallManager::borderPush(v2(ball.GetPosition()));
-            if (push != glm::vec2(0.0f)) ball.ApplyForceToCenter({push.x, push.y}, true);
+            if (push != glm::vec2(0.0f))
+                ball.ApplyForceToCenter({push.x, push.y}, true);  // wakes the ball
+            else if (settle && s > 0 && resting(w))
+                break;
             w.step(kStep);
             o.steps = s + 1;
             for (const auto& [sensor, other] : w.sensorStarts()) {
@@ -194,6 +220,26 @@ template <typename Fn> void parallelFor(int n, int threads, const std::atomic<bo
     for (std::thread& h : helpers) h.join();
 }
 
+// The search is background work: the game's frame comes first when the cores are busy. Linux
+// keeps a nice value per thread, and the helpers this thread starts take it over.
+void makeWayForTheFrame() {
+#ifdef __linux__
+    constexpr int kNicer = 5;
+    const pid_t self = gettid();
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(now + kNicer, 19));
+#endif
+}
+
+int usableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 std::optional<ShotSearchInput> ShotSearchInput::fromScene(const std::vector<GameObject*>& own,
@@ -224,7 +270,8 @@ ShotChoice searchShot(const ShotSearchInput& input, int threads, const std::atom
 
     // The table when the shot is played: the wait before it, played out once.
     const int waitSteps = std::max(0, static_cast<int>(std::lround(input.waitSeconds / kStep)));
-    const std::vector<BodyState> atShot = table.play(input.world, nullptr, -1, {0, 0}, waitSteps, 1).end;
+    Outcome wait = table.play(input.world, nullptr, -1, {0, 0}, waitSteps, 1, input.prune);
+    const std::vector<BodyState> atShot = std::move(wait.end);
 
     RandomSource rng(input.seed);
     std::vector<Candidate> candidates;
@@ -256,12 +303,13 @@ ShotChoice searchShot(const ShotSearchInput& input, int threads, const std::atom
     std::vector<float> scores(n, -1e9f);
     std::vector<char> ran(n, 0);
     parallelFor(n, threads, cancel, [&](int i) {
-        outcomes[i] = table.play(input.world, &atShot, input.own[candidates[i].shooter], candidates[i].impulse, kShotSteps, 1);
+        outcomes[i] = table.play(input.world, &atShot, input.own[candidates[i].shooter], candidates[i].impulse, kShotSteps,
+                                 1, input.prune);
         scores[i] = table.value(outcomes[i]);
         ran[i] = 1;
     });
     choice.candidates = static_cast<int>(std::count(ran.begin(), ran.end(), 1));
-    choice.steps = waitSteps;
+    choice.steps = wait.steps;
     for (int i = 0; i < n; ++i)
         if (ran[i]) choice.steps += outcomes[i].steps;
 
@@ -304,32 +352,54 @@ ShotChoice searchShot(const ShotSearchInput& input, int threads, const std::atom
             }
         }
     }
+    // A reply can only lower a finalist's score, and a tie goes to the finalist tried first. So once
+    // the best finalist's replies are known, a later one whose score alone is no better cannot be
+    // chosen, and its replies are not simulated: the choice is the one all of them would give.
     std::vector<float> replyScore(replies.size(), 0.0f);
     std::vector<int> replySteps(replies.size(), 0);
-    parallelFor(static_cast<int>(replies.size()), threads, cancel, [&](int i) {
-        const Reply& r = replies[i];
-        const Outcome back = table.play(input.world, &outcomes[order[r.finalist]].end, input.rivals[r.rival], r.impulse,
-                                        kShotSteps, -1);
-        replySteps[i] = back.steps;
-        if (back.goal < 0) {
-            replyScore[i] = -700.0f;
-        } else if (back.goal == 0) {
-            const float d = glm::distance(table.at(back.end, input.ball), table.home);
-            replyScore[i] = d < 8.0f ? -4.0f * (8.0f - d) * (8.0f - d) : 0.0f;
-        }
-    });
-    choice.replies = static_cast<int>(replies.size());
+    auto simulate = [&](const std::vector<int>& which) {
+        parallelFor(static_cast<int>(which.size()), threads, cancel, [&](int k) {
+            const int i = which[k];
+            const Reply& r = replies[i];
+            const Outcome back = table.play(input.world, &outcomes[order[r.finalist]].end, input.rivals[r.rival],
+                                            r.impulse, kShotSteps, -1, input.prune);
+            replySteps[i] = back.steps;
+            if (back.goal < 0) {
+                replyScore[i] = -700.0f;
+            } else if (back.goal == 0) {
+                const float d = glm::distance(table.at(back.end, input.ball), table.home);
+                replyScore[i] = d < 8.0f ? -4.0f * (8.0f - d) * (8.0f - d) : 0.0f;
+            }
+        });
+    };
+    auto worstReply = [&](int f) {
+        float worst = 0.0f;
+        for (size_t i = 0; i < replies.size(); ++i)
+            if (replies[i].finalist == f) worst = std::min(worst, replyScore[i]);
+        return worst;
+    };
+    std::vector<char> judged(order.size(), 1);  // finalists that can still be chosen
+    std::vector<int> leaders, rest;
+    for (int i = 0; i < static_cast<int>(replies.size()); ++i)
+        (replies[i].finalist == 0 || !input.prune ? leaders : rest).push_back(i);
+    simulate(leaders);
+    int simulated = static_cast<int>(leaders.size());
+    if (!rest.empty()) {
+        const float lead = scores[order[0]] + worstReply(0);
+        for (size_t f = 1; f < order.size(); ++f) judged[f] = scores[order[f]] > lead;
+        std::erase_if(rest, [&](int i) { return !judged[replies[i].finalist]; });
+        simulate(rest);
+        simulated += static_cast<int>(rest.size());
+    }
+    choice.replies = simulated;
     for (int st : replySteps) choice.steps += st;
 
     // The finalist whose worst reply leaves it best off; the first on a tie.
     int best = -1;
     float bestScore = -1e30f;
     for (int f = 0; f < static_cast<int>(order.size()); ++f) {
-        if (!ran[order[f]]) continue;
-        float worst = 0.0f;
-        for (size_t i = 0; i < replies.size(); ++i)
-            if (replies[i].finalist == f) worst = std::min(worst, replyScore[i]);
-        const float total = scores[order[f]] + worst;
+        if (!ran[order[f]] || !judged[f]) continue;
+        const float total = scores[order[f]] + worstReply(f);
         if (total > bestScore) {
             bestScore = total;
             best = order[f];
@@ -346,6 +416,7 @@ ShotChoice searchShot(const ShotSearchInput& input, int threads, const std::atom
 ShotSearchJob::ShotSearchJob(ShotSearchInput input, int threads)
     : input_(std::make_unique<ShotSearchInput>(std::move(input))) {
     thread_ = std::thread([this, threads] {
+        makeWayForTheFrame();
         const auto t0 = std::chrono::steady_clock::now();
         result_ = searchShot(*input_, threads, &cancel_);
         elapsedMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -367,9 +438,6 @@ ShotChoice ShotSearchJob::take() {
     return result_;
 }
 
-int ShotSearchJob::defaultThreads() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, 4);
-}
+int ShotSearchJob::defaultThreads() { return std::clamp(usableCores() - 1, 1, 4); }
 
 }  // namespace fb

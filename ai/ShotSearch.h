@@ -37,6 +37,10 @@ struct ShotSearchInput {
     float maxStrength = 35.0f;   ///< strongest, N*s (the computer's rule: 32.8 * (1 + power / 35))
     float rivalStrength = 35.0f; ///< the other side's shot, for its replies
     uint32_t seed = 0;           ///< spreads the lines a little, so the side is not predictable
+    /// Skips work that cannot change the shot chosen: a simulation stops once the table is at
+    /// rest, and only the finalists that can still win are tested against replies. Off, every
+    /// shot is followed the full 3 s and every finalist tested (to check that the choice is the same).
+    bool prune = true;
 
     /// The table as it stands, for the side of `own` against `rivals`; none without a ball, a
     /// unit or either goal trigger in the physics world. Main thread.
@@ -52,7 +56,7 @@ struct ShotChoice {
     bool scores = false;       ///< the simulation saw it go in
     int candidates = 0;        ///< shots simulated
     int replies = 0;           ///< replies of the other side simulated
-    long steps = 0;            ///< physics steps simulated in all (a shot that scores stops early)
+    long steps = 0;            ///< physics steps simulated in all (a goal or a table at rest ends one early)
 };
 
 /// Seconds each shot is followed for.
@@ -62,8 +66,8 @@ constexpr float kSearchSeconds = 3.0f;
 /// best shot. `cancel` set stops it early with whatever it has.
 ShotChoice searchShot(const ShotSearchInput& input, int threads, const std::atomic<bool>* cancel = nullptr);
 
-/// The search on a thread of its own. The game's thread starts it, goes on with its frames and
-/// takes the result when the shot is due.
+/// The search on a thread of its own, below the game's thread in priority (its helpers too). The
+/// game's thread starts it, goes on with its frames and takes the result when the shot is due.
 class ShotSearchJob {
 public:
     explicit ShotSearchJob(ShotSearchInput input, int threads = defaultThreads());
@@ -80,7 +84,8 @@ public:
     /// Milliseconds take() had to wait for the search (0 when it was ready in time).
     double blockedMs() const { return blockedMs_; }
 
-    /// Threads for a search: up to four, leaving one core to the game.
+    /// Threads for a search: up to four, one fewer than the cores this process may run on (at
+    /// least one), so the game's frame keeps a core.
     static int defaultThreads();
 
 private:

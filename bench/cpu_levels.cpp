@@ -1,12 +1,17 @@
-// The computer's levels: how long a HARD decision takes, how strong each level is over many
-// seeded matches, and whether the windowed frame grows while HARD thinks.
+// The computer's levels: how long a HARD decision takes (against raw Box2D doing the same
+// simulations), how strong each level is over many seeded matches, and whether the windowed frame
+// grows while HARD thinks (against NORMAL's, in the same run).
 //
-//   ./build/release/bench_cpu_levels --benchmark_filter=HardDecision
+//   ./build/release/bench_cpu_levels --benchmark_filter=HardDecision --benchmark_repetitions=5
+//   ./build/release/bench_cpu_levels --benchmark_filter=SearchWorldBuild
 //   ./build/release/bench_cpu_levels --benchmark_filter=LevelStrength
 //   ./build/release/bench_cpu_levels --benchmark_filter=WindowedFrameWhileThinking
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
+#include <box2d/box2d.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +45,13 @@ using G = fb::GlobalGameManager;
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// CPU time of the whole process (every thread), milliseconds.
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 std::unique_ptr<fb::Engine> headlessEngine(uint32_t seed, std::optional<fb::CpuLevel> botLevel) {
     fb::EngineConfig cfg;
@@ -85,17 +97,75 @@ std::vector<fb::ShotSearchInput> matchTables(size_t count) {
     return tables;
 }
 
-// Wall time of one decision on `threads` threads, over the computer's first turns of a match.
+// The yardstick: Box2D as packaged, driven by hand, doing what a decision does without any of
+// its cuts: `sims` simulations of 3 s, each on a world built afresh from the table (the same
+// bodies, fixtures and touch table), one unit given a full shot at the ball. One thread.
+double rawSimulationsMs(const fb::ShotSearchInput& in, int sims) {
+    struct Filter : b2ContactFilter {
+        const fb::WorldCopy::TouchTable* t = nullptr;
+        bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+            return !t || t->touch(a->GetUserData().pointer, b->GetUserData().pointer);
+        }
+    };
+    const auto t0 = Clock::now();
+    for (int k = 0; k < sims; ++k) {
+        b2World w(b2Vec2(0, 0));
+        Filter filter;
+        filter.t = in.world.touch.get();
+        w.SetContactFilter(&filter);
+        std::vector<b2Body*> bodies;
+        size_t number = 0;
+        for (const fb::WorldCopy::Body& c : in.world.bodies) {
+            b2BodyDef def;
+            def.type = c.type;
+            def.position = c.position;
+            def.angle = c.angle;
+            def.linearVelocity = c.velocity;
+            def.angularVelocity = c.spin;
+            def.linearDamping = c.linearDamping;
+            def.angularDamping = c.angularDamping;
+            def.fixedRotation = c.fixedRotation;
+            def.bullet = c.bullet;
+            b2Body* b = w.CreateBody(&def);
+            for (const fb::WorldCopy::Fixture& f : c.fixtures) {
+                b2FixtureDef fd;
+                std::visit([&](const auto& shape) { fd.shape = &shape; }, f.shape);
+                fd.friction = f.friction;
+                fd.restitution = f.restitution;
+                fd.restitutionThreshold = f.restitutionThreshold;
+                fd.density = f.density;
+                fd.isSensor = f.sensor;
+                fd.userData.pointer = number++;
+                b->CreateFixture(&fd);
+            }
+            if (c.type == b2_dynamicBody) b->SetMassData(&c.mass);
+            bodies.push_back(b);
+        }
+        b2Body* unit = bodies[in.own[static_cast<size_t>(k) % in.own.size()]];
+        b2Vec2 d = bodies[in.ball]->GetPosition() - unit->GetPosition();
+        d.Normalize();
+        unit->ApplyLinearImpulseToCenter(in.maxStrength * d, true);
+        for (int s = 0; s < static_cast<int>(fb::kSearchSeconds / 0.02f + 0.5f); ++s) w.Step(0.02f, 8, 3);
+        benchmark::DoNotOptimize(bodies[in.ball]->GetPosition());
+    }
+    return msSince(t0);
+}
+
+// Wall time of one decision on `threads` threads (range 0), over the computer's first turns of a
+// match, and raw Box2D doing the same number of full-length simulations on one thread in the same
+// iteration: `decision_over_raw` is the figure to compare between builds and machines.
 void BM_HardDecision(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     static const std::vector<fb::ShotSearchInput> tables = matchTables(12);
-    double worst = 0, simulated = 0, candidates = 0, total = 0, steps = 0;
+    double worst = 0, simulated = 0, candidates = 0, total = 0, steps = 0, raw = 0, cpu = 0;
     long decisions = 0;
     for (auto _ : state) {
         for (const fb::ShotSearchInput& in : tables) {
+            const double cpu0 = processCpuMs();
             const auto t0 = Clock::now();
             const fb::ShotChoice c = fb::searchShot(in, threads);
             const double ms = msSince(t0);
+            cpu += processCpuMs() - cpu0;
             benchmark::DoNotOptimize(c.impulse);
             worst = std::max(worst, ms);
             total += ms;
@@ -103,19 +173,60 @@ void BM_HardDecision(benchmark::State& state) {
             simulated += c.candidates + c.replies;
             steps += static_cast<double>(c.steps);
             ++decisions;
+            // The full search's count: every candidate, and each of the sixteen finalists' replies.
+            fb::ShotSearchInput full = in;
+            full.prune = false;
+            static std::vector<int> fullSims(tables.size(), -1);
+            int& sims = fullSims[static_cast<size_t>(&in - tables.data())];
+            if (sims < 0) {
+                const fb::ShotChoice f = fb::searchShot(full, 4);
+                sims = f.candidates + f.replies;
+            }
+            raw += rawSimulationsMs(in, sims);
         }
     }
     const double perDecision = total / static_cast<double>(decisions);
     state.counters["decision_ms"] = perDecision;
     state.counters["worst_ms"] = worst;
+    state.counters["raw_box2d_ms"] = raw / static_cast<double>(decisions);
+    state.counters["decision_over_raw"] = total / raw;
     state.counters["shots_per_decision"] = candidates / static_cast<double>(decisions);
     state.counters["sims_per_decision"] = simulated / static_cast<double>(decisions);
-    // Every simulation follows its shot for 3 s (150 steps) unless a goal ends it sooner.
+    // A simulation follows its shot for 3 s (150 steps) unless a goal or a table at rest ends it.
     state.counters["steps_per_decision"] = steps / static_cast<double>(decisions);
-    state.counters["shots_per_s_per_thread"] = candidates / (total / 1000.0) / threads;
-    state.counters["sims_per_s_per_thread"] = simulated / (total / 1000.0) / threads;
+    state.counters["us_per_step_per_thread"] = total * 1000.0 * threads / steps;
+    // Below `threads`, the threads waited: for a core, a lock or each other.
+    state.counters["cpu_over_wall"] = cpu / total;
 }
 BENCHMARK(BM_HardDecision)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What a simulation costs to set up against what it costs to run: a private world built from a
+// match table and taken down again, and 150 steps of it.
+void BM_SearchWorldBuild(benchmark::State& state) {
+    static const std::vector<fb::ShotSearchInput> tables = matchTables(12);
+    double buildMs = 0, stepMs = 0;
+    long worlds = 0;
+    for (auto _ : state) {
+        for (const fb::ShotSearchInput& in : tables) {
+            auto t0 = Clock::now();
+            {
+                fb::SimWorld w(in.world);
+                benchmark::DoNotOptimize(w.body(in.ball).GetPosition());
+            }
+            buildMs += msSince(t0);
+            fb::SimWorld w(in.world);
+            w.body(in.own[0]).ApplyLinearImpulseToCenter({in.maxStrength, 0.0f}, true);
+            t0 = Clock::now();
+            for (int s = 0; s < 150; ++s) w.step(0.02f);
+            stepMs += msSince(t0);
+            ++worlds;
+        }
+    }
+    state.counters["build_us"] = buildMs * 1000.0 / static_cast<double>(worlds);
+    state.counters["steps_us"] = stepMs * 1000.0 / static_cast<double>(worlds);
+    state.counters["build_share"] = buildMs / (buildMs + stepMs);
+}
+BENCHMARK(BM_SearchWorldBuild)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // ---- strength over seeded matches ---------------------------------------------------------
 
@@ -165,51 +276,82 @@ BENCHMARK(BM_LevelStrength)
 
 // A bot match in a 1280x720 window on the dummy driver, drawn by SDL's software renderer, paced
 // at 60 frames a second as the real loop paces it. Frames in which the computer waits before its
-// shot (HARD's search running beside them) are timed apart from the rest. Range: the level.
+// shot (HARD's search running beside them) are timed apart from the rest. NORMAL and HARD take
+// turns, 20 s each, twice, in the same window, so the machine's load weighs on both alike; the
+// `hard_over_normal` figures compare the waiting frames. The first frame of each match builds its
+// table (the scene-change figure of bench_screens) while the turn flags still tell of the match
+// before, so it is left out of both.
 void BM_WindowedFrameWhileThinking(benchmark::State& state) {
-    const int level = static_cast<int>(state.range(0));
-    state.SetLabel(fb::cpuLevelName(static_cast<fb::CpuLevel>(level)));
     fb::bench::BotWindow win;
     fb::EngineConfig cfg;
     if (!win.open(state, 1280, 720, cfg)) return;
-    std::vector<double> thinking, other;
+    std::vector<double> thinking[3], other[3];
     double blocked = 0;  // longest wait of the main thread for a search when its shot was due
     {
         fb::Engine engine(std::move(cfg));
-        engine.settings().setInt(fb::key::CpuLevel, level);
-        engine.loadSceneNow(fb::scene::Game);
         const auto period = std::chrono::microseconds(16667);
         auto next = Clock::now();
         for (auto _ : state) {
-            for (int f = 0; f < 60 * 40; ++f) {
-                if (G::gameIsFinished) engine.loadSceneNow(fb::scene::Game);
-                // The computer is in the wait before its shot.
-                const bool waiting = G::opponentsTurn && !G::shootHappened && !G::goalHappened;
-                const auto t0 = Clock::now();
-                engine.frame(1.0 / 60.0);
-                (waiting ? thinking : other).push_back(msSince(t0) * 1000.0);
-                if (fb::GameObject* o = fb::GameObject::findWithTag(fb::tag::OpponentAI))
-                    if (auto* ai = o->getComponent<fb::OpponentAI>())
-                        blocked = std::max(blocked, ai->lastSearchBlockedMs());
-                next += period;
-                std::this_thread::sleep_until(next);
+            for (int level : {1, 2, 1, 2}) {
+                engine.settings().setInt(fb::key::CpuLevel, level);
+                engine.loadSceneNow(fb::scene::Game);
+                bool fresh = true;
+                next = Clock::now();
+                for (int f = 0; f < 60 * 20; ++f) {
+                    if (G::gameIsFinished) {
+                        engine.loadSceneNow(fb::scene::Game);
+                        fresh = true;
+                    }
+                    // The computer is in the wait before its shot.
+                    const bool waiting = G::opponentsTurn && !G::shootHappened && !G::goalHappened;
+                    const auto t0 = Clock::now();
+                    engine.frame(1.0 / 60.0);
+                    if (!fresh) (waiting ? thinking : other)[level].push_back(msSince(t0) * 1000.0);
+                    fresh = false;
+                    if (fb::GameObject* o = fb::GameObject::findWithTag(fb::tag::OpponentAI))
+                        if (auto* ai = o->getComponent<fb::OpponentAI>())
+                            blocked = std::max(blocked, ai->lastSearchBlockedMs());
+                    next += period;
+                    std::this_thread::sleep_until(next);
+                }
             }
         }
     }
+    struct Figures {
+        double p95 = 0, max = 0;
+    };
     auto report = [&](std::vector<double>& v, const std::string& name) {
-        if (v.empty()) return;
+        Figures out;
+        if (v.empty()) return out;
         std::sort(v.begin(), v.end());
+        out.p95 = v[v.size() * 95 / 100];
+        out.max = v.back();
         state.counters[name + "_frames"] = static_cast<double>(v.size());
         state.counters[name + "_median_us"] = v[v.size() / 2];
-        state.counters[name + "_p95_us"] = v[v.size() * 95 / 100];
-        state.counters[name + "_max_us"] = v.back();
+        state.counters[name + "_p95_us"] = out.p95;
+        state.counters[name + "_max_us"] = out.max;
+        return out;
     };
-    report(thinking, "waiting");
-    report(other, "other");
-    if (level == 2) state.counters["search_blocked_max_ms"] = blocked;
+    const Figures normal = report(thinking[1], "normal_waiting");
+    const Figures hard = report(thinking[2], "hard_waiting");
+    report(other[1], "normal_other");
+    report(other[2], "hard_other");
+    if (normal.p95 > 0) state.counters["hard_over_normal_p95"] = hard.p95 / normal.p95;
+    if (normal.max > 0) state.counters["hard_over_normal_max"] = hard.max / normal.max;
+    state.counters["search_blocked_max_ms"] = blocked;
 }
-BENCHMARK(BM_WindowedFrameWhileThinking)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_WindowedFrameWhileThinking)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The game's heap settings (app/main.cpp), so the search's threads share heaps with the frame
+    // as they do in the game.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_ARENA_MAX, 2);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

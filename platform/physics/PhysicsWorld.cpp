@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/QuietTimers.h"
 #include "platform/physics/RigidBody.h"
 
 namespace fb {
@@ -294,7 +295,10 @@ void PhysicsWorld::syncTransforms() {
 
 void PhysicsWorld::step(float dt) {
     syncTransforms();
-    world_.Step(dt, kVelocityIterations, kPositionIterations);
+    {
+        const QuietTimers quiet;  // no clock reads for Box2D's profile
+        world_.Step(dt, kVelocityIterations, kPositionIterations);
+    }
     for (uint64_t id : bodyOrder_) {
         Record& r = bodies_[id];
         if (r.body->GetType() == b2_staticBody || !r.body->IsAwake()) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/QuietTimers.h"
 
 namespace fb {
 
@@ -120,6 +121,7 @@ SimWorld::~SimWorld() {
 
 void SimWorld::step(float dt) {
     sensorStarts_.clear();
+    const QuietTimers quiet;  // no clock reads for Box2D's profile
     world_.Step(dt, PhysicsWorld::kVelocityIterations, PhysicsWorld::kPositionIterations);
 }
 

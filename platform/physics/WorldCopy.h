@@ -69,6 +69,8 @@ public:
     const std::vector<std::pair<int, int>>& sensorStarts() const { return sensorStarts_; }
     /// The world as it stands now, as a copy sharing this world's touch table.
     WorldCopy copy() const;
+    /// Box2D's timings of the last step: all zero, since its timers are quiet here (QuietTimers.h).
+    const b2Profile& profile() const { return world_.GetProfile(); }
 
 private:
     class Listener;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -189,6 +190,12 @@ TEST_F(Hard, PrefersTheSafeShotToTheObviousOneThatLeavesItsGoalOpen) {
         h.stepSeconds(1.5);
         lineUp({9, -3}, {{13.5f, -1}, {-2, 6}, {-2, -8}, {-8, 6.5f}, {-8, -8.5f}},
                {{1, -5}, {-13.5f, -3}, {-13.5f, -1}, {-13.5f, 1}, {-4, 6}});
+        if (level == 2) {
+            // A table where the replies matter: the full search tries them on its finalists.
+            ShotSearchInput full = computerSearch();
+            full.prune = false;
+            EXPECT_GT(searchShot(full, 2).replies, 0);
+        }
         const int before = shotsTaken();
         controller().setNewRound(1);
         ASSERT_TRUE(h.stepUntil([&] { return shotsTaken() != before; }, 90));
@@ -198,7 +205,6 @@ TEST_F(Hard, PrefersTheSafeShotToTheObviousOneThatLeavesItsGoalOpen) {
         if (level == 1) {
             EXPECT_GT(directRepliesThatScore(), 0) << "the obvious shot leaves the goal open";
         } else {
-            EXPECT_GT(ai().lastSearch().replies, 0);
             EXPECT_EQ(directRepliesThatScore(), 0) << "HARD's shot leaves no easy reply";
         }
     }
@@ -235,6 +241,67 @@ TEST_F(Hard, TheSameSeedAndWorldGiveTheSameShotWhateverTheThreads) {
     ShotSearchInput other = in;
     other.seed = 6;
     EXPECT_EQ(searchShot(other, 4).candidates, alone.candidates);
+}
+
+// The search skips what cannot change its choice: simulations go on no longer than the table
+// moves, and finalists that can no longer win meet no replies. On tables set at random (some still
+// rolling when the wait begins, some asleep) it chooses the very shot the full search chooses, with
+// less work.
+TEST_F(Hard, CuttingWhatCannotChangeTheChoiceChoosesTheFullSearchsShotOnEveryTable) {
+    openHard();
+    RandomSource rng(11);
+    auto spot = [&] { return glm::vec2(rng.range(-14.0f, 14.0f), rng.range(-9.0f, 7.0f)); };
+    long steps = 0, fullSteps = 0;
+    int replies = 0, fullReplies = 0, goals = 0;
+    for (int table = 0; table < 24; ++table) {
+        SCOPED_TRACE("table " + std::to_string(table));
+        std::vector<glm::vec2> cpu, human;
+        for (int i = 0; i < 5; ++i) cpu.push_back(spot());
+        for (int i = 0; i < 5; ++i) human.push_back(spot());
+        const glm::vec2 b = spot();
+        if (table % 3 == 1) {  // units touching each other and the ball
+            cpu[1] = b + glm::vec2(1.27f, 0.0f);
+            human[1] = cpu[1] + glm::vec2(0.0f, 1.7f);
+        }
+        lineUp(b, cpu, human);
+        if (table % 3 == 0) {  // the ball still rolling as the wait begins
+            ball().getComponent<RigidBody>()->setVelocity({rng.range(-9.0f, 9.0f), rng.range(-9.0f, 9.0f), 0});
+            h.step(3);
+        }
+        if (table % 3 == 1) h.stepSeconds(3);
+        ShotSearchInput in = computerSearch();
+        if (table % 3 == 1) {
+            // The table asleep, one unit pressed into the ball: a world built from it has a contact
+            // to make first (one that wakes its bodies in some Box2D releases).
+            for (WorldCopy::Body& body : in.world.bodies) body.awake = false;
+            WorldCopy::Body& unit = in.world.bodies[in.own[1]];
+            b2Vec2 into = in.world.bodies[in.ball].position - unit.position;
+            into.Normalize();
+            unit.position += 0.15f * into;
+        }
+        in.seed = static_cast<uint32_t>(table);
+        ShotSearchInput full = in;
+        full.prune = false;
+        const ShotChoice cut = searchShot(in, 3), all = searchShot(full, 3);
+        ASSERT_GE(all.shooter, 0);
+        EXPECT_EQ(cut.shooter, all.shooter);
+        EXPECT_EQ(std::memcmp(&cut.impulse, &all.impulse, sizeof cut.impulse), 0);
+        EXPECT_EQ(std::memcmp(&cut.score, &all.score, sizeof cut.score), 0);
+        EXPECT_EQ(cut.scores, all.scores);
+        EXPECT_EQ(cut.candidates, all.candidates);
+        EXPECT_LE(cut.replies, all.replies);
+        EXPECT_LE(cut.steps, all.steps);
+        steps += cut.steps;
+        fullSteps += all.steps;
+        replies += cut.replies;
+        fullReplies += all.replies;
+        goals += all.scores;
+    }
+    EXPECT_LT(steps, fullSteps);
+    EXPECT_LT(replies, fullReplies);
+    EXPECT_GT(fullReplies, 0);
+    EXPECT_GT(goals, 0);  // tables where the shot goes in, and tables where it does not
+    EXPECT_LT(goals, 24);
 }
 
 TEST_F(Hard, ShootsOneSecondIntoItsTurnNoHarderThanTheRuleAndHandsOver) {

@@ -1,7 +1,14 @@
+#include <box2d/box2d.h>
+
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/QuietTimers.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
 #include "tests/support/EngineFixture.h"
@@ -158,6 +165,68 @@ TEST_F(Physics2D, TransformWriteTeleportsTheBodyAndKeepsItsVelocity) {
     EXPECT_NEAR(p.x, 7.06f, 1e-3);
     EXPECT_NEAR(p.y, 3.0f, 1e-4);
     EXPECT_NEAR(d->transform().position().x, 7.06f, 1e-3);
+}
+
+// Box2D's profile timers read no clock in the game's own worlds and in the search's copies, and
+// still measure in any other world of the process. A Box2D that calls its timer past the PLT
+// (linked statically, or a release that inlines it) fails here.
+TEST_F(Physics2D, TheGameWorldsLeaveBox2DsProfileAtZeroAndOtherWorldsStillTimeTheirSteps) {
+    std::vector<RigidBody*> discs;
+    loadScene([&] {
+        for (int i = 0; i < 8; ++i)
+            discs.push_back(disc("d" + std::to_string(i), {-4.0f + 1.1f * i, 0.7f * (i % 3), 0}).getComponent<RigidBody>());
+        wall("wall", {6, 0, 0}, {0.5f, 10});
+    });
+    for (size_t i = 0; i < discs.size(); ++i) discs[i]->setVelocity({12.0f, i % 2 ? 3.0f : -3.0f, 0});
+    auto total = [](const b2Profile& p) {
+        return p.step + p.collide + p.solve + p.solveInit + p.solveVelocity + p.solvePosition + p.broadphase + p.solveTOI;
+    };
+
+    PhysicsWorld& physics = engine.physics();
+    SimWorld sim(physics.copy());
+    float game = 0, copy = 0;
+    for (int s = 0; s < 60; ++s) {
+        step();
+        game += total(physics.world().GetProfile());
+        sim.step(0.02f);
+        copy += total(sim.profile());
+    }
+    EXPECT_EQ(game, 0.0f);
+    EXPECT_EQ(copy, 0.0f);
+    EXPECT_GT(sim.body(0).GetPosition().x, -3.0f) << "the copy really stepped";
+
+    // A world of Box2D's own, the same bodies: its steps are timed as Box2D times them.
+    b2World raw(b2Vec2(0, 0));
+    for (size_t i = 0; i < discs.size(); ++i) {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(-4.0f + 1.1f * i, 0.7f * (i % 3));
+        def.linearVelocity.Set(12.0f, i % 2 ? 3.0f : -3.0f);
+        b2CircleShape c;
+        c.m_radius = 0.5f;
+        raw.CreateBody(&def)->CreateFixture(&c, 1.0f);
+    }
+    float timed = 0;
+    for (int s = 0; s < 500 && timed == 0.0f; ++s) {
+        raw.Step(0.02f, 8, 3);
+        timed += total(raw.GetProfile());
+    }
+    EXPECT_GT(timed, 0.0f);
+
+    // The timer itself: it measures outside a quiet scope and reads nothing inside one.
+    auto sleptMs = [] {
+        b2Timer t;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        return t.GetMilliseconds();
+    };
+    EXPECT_GE(sleptMs(), 2.5f);
+    {
+        QuietTimers quiet;
+        EXPECT_TRUE(QuietTimers::active());
+        EXPECT_EQ(sleptMs(), 0.0f);
+    }
+    EXPECT_FALSE(QuietTimers::active());
+    EXPECT_GE(sleptMs(), 2.5f);
 }
 
 TEST_F(Physics2D, RaycastAlongADirectionFindsTheFirstColliderAndSkipsIgnoredLayers) {
