@@ -415,7 +415,7 @@ TEST(AudioClip, SoundsWaitingTakeNoThreads) {
     AudioClip::setMakeAhead(true);
     const size_t before = threadsOfThisProcess();
     std::vector<std::shared_ptr<AudioClip>> clips;
-    for (int i = 0; i < 24; ++i) clips.push_back(AudioClip::deferred("s" + std::to_string(i), 64, maker));
+    for (int i = 0; i < 24; ++i) clips.push_back(AudioClip::deferred(std::to_string(i), 64, maker));
     AudioClip::setMakeAhead(false);
     EXPECT_LE(threadsOfThisProcess(), before + 1) << "a thread per sound";
     EXPECT_EQ(made, 0);

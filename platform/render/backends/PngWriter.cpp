@@ -58,7 +58,10 @@ bool writePng(SDL_Surface* s, const std::string& path) {
     } else {
         // A temporary file beside the target, renamed over it once complete.
         const fs::path target(path);
-        std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+        std::string name = ".";  // not "." + ...: GCC 12 warns of an overlap in that inlined concatenation
+        name += target.filename().string();
+        name += ".tmp-XXXXXX";
+        std::string tmp = (target.parent_path() / name).string();
         const int fd = ::mkstemp(tmp.data());
         if (fd < 0) return failed(std::strerror(errno));
         FILE* f = ::fdopen(fd, "wb");
