@@ -15,6 +15,7 @@
 #include "pieces/BallManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/services/Random.h"
 
@@ -204,20 +205,12 @@ struct Table {
     }
 };
 
-// Runs fn(i) for i in [0, n) on `threads` threads, the caller's included. Which thread takes
-// which i does not matter: each writes only its own result.
+// Runs fn(i) for i in [0, n) on `threads` threads, the caller's included, the others from the
+// pool below the frame's priority. Which thread takes which i does not matter: each writes only
+// its own result.
 template <typename Fn> void parallelFor(int n, int threads, const std::atomic<bool>* cancel, Fn&& fn) {
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
-            if (cancel && cancel->load(std::memory_order_relaxed)) return;
-            fn(i);
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < std::min(threads, n); ++t) helpers.emplace_back(work);
-    work();
-    for (std::thread& h : helpers) h.join();
+    fb::parallelFor(static_cast<size_t>(std::max(n, 0)), [&](size_t i) { fn(static_cast<int>(i)); },
+                    {.threads = threads, .priority = WorkPriority::Background, .cancel = cancel});
 }
 
 // The search is background work: the game's frame comes first when the cores are busy. Linux

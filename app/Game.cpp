@@ -162,42 +162,68 @@ void writePresentStamp(int& fd) {
     fd = -1;
 }
 
-}  // namespace
+// Moved-aside files and unsaved progress are news for the player, not diagnostics.
+void notice(std::string_view line) {
+    std::fprintf(stderr, "flickball: %.*s\n", static_cast<int>(line.size()), line.data());
+}
 
-int runGame(const Options& o) {
-    // The diagnostic log is off from the start, whatever the first scene, unless asked for.
-    Log::setForcedOn(o.log);
-    Log::setEnabled(o.log);
-    catchStopSignals();
-
+// What a run holds from its start to its closing line, made by the steps below in this order and
+// given back in the reverse order once the engine is gone.
+struct Run {
     std::optional<Recording> replay;
+    std::shared_ptr<BuildConfig> buildConfig;
+    std::filesystem::path dataDir;
+    // Held for the whole run: a second game on the same folder would spend the same coins twice.
+    std::optional<DataDirLock> folderLock;
+    std::unique_ptr<SettingsStore> store;
+    std::string scene;
+    EngineConfig cfg;
+    // Recorded and replayed runs read "now" from a clock that moves with the frame times, so
+    // both see the same dates.
+    FakeClock runClock;
+    bool steppedClock = false;
+    glm::ivec2 screen{1280, 720};
+    std::unique_ptr<InputSource> input;
+    std::function<void(glm::ivec2)> applyScreen = [](glm::ivec2) {};
+    Window win;
+    ReplayInputSource* replaySource = nullptr;
+    RecordingInputSource* recorder = nullptr;
+};
+
+// Each step returns the exit code to stop the run with, or 0 to go on.
+
+// The recording to replay and the build configuration.
+int readRunFiles(const Options& o, Run& run) {
     if (!o.replay.empty()) {
         RecordingParse parsed = readRecordingFile(o.replay);
         if (!parsed.recording) {
             fail("cannot replay " + o.replay + ": " + parsed.error);
             return 1;
         }
-        replay = std::move(parsed.recording);
+        run.replay = std::move(parsed.recording);
     }
 
-    auto buildConfig = std::make_shared<BuildConfig>();
+    run.buildConfig = std::make_shared<BuildConfig>();
     if (!o.config.empty()) {
-        if (auto err = BuildConfig::loadFile(o.config, *buildConfig)) {
+        if (auto err = BuildConfig::loadFile(o.config, *run.buildConfig)) {
             fail("bad configuration: " + *err);
             return 2;
         }
     }
     // The bot plays matches through the pointer, where a consent form or an advert would stop it;
     // and a recording replays the same run only if adverts were off in both.
-    if (o.autoplay || !o.record.empty() || !o.replay.empty()) buildConfig->set("ads.enabled", false);
+    if (o.autoplay || !o.record.empty() || !o.replay.empty()) run.buildConfig->set("ads.enabled", false);
+    return 0;
+}
 
-    const std::filesystem::path dataDir = o.dataDir.empty() ? defaultDataDir() : std::filesystem::path(o.dataDir);
-    if (auto err = prepareDataDir(dataDir)) {
+// The data folder, held for the run, and the settings in it with those the run sets.
+int openDataFolder(const Options& o, Run& run) {
+    run.dataDir = o.dataDir.empty() ? defaultDataDir() : std::filesystem::path(o.dataDir);
+    if (auto err = prepareDataDir(run.dataDir)) {
         fail(*err);
         return 1;
     }
-    // Held for the whole run: a second game on the same folder would spend the same coins twice.
-    const DataDirLock folderLock(dataDir);
+    const DataDirLock& folderLock = run.folderLock.emplace(run.dataDir);
     if (!folderLock.notice().empty()) fail(folderLock.notice());
     if (folderLock.state() == DataDirLock::State::InUse) {
         fail("Flickball is already running with this data folder.");
@@ -207,44 +233,49 @@ int runGame(const Options& o) {
         fail(folderLock.error());
         return 1;
     }
-    // Moved-aside files and unsaved progress are news for the player, not diagnostics.
-    const auto notice = [](std::string_view line) {
-        std::fprintf(stderr, "flickball: %.*s\n", static_cast<int>(line.size()), line.data());
-    };
     SettingsStore::setNoticeSink(notice);
-    std::unique_ptr<SettingsStore> store;
     try {
-        store = std::make_unique<SettingsStore>((dataDir / "settings.db").string());
+        run.store = std::make_unique<SettingsStore>((run.dataDir / "settings.db").string());
     } catch (const std::exception& e) {
         fail(std::string("cannot open the settings store: ") + e.what());
         return 1;
     }
-    if (replay)
-        for (const auto& [k, v] : replay->header.settings) applySetting(*store, k, v);
-    for (const auto& [k, v] : o.settings) applySetting(*store, k, v);
+    if (run.replay)
+        for (const auto& [k, v] : run.replay->header.settings) applySetting(*run.store, k, v);
+    for (const auto& [k, v] : o.settings) applySetting(*run.store, k, v);
+    return 0;
+}
 
+// The first scene, its pictures started where they will be drawn.
+int chooseFirstScene(const Options& o, Run& run) {
     registerGameScenes();
-    const std::string scene = !o.scene.empty() ? o.scene : replay ? replay->header.scene : firstSceneName();
-    if (!SceneRegistry::contains(scene)) {
+    const auto& replay = run.replay;
+    run.scene = !o.scene.empty() ? o.scene : replay ? replay->header.scene : firstSceneName();
+    if (!SceneRegistry::contains(run.scene)) {
         std::string names;
         for (const auto& n : SceneRegistry::names()) names += (names.empty() ? "" : ", ") + n;
-        fail("there is no scene named '" + scene + "' (scenes: " + names + ")");
+        fail("there is no scene named '" + run.scene + "' (scenes: " + names + ")");
         return 2;
     }
 
     // Where pictures are drawn, the first scene's are painted on workers while the window opens.
     Texture::setMakeAhead(!o.headless || !o.screenshot.empty());
-    prepareScene(scene);
+    prepareScene(run.scene);
+    return 0;
+}
 
-    EngineConfig cfg;
-    cfg.settings = std::move(store);
+// The engine's services: the settings, usage events, the mail client, the seed and the clock.
+void configureServices(const Options& o, Run& run) {
+    EngineConfig& cfg = run.cfg;
+    const auto& replay = run.replay;
+    cfg.settings = std::move(run.store);
     QueuedAnalyticsSink::Options analytics;
-    analytics.folder = dataDir;
-    analytics.collectorUrl = buildConfig->getString("analytics.collector_url");
-    analytics.caFile = buildConfig->getString("analytics.ca_file");
+    analytics.folder = run.dataDir;
+    analytics.collectorUrl = run.buildConfig->getString("analytics.collector_url");
+    analytics.caFile = run.buildConfig->getString("analytics.ca_file");
     analytics.notice = notice;
     cfg.analytics = std::make_unique<QueuedAnalyticsSink>(std::move(analytics));
-    cfg.buildConfig = std::move(buildConfig);
+    cfg.buildConfig = std::move(run.buildConfig);
     // Feedback mail goes out only to the server the build configuration names.
     cfg.mail = std::make_unique<CurlMailClient>();
     cfg.seed = o.seed ? *o.seed : replay ? replay->header.seed : std::random_device{}();
@@ -252,26 +283,28 @@ int runGame(const Options& o) {
         std::fprintf(stderr, "flickball: replaying with seed %u; it was recorded with %u, so it may not repeat\n",
                      cfg.seed, replay->header.seed);
 
-    // Recorded and replayed runs read "now" from a clock that moves with the frame times, so
-    // both see the same dates.
-    FakeClock runClock;
-    const bool steppedClock = replay || !o.record.empty();
+    FakeClock& runClock = run.runClock;
+    run.steppedClock = replay || !o.record.empty();
     if (replay) {
         runClock.set(DateTime::fromUnixMilliseconds(replay->header.startUtcMilliseconds),
                      replay->header.localOffsetMinutes);
-    } else if (steppedClock) {
+    } else if (run.steppedClock) {
         SystemClock system;
         const DateTime utc = system.utcNow();
         runClock.set(utc, static_cast<int>(std::lround(system.localNow().secondsSince(utc) / 60.0)));
     }
-    if (steppedClock) cfg.clock = &runClock;
+    if (run.steppedClock) cfg.clock = &runClock;
+}
+
+// Where the run draws and plays: a window with sound, an offscreen surface for a headless
+// screenshot, or nothing.
+int openOutputs(const Options& o, Run& run) {
+    EngineConfig& cfg = run.cfg;
+    const auto& replay = run.replay;
     const glm::ivec2 screen = o.window   ? glm::ivec2{o.window->first, o.window->second}
                               : replay ? replay->header.screen
                                        : glm::ivec2{1280, 720};
-    std::unique_ptr<InputSource> input;
-    std::function<void(glm::ivec2)> applyScreen = [](glm::ivec2) {};
-
-    Window win;
+    run.screen = screen;
     SdlRenderBackend* sdlRender = nullptr;
     if (o.headless) {
         if (!o.screenshot.empty()) {
@@ -286,7 +319,7 @@ int runGame(const Options& o) {
         } else {
             auto r = std::make_unique<NullRenderBackend>(screen);
             r->setRecording(false);  // nothing will ever be seen
-            applyScreen = [null = r.get()](glm::ivec2 size) { null->setOutputSize(size); };
+            run.applyScreen = [null = r.get()](glm::ivec2 size) { null->setOutputSize(size); };
             cfg.render = std::move(r);
         }
         cfg.audio = std::make_unique<NullAudioBackend>();
@@ -305,27 +338,28 @@ int runGame(const Options& o) {
             return 3;
         }
         // A replayed window keeps the recorded size: pointer positions are window pixels.
-        win.window = SDL_CreateWindow("Flickball", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.x, screen.y,
-                                      (replay ? 0 : SDL_WINDOW_RESIZABLE) | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!win.window) {
+        SDL_Window*& window = run.win.window;
+        window = SDL_CreateWindow("Flickball", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.x, screen.y,
+                                  (replay ? 0 : SDL_WINDOW_RESIZABLE) | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window) {
             fail("cannot open the game window: " + std::string(SDL_GetError()) +
                  "; use --headless to run without one");
             return 3;
         }
         SdlRenderOptions ro;
         ro.vsync = !o.frames;
-        auto r = std::make_unique<SdlRenderBackend>(win.window, ro);
+        auto r = std::make_unique<SdlRenderBackend>(window, ro);
         if (!r->ok()) {
             ro.software = true;
-            r = std::make_unique<SdlRenderBackend>(win.window, ro);
+            r = std::make_unique<SdlRenderBackend>(window, ro);
         }
         if (!r->ok()) {
             fail("cannot draw in the game window: " + std::string(SDL_GetError()));
             return 3;
         }
         sdlRender = r.get();
-        input = std::make_unique<SdlInputSource>(win.window, r->sdlRenderer());
-        applyScreen = [w = win.window](glm::ivec2 size) { SDL_SetWindowSize(w, size.x, size.y); };
+        run.input = std::make_unique<SdlInputSource>(window, r->sdlRenderer());
+        run.applyScreen = [w = window](glm::ivec2 size) { SDL_SetWindowSize(w, size.x, size.y); };
         cfg.render = std::move(r);
         cfg.urlOpener = std::make_unique<SdlUrlOpener>();
         cfg.shareSheet = std::make_unique<ClipboardShareSheet>();
@@ -335,20 +369,27 @@ int runGame(const Options& o) {
         cfg.audio = audio ? std::move(audio) : std::make_unique<NullAudioBackend>();
     }
     if (sdlRender && !o.screenshot.empty()) sdlRender->setKeepLastFrame(true);
+    return 0;
+}
 
+// The input the engine reads: the window's, or a bot's, a replay's, and the recording of it.
+int wireInput(const Options& o, Run& run) {
+    EngineConfig& cfg = run.cfg;
+    std::unique_ptr<InputSource>& input = run.input;
     if (o.autoplay) input = std::make_unique<AutoPlayer>(cfg.seed, std::move(input), o.autoplayLevel);
-    ReplayInputSource* replaySource = nullptr;
-    if (replay) {
-        auto source = std::make_unique<ReplayInputSource>(std::move(replay->frames), std::move(input), applyScreen);
-        replaySource = source.get();
+    if (run.replay) {
+        auto source = std::make_unique<ReplayInputSource>(std::move(run.replay->frames), std::move(input),
+                                                          run.applyScreen);
+        run.replaySource = source.get();
         input = std::move(source);
     }
-    RecordingInputSource* recorder = nullptr;
     if (!o.record.empty()) {
         RenderBackend* backend = cfg.render.get();
+        const FakeClock& runClock = run.runClock;
+        const glm::ivec2 screen = run.screen;
         RecordingHeader header;
         header.seed = cfg.seed;
-        header.scene = scene;
+        header.scene = run.scene;
         header.settings = o.settings;
         header.startUtcMilliseconds = runClock.utcNow().unixMilliseconds();
         header.localOffsetMinutes = static_cast<int>(std::lround(runClock.localNow().secondsSince(runClock.utcNow()) / 60.0));
@@ -362,13 +403,18 @@ int runGame(const Options& o) {
         auto source = std::make_unique<RecordingInputSource>(std::move(input), std::move(writer), [backend, screen] {
             return backend ? backend->outputSize() : screen;
         });
-        recorder = source.get();
+        run.recorder = source.get();
         input = std::move(source);
     }
     if (input) cfg.input = std::move(input);
+    return 0;
+}
 
-    Engine engine(std::move(cfg));
-    engine.loadSceneNow(scene);
+// Frames until the run is over: --frames, the end of a bot's match or of a replay, a quit, or a
+// stop signal.
+void playFrames(const Options& o, Run& run, Engine& engine) {
+    ReplayInputSource* const replaySource = run.replaySource;
+    RecordingInputSource* const recorder = run.recorder;
     int presentFd = presentStampFd();
 
     const bool fixedStep = o.headless || o.frames.has_value();
@@ -392,7 +438,7 @@ int runGame(const Options& o) {
             if (recorder) dt = std::min(dt, RecordingLimits::kMaxFrameSeconds);
         }
         if (recorder) recorder->setFrameSeconds(dt);
-        if (steppedClock) runClock.advance(dt);
+        if (run.steppedClock) run.runClock.advance(dt);
         engine.frame(dt);
         ++framesRun;
         if (presentFd >= 0 && engine.render().framesPresented() > 0) writePresentStamp(presentFd);
@@ -418,9 +464,12 @@ int runGame(const Options& o) {
             }
         }
     }
+}
 
+// The recording and the screenshot written, the closing line printed; the run's exit code.
+int finishRun(const Options& o, Run& run, Engine& engine) {
     int code = 0;
-    if (recorder && !recorder->finish()) {
+    if (run.recorder && !run.recorder->finish()) {
         fail("the recording " + o.record + " could not be written completely");
         code = 1;
     }
@@ -437,6 +486,28 @@ int runGame(const Options& o) {
         return 128 + stopSignal;
     }
     return code;
+}
+
+}  // namespace
+
+int runGame(const Options& o) {
+    // The diagnostic log is off from the start, whatever the first scene, unless asked for.
+    Log::setForcedOn(o.log);
+    Log::setEnabled(o.log);
+    catchStopSignals();
+
+    Run run;
+    if (const int code = readRunFiles(o, run)) return code;
+    if (const int code = openDataFolder(o, run)) return code;
+    if (const int code = chooseFirstScene(o, run)) return code;
+    configureServices(o, run);
+    if (const int code = openOutputs(o, run)) return code;
+    if (const int code = wireInput(o, run)) return code;
+
+    Engine engine(std::move(run.cfg));
+    engine.loadSceneNow(run.scene);
+    playFrames(o, run, engine);
+    return finishRun(o, run, engine);
 }
 
 }  // namespace fb

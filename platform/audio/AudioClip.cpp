@@ -3,60 +3,71 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
+#include <map>
 #include <mutex>
-#include <set>
+#include <system_error>
 #include <utility>
+
+#include "platform/core/WorkerPool.h"
 
 namespace fb {
 namespace {
 std::atomic<uint64_t> g_nextClipId{1};
 std::atomic<bool> g_makeAhead{false};
 
-// Sounds made ahead are made one at a time, the shortest waiting first: a scene asks for a dozen
-// together and each holds a few MB of floats while it is made, and the short ones (a click, a
-// whistle) are the ones wanted at once.
+// Sounds made ahead are made one at a time on the shared worker pool, the shortest waiting first: a
+// scene asks for a dozen together and each holds a few MB of floats while it is made, and the
+// short ones (a click, a whistle) are the ones wanted at once. One task of the pool makes them in
+// turn while any wait and the making is not held; a sound waiting takes no thread.
 class MakerTurns {
 public:
-    /// Returns the turn to pass to begin() for a sound of `frames` sample frames.
-    std::pair<size_t, uint64_t> join(size_t frames) {
-        std::lock_guard lock(mutex_);
-        const std::pair<size_t, uint64_t> turn{frames, next_++};
-        waiting_.insert(turn);
-        return turn;
-    }
-    void begin(std::pair<size_t, uint64_t> turn) {
+    /// Queues `make` for a sound of `length` samples.
+    void join(size_t length, std::function<void()> make) {
         std::unique_lock lock(mutex_);
-        turn_.wait(lock, [&] { return !held_ && !busy_ && *waiting_.begin() == turn; });
-        waiting_.erase(waiting_.begin());
-        busy_ = true;
-    }
-    void end() {
-        {
-            std::lock_guard lock(mutex_);
-            busy_ = false;
-        }
-        turn_.notify_all();
+        waiting_.emplace(std::pair{length, next_++}, std::move(make));
+        startMaker(lock);
     }
     void hold(bool on) {
-        {
-            std::lock_guard lock(mutex_);
-            held_ = on;
-        }
-        if (!on) turn_.notify_all();
+        std::unique_lock lock(mutex_);
+        held_ = on;
+        if (!on) startMaker(lock);
     }
 
 private:
+    // Starts the pool's task when sounds wait and none is making them; with no thread to be had,
+    // this thread makes them.
+    void startMaker(std::unique_lock<std::mutex>& lock) {
+        if (held_ || making_ || waiting_.empty()) return;
+        making_ = true;
+        lock.unlock();
+        try {
+            runOnWorker([this] { makeInTurn(); });
+        } catch (const std::system_error&) {
+            makeInTurn();
+        }
+    }
+    void makeInTurn() {
+        std::unique_lock lock(mutex_);
+        while (!held_ && !waiting_.empty()) {
+            std::function<void()> make = std::move(waiting_.begin()->second);
+            waiting_.erase(waiting_.begin());
+            lock.unlock();
+            make();
+            make = nullptr;
+            lock.lock();
+        }
+        making_ = false;
+    }
+
     std::mutex mutex_;
-    std::condition_variable turn_;
-    std::set<std::pair<size_t, uint64_t>> waiting_;  // by length, then order asked
+    std::map<std::pair<size_t, uint64_t>, std::function<void()>> waiting_;  // by length, then order asked
     uint64_t next_ = 0;
-    bool busy_ = false;
+    bool making_ = false;  // the pool's task is making them
     bool held_ = false;
 };
 MakerTurns& makerTurns() {
-    static MakerTurns turns;
-    return turns;
+    static MakerTurns* const turns = new MakerTurns;  // as long as the pool that makes them
+    return *turns;
 }
 
 // A 16-bit device's sample for `v`; 1/32767 back gives the same sample again.
@@ -99,25 +110,23 @@ std::shared_ptr<AudioClip> AudioClip::deferredWith(std::string name, size_t fram
         // Kept as 16-bit while it waits to be played: sounds made ahead for a scene are not all
         // played at once, and a float copy of each would double what they hold.
         const size_t count = frames * static_cast<size_t>(clip->channels_);
-        const auto turn = makerTurns().join(count);
-        clip->ahead_ = std::async(std::launch::async, [make = clip->maker_, make16 = std::move(make16), count, turn] {
-            makerTurns().begin(turn);
-            struct Done {
-                ~Done() { makerTurns().end(); }
-            } done;
-            std::vector<int16_t> out;
-            if (make16) {
-                out = make16();
-                out.resize(count, 0);
+        auto make = std::make_shared<std::packaged_task<std::vector<int16_t>()>>(
+            [make = clip->maker_, make16 = std::move(make16), count] {
+                std::vector<int16_t> out;
+                if (make16) {
+                    out = make16();
+                    out.resize(count, 0);
+                    return out;
+                }
+                {
+                    const std::vector<float> f = make();
+                    out.assign(count, 0);
+                    for (size_t i = 0; i < std::min(count, f.size()); ++i) out[i] = sample16(f[i]);
+                }
                 return out;
-            }
-            {
-                const std::vector<float> f = make();
-                out.assign(count, 0);
-                for (size_t i = 0; i < std::min(count, f.size()); ++i) out[i] = sample16(f[i]);
-            }
-            return out;
-        });
+            });
+        clip->ahead_ = make->get_future();
+        makerTurns().join(count, [make] { (*make)(); });
     }
     return clip;
 }
@@ -148,14 +157,9 @@ std::shared_ptr<AudioClip> AudioClip::streamed(std::string name, size_t frames,
         return out;
     };
     if (g_makeAhead) {
-        const auto turn = makerTurns().join(frames * static_cast<size_t>(clip->channels_));
-        clip->sourceAhead_ = std::async(std::launch::async, [prepare = clip->prepare_, turn] {
-            makerTurns().begin(turn);
-            struct Done {
-                ~Done() { makerTurns().end(); }
-            } done;
-            return prepare();
-        });
+        auto prepare = std::make_shared<std::packaged_task<std::shared_ptr<const StreamSource>()>>(clip->prepare_);
+        clip->sourceAhead_ = prepare->get_future();
+        makerTurns().join(frames * static_cast<size_t>(clip->channels_), [prepare] { (*prepare)(); });
     }
     return clip;
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
+#include "platform/core/WorkerPool.h"
 #include "scenes/TableLayout.h"
 #include "scenes/art/Paint.h"
 
@@ -190,11 +190,9 @@ void paintTable(Texture& t, float pixelsPerUnit, const TableArt& art) {
         walls(c, m, art);
         for (int side : {-1, 1}) goal(c, m, side);
     };
-    const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::clamp(h / 64, 1, 8));
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < bands; ++i) helpers.emplace_back(band, h * i / bands, h * (i + 1) / bands);
-    band(0, h / bands);
-    for (std::thread& b : helpers) b.join();
+    const int bands = std::clamp(coreCount(), 1, std::clamp(h / 64, 1, 8));
+    parallelFor(bands, [&](size_t i) { band(h * static_cast<int>(i) / bands, h * static_cast<int>(i + 1) / bands); },
+                {.threads = bands});
 }
 
 }  // namespace fb

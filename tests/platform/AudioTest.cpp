@@ -397,6 +397,35 @@ TEST(AudioClip, MadeAheadOneAtATimeShortestFirst) {
     EXPECT_EQ(clips[2]->takeSamples16(), (std::vector<int16_t>{16384, 16384, 16384}));
 }
 
+size_t threadsOfThisProcess() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// A scene's sounds waiting to be made take no thread each: they are made in turn by one task of
+// the worker pool, and dropped while held they are made first, so no wait is left behind.
+TEST(AudioClip, SoundsWaitingTakeNoThreads) {
+    std::atomic<int> made{0};
+    auto maker = [&made] {
+        ++made;
+        return std::vector<float>(64, 0.25f);
+    };
+    AudioClip::holdMaking();
+    AudioClip::setMakeAhead(true);
+    const size_t before = threadsOfThisProcess();
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    for (int i = 0; i < 24; ++i) clips.push_back(AudioClip::deferred(std::to_string(i), 64, maker));
+    AudioClip::setMakeAhead(false);
+    EXPECT_LE(threadsOfThisProcess(), before + 1) << "a thread per sound";
+    EXPECT_EQ(made, 0);
+    AudioClip::releaseMaking();
+    for (auto& c : clips)
+        while (!c->ready()) std::this_thread::yield();
+    EXPECT_EQ(made, 24);
+    EXPECT_LE(threadsOfThisProcess(), before + 1);
+}
+
 // Mean frequency from the count of upward zero crossings.
 double crossingFrequency(const Synth::Samples& s, size_t from, size_t to) {
     int ups = 0;

@@ -1,122 +1,31 @@
 #include "platform/render/backends/SdlRenderBackend.h"
 
-#include <SDL2/SDL_ttf.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <vector>
-#include <atomic>
 #include <cmath>
-#include <thread>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <vector>
 
-#include "platform/render/TextRaster.h"
 #include "platform/render/TextureLiveness.h"
+#include "platform/render/backends/GpuProbe.h"
+#include "platform/render/backends/PngWriter.h"
 #include "platform/render/backends/SoftwareRaster.h"
-#include "platform/services/LateLibraries.h"
 #include "platform/services/Log.h"
 
 namespace fb {
 namespace {
 constexpr uint64_t kSweepEveryFrames = 60;
-constexpr int kReferencePoints = 100;  // font size used once to learn the line height per point
 
 Uint8 channel8(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
-
-// Text is rendered at a few sizes only, so a label that grows does not render every frame.
-int sizeBucket(float pixelHeight) {
-    if (pixelHeight <= 32.0f) return std::max(4, static_cast<int>(std::lround(pixelHeight)));
-    if (pixelHeight <= 128.0f) return static_cast<int>(std::lround(pixelHeight / 4.0f)) * 4;
-    return std::min(256, static_cast<int>(std::lround(pixelHeight / 16.0f)) * 16);
-}
-
-// Draws at the rendered size when it is within a pixel or so: unscaled copies are crisp and fast.
-float textScale(float pixelHeight, int renderedHeight) {
-    const float h = static_cast<float>(renderedHeight);
-    if (h <= 0.0f) return 1.0f;
-    if (std::abs(pixelHeight - h) <= std::max(1.0f, 0.04f * h)) return 1.0f;
-    return pixelHeight / h;
-}
-
-// Mesa's CPU drivers report themselves in GL_RENDERER.
-bool openGlRunsOnCpu(SDL_Renderer* r) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (!getString) return false;
-    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
-    if (!name) return false;
-    const std::string_view n(reinterpret_cast<const char*>(name));
-    for (std::string_view cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
-        if (n.find(cpu) != std::string_view::npos) return true;
-    return false;
-}
-
-// Hardware OpenGL on Linux goes through a DRM device (NVIDIA's driver through its own); without
-// one it can only be Mesa on the CPU, so it is not worth loading (LLVM alone is ~70 MB and 30 threads).
-bool mayHaveGpu() {
-#ifdef __linux__
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
-        if (e.path().filename().string().rfind("renderD", 0) == 0 || e.path().filename().string().rfind("card", 0) == 0)
-            return true;
-    return std::filesystem::exists("/dev/nvidia0", ec);
-#else
-    return true;
-#endif
-}
-
-glm::vec2 approximateText(const std::string& text, float pixelHeight) {
-    return {0.55f * pixelHeight * static_cast<float>(text.size()), pixelHeight};
-}
 }  // namespace
 
-size_t SdlRenderBackend::TextKeyHash::hash(std::string_view t, int bucket, bool bold) {
-    size_t h = std::hash<std::string_view>{}(t);
-    return h ^ (static_cast<size_t>(bucket * 2 + (bold ? 1 : 0)) * 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
-}
-
 SdlRenderBackend::SdlRenderBackend(SDL_Window* window, const SdlRenderOptions& options)
-    : options_(options), window_(window) {
+    : options_(options), window_(window), text_(std::make_unique<SdlTextCache>(options.fontDir)) {
     if (!window_) {
         Log::error("renderer not created: no window");
         return;
     }
-    const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    const bool probe = !options_.software && (!options_.skipCpuOpenGl || mayHaveGpu());
-    // Should the probe find Mesa's CPU driver, it is dropped: let it start no worker threads.
-    const bool quietProbe = probe && options_.skipCpuOpenGl && !std::getenv("LP_NUM_THREADS");
-    if (quietProbe) setenv("LP_NUM_THREADS", "0", 1);
-    if (probe) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-        if (quietProbe) unsetenv("LP_NUM_THREADS");
-        if (!renderer_) {
-            Log::warning(std::string("no accelerated renderer, using software: ") + SDL_GetError());
-        } else if (options_.skipCpuOpenGl && openGlRunsOnCpu(renderer_)) {
-            Log::info("the OpenGL driver draws on the CPU: using the software renderer");
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
-        }
-    }
-    if (!renderer_) {
-        // Otherwise SDL presents the window surface through an OpenGL texture, which on
-        // Mesa's CPU driver costs ~10 ms a frame; the plain X11/Wayland framebuffer is ~0.3 ms.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
-    }
-    if (!renderer_) {
-        Log::error(std::string("cannot create a renderer: ") + SDL_GetError());
-        return;
-    }
+    renderer_ = createWindowRenderer(window_, options_.software, options_.vsync, options_.skipCpuOpenGl);
+    if (!renderer_) return;
     initCommon();
     SDL_AddEventWatch(&SdlRenderBackend::watchWindow, this);
 }
@@ -145,7 +54,8 @@ bool SdlRenderBackend::takeShownFrameLost() {
     return lost;
 }
 
-SdlRenderBackend::SdlRenderBackend(glm::ivec2 size, const SdlRenderOptions& options) : options_(options) {
+SdlRenderBackend::SdlRenderBackend(glm::ivec2 size, const SdlRenderOptions& options)
+    : options_(options), text_(std::make_unique<SdlTextCache>(options.fontDir)) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, size.x), std::max(1, size.y), 32, SDL_PIXELFORMAT_ARGB8888);
     if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
     if (!renderer_) {
@@ -160,45 +70,14 @@ void SdlRenderBackend::initCommon() {
     drawBlend_ = SDL_BLENDMODE_BLEND;
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    ttf_ = late::ttf();
-    if (!ttf_) {
-        Log::warning("text disabled: SDL2_ttf cannot be loaded");
-        textAvailable_ = false;
-        return;
-    }
-    if (ttf_->Init() != 0) {
-        Log::warning(std::string("text disabled: font library failed to start: ") + TTF_GetError());
-        textAvailable_ = false;
-        return;
-    }
-    ttfInit_ = true;
-    // Learn the face's line height per point once, so sizes can be asked for in pixels.
-    const std::string path = options_.fontDir + "/DejaVuSans.ttf";
-    TTF_Font* ref = ttf_->OpenFont(path.c_str(), kReferencePoints);
-    if (!ref) {
-        Log::warning("text disabled: cannot open font " + path + ": " + TTF_GetError());
-        textAvailable_ = false;
-        return;
-    }
-    fontHeightPerPoint_ = static_cast<float>(ttf_->FontHeight(ref)) / kReferencePoints;
-    ttf_->CloseFont(ref);
-    if (fontHeightPerPoint_ <= 0.0f) fontHeightPerPoint_ = 1.0f;
+    text_->start(renderer_, software_);
 }
 
 SdlRenderBackend::~SdlRenderBackend() {
     if (window_ && renderer_) SDL_DelEventWatch(&SdlRenderBackend::watchWindow, this);
-    for (auto& [key, e] : textCache_)
-        if (e.texture) SDL_DestroyTexture(e.texture);
-    for (auto& [key, e] : styledCache_)
-        if (e.texture) SDL_DestroyTexture(e.texture);
+    text_.reset();
     for (auto& [id, e] : textures_)
         if (e.texture) SDL_DestroyTexture(e.texture);
-    // A bold size that fell back to regular shares its font: close each font once.
-    std::vector<TTF_Font*> open;
-    for (auto& [key, f] : fonts_)
-        if (f.font && std::find(open.begin(), open.end(), f.font) == open.end()) open.push_back(f.font);
-    for (TTF_Font* f : open) ttf_->CloseFont(f);
-    if (ttfInit_) ttf_->Quit();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (lastFrame_) SDL_FreeSurface(lastFrame_);
     if (surface_) SDL_FreeSurface(surface_);
@@ -214,7 +93,7 @@ glm::ivec2 SdlRenderBackend::outputSize() const {
 void SdlRenderBackend::beginFrame(const Color& clear) {
     if (!renderer_) return;
     // A frame repainted in several areas is one frame: labels and pictures age by frames shown.
-    if (!areasOpen_) ++frame_;
+    if (!areasOpen_) text_->setFrame(++frame_);
     areasOpen_ = true;
     inFrame_ = true;
     drawCalls_ = 0;
@@ -508,82 +387,13 @@ void SdlRenderBackend::drawTriangles(const Vertex* vertices, int vertexCount, co
     sdlPending_ = true;
 }
 
-TTF_Font* SdlRenderBackend::font(int bucket, bool bold) {
-    if (!textAvailable_) return nullptr;
-    const int key = bucket * 2 + (bold ? 1 : 0);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) {
-        it->second.lastUsed = frame_;
-        return it->second.font;
-    }
-    const int points = std::max(1, static_cast<int>(std::lround(static_cast<float>(bucket) / fontHeightPerPoint_)));
-    const std::string path = options_.fontDir + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-    TTF_Font* f = ttf_->OpenFont(path.c_str(), points);
-    if (!f && bold) {
-        Log::warning("bold text drawn regular: cannot open font " + path + ": " + TTF_GetError());
-        f = font(bucket, false);
-    } else if (!f) {
-        Log::warning("text disabled: cannot open font " + path + ": " + TTF_GetError());
-        textAvailable_ = false;
-        return nullptr;
-    }
-    fonts_[key] = {f, frame_};  // a fallen-back bold entry shares the regular font; closed once
-    return f;
-}
-
-void SdlRenderBackend::closeFontsBefore(uint64_t before) {
-    std::vector<TTF_Font*> kept;
-    for (const auto& [key, f] : fonts_)
-        if (f.lastUsed >= before) kept.push_back(f.font);
-    std::vector<TTF_Font*> closing;
-    for (auto it = fonts_.begin(); it != fonts_.end();) {
-        TTF_Font* f = it->second.font;
-        if (it->second.lastUsed >= before || std::find(kept.begin(), kept.end(), f) != kept.end()) {
-            ++it;
-            continue;
-        }
-        if (f && std::find(closing.begin(), closing.end(), f) == closing.end()) closing.push_back(f);
-        it = fonts_.erase(it);
-    }
-    for (TTF_Font* f : closing) ttf_->CloseFont(f);
-}
-
-SdlRenderBackend::TextEntry SdlRenderBackend::textPicture(SDL_Surface* s) {
-    TextEntry e;
-    e.lastUsed = frame_;
-    if (s) {
-        e.texture = SDL_CreateTextureFromSurface(renderer_, s);
-        e.width = s->w;
-        e.height = s->h;
-        SDL_FreeSurface(s);
-        if (e.texture) {
-            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
-        }
-    }
-    return e;
-}
-
-SdlRenderBackend::TextEntry* SdlRenderBackend::textEntry(const std::string& text, int bucket, bool bold) {
-    auto it = textCache_.find(TextKeyView{text, bucket, bold});
-    if (it != textCache_.end()) {
-        it->second.lastUsed = frame_;
-        return &it->second;
-    }
-    TTF_Font* f = font(bucket, bold);
-    if (!f) return nullptr;
-    SDL_Surface* s = ttf_->RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
-    ++textRenders_;
-    // Cached even when empty, so a string that draws nothing is not rendered again each frame.
-    return &textCache_.emplace(TextKey{text, bucket, bold}, textPicture(s)).first->second;
-}
-
 void SdlRenderBackend::drawTextStyled(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor,
                                       TextAlign align, float rotationDegrees, bool bold) {
-    if (!renderer_ || !inFrame_ || text.empty() || pixelHeight < 1.0f || color.a <= 0.0f || !textAvailable_) return;
-    TextEntry* e = textEntry(text, sizeBucket(pixelHeight), bold);
+    if (!renderer_ || !inFrame_ || text.empty() || pixelHeight < 1.0f || color.a <= 0.0f || !text_->available())
+        return;
+    SdlTextCache::TextEntry* e = text_->textEntry(text, SdlTextCache::sizeBucket(pixelHeight), bold);
     if (!e || !e->texture) return;
-    const float scale = textScale(pixelHeight, e->height);
+    const float scale = SdlTextCache::textScale(pixelHeight, e->height);
     const float w = static_cast<float>(e->width) * scale, h = static_cast<float>(e->height) * scale;
     const float ox = align == TextAlign::Left ? 0.0f : align == TextAlign::Center ? w * 0.5f : w;
     const uint32_t mod = color.argb();
@@ -676,263 +486,20 @@ bool SdlRenderBackend::blendText(SDL_Texture* texture, glm::ivec2 textureSize, c
     return true;
 }
 
-namespace {
-template <typename T> void appendBytes(std::string& key, const T& v) {
-    key.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-// Source-over onto a premultiplied float picture, `coverage` 0..255 of colour `c`.
-inline void over(float* px, const Color& c, uint8_t coverage) {
-    if (coverage == 0) return;
-    const float a = c.a * (static_cast<float>(coverage) / 255.0f), keep = 1.0f - a;
-    px[0] = c.r * a + px[0] * keep;
-    px[1] = c.g * a + px[1] * keep;
-    px[2] = c.b * a + px[2] * keep;
-    px[3] = a + px[3] * keep;
-}
-
-// Runs `work(i)` for every i below `count` on up to `threads` threads, this one included.
-template <class Work> void inParallel(size_t count, unsigned threads, Work&& work) {
-    std::atomic<size_t> next{0};
-    auto drain = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(drain);
-    drain();
-    for (std::thread& h : helpers) h.join();
-}
-}  // namespace
-
-// A dressed line in whole pixels at the rendered size, so near sizes share one picture.
-struct SdlRenderBackend::StyledSpec {
-    int points = 1;
-    bool bold = false;
-    Color color;
-    int radius = 0;  // outline width; 0 for none
-    Color outline;
-    bool shadow = false;
-    Color shadowColor;
-    int sx = 0, sy = 0;
-};
-
-// The picture of a dressed line as straight ARGB; any thread may make one.
-struct SdlRenderBackend::StyledPicture {
-    std::vector<uint32_t> argb;
-    int width = 0, height = 0;
-    int textWidth = 0, textHeight = 0;
-    int padLeft = 0, padTop = 0;
-};
-
-// False when the face cannot be opened; an empty picture when the line draws nothing.
-bool SdlRenderBackend::paintStyled(const std::string& text, const StyledSpec& spec, const std::string& fontDir,
-                                   StyledPicture& out) {
-    SDL_Surface* rendered = nullptr;
-    {
-        FontLease face(spec.points, spec.bold, 0, fontDir, true);
-        if (!face.get()) return false;
-        rendered = face.lib().RenderUTF8_Blended(face.get(), text.c_str(), SDL_Color{255, 255, 255, 255});
-    }
-    SDL_Surface* glyphs = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    if (rendered) SDL_FreeSurface(rendered);
-    if (!glyphs) return true;
-    const int w = glyphs->w, h = glyphs->h;
-    std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(glyphs->pixels) + y * glyphs->pitch);
-        for (int x = 0; x < w; ++x) mask[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(row[x] >> 24);
-    }
-    SDL_FreeSurface(glyphs);
-    const int radius = spec.radius, sx = spec.sx, sy = spec.sy;
-    const int padL = std::max({radius, -sx, 0}), padR = std::max({radius, sx, 0});
-    const int padT = std::max({radius, -sy, 0}), padB = std::max({radius, sy, 0});
-    const int W = w + padL + padR, H = h + padT + padB;
-    // The outline's coverage, dw x dh, laid at (padL - radius, padT - radius); none without one.
-    const int dw = radius > 0 ? w + 2 * radius : 0, dh = radius > 0 ? h + 2 * radius : 0;
-    std::vector<uint8_t> grown(static_cast<size_t>(dw) * dh, 0);
-    if (radius > 0) {
-        // The outline is FreeType's stroke round the letters, `radius` pixels wide: round at
-        // every corner and anti-aliased, where grown copies of the letters leave steps at
-        // slanted ends (the C of a title). Its box is `radius` larger each side.
-        const TextCoverage ring = rasterizeText(text, spec.points, spec.bold, radius, fontDir);
-        // Laid into the box the picture has room for (the letters' box grown by `radius`),
-        // centred, with the letters themselves filling the stroke's open middle.
-        const int ox = (ring.size.x - dw) / 2, oy = (ring.size.y - dh) / 2;
-        for (int y = 0; y < dh; ++y)
-            for (int x = 0; x < dw; ++x) {
-                uint8_t g = ring.at(x + ox, y + oy);
-                const int lx = x - radius, ly = y - radius;
-                if (lx >= 0 && ly >= 0 && lx < w && ly < h) g = std::max(g, mask[static_cast<size_t>(ly) * w + lx]);
-                grown[static_cast<size_t>(y) * dw + x] = g;
-            }
-    }
-    // Each pixel on its own: outline, shadow, then letters laid over it. A float picture of the
-    // whole line (16 bytes a pixel) is never held, and labels are made eight at a time.
-    auto coverage = [](const std::vector<uint8_t>& m, int mw, int mh, int x, int y) -> uint8_t {
-        return x >= 0 && y >= 0 && x < mw && y < mh ? m[static_cast<size_t>(y) * mw + x] : 0;
-    };
-    out.argb.resize(static_cast<size_t>(W) * H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            float p[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            if (radius > 0) over(p, spec.outline, coverage(grown, dw, dh, x - padL + radius, y - padT + radius));
-            if (spec.shadow) over(p, spec.shadowColor, coverage(mask, w, h, x - padL - sx, y - padT - sy));
-            over(p, spec.color, coverage(mask, w, h, x - padL, y - padT));
-            const float inv = p[3] > 0.0f ? 1.0f / p[3] : 0.0f;
-            out.argb[static_cast<size_t>(y) * W + x] = Color(p[0] * inv, p[1] * inv, p[2] * inv, p[3]).argb();
-        }
-    out.width = W;
-    out.height = H;
-    out.textWidth = w;
-    out.textHeight = h;
-    out.padLeft = padL;
-    out.padTop = padT;
-    return true;
-}
-
-bool SdlRenderBackend::styledSpec(const std::string& text, int bucket, const Color& color, const TextStyle& style,
-                                  float toRendered, StyledSpec& spec, std::string& key) const {
-    // Lengths at the rendered size, in whole pixels, so near sizes share one picture.
-    spec.radius = style.outline && style.outline->a > 0.0f
-                      ? std::max(1, static_cast<int>(std::lround(style.outlineWidth * toRendered)))
-                      : 0;
-    spec.shadow = style.shadow && style.shadow->a > 0.0f;
-    spec.sx = spec.shadow ? static_cast<int>(std::lround(style.shadowOffset.x * toRendered)) : 0;
-    spec.sy = spec.shadow ? static_cast<int>(std::lround(style.shadowOffset.y * toRendered)) : 0;
-    spec.points = std::max(1, static_cast<int>(std::lround(static_cast<float>(bucket) / fontHeightPerPoint_)));
-    spec.bold = style.bold;
-    spec.color = color;
-    if (spec.radius) spec.outline = *style.outline;
-    if (spec.shadow) spec.shadowColor = *style.shadow;
-    key.assign(text);
-    key.push_back('\0');
-    appendBytes(key, bucket);
-    appendBytes(key, style.bold);
-    appendBytes(key, color.argb());
-    appendBytes(key, spec.radius);
-    appendBytes(key, spec.radius ? style.outline->argb() : 0u);
-    appendBytes(key, spec.shadow ? style.shadow->argb() : 0u);
-    appendBytes(key, spec.sx);
-    appendBytes(key, spec.sy);
-    return spec.radius > 0 || spec.shadow;
-}
-
-SdlRenderBackend::StyledEntry SdlRenderBackend::styledTexture(StyledPicture& p) {
-    StyledEntry e;
-    e.lastUsed = frame_;
-    if (p.width <= 0 || p.height <= 0) return e;
-    // On the software renderer a streaming texture is the same picture, which can be read back
-    // where the line is blended by hand (blendText).
-    e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                  software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, p.width, p.height);
-    if (e.texture) {
-        SDL_UpdateTexture(e.texture, nullptr, p.argb.data(), p.width * 4);
-        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
-    }
-    e.width = p.width;
-    e.height = p.height;
-    e.textWidth = p.textWidth;
-    e.textHeight = p.textHeight;
-    e.padLeft = p.padLeft;
-    e.padTop = p.padTop;
-    return e;
-}
-
-SdlRenderBackend::StyledEntry* SdlRenderBackend::styledEntry(const std::string& text, int bucket, const Color& color,
-                                                             const TextStyle& style, float toRendered) {
-    StyledSpec spec;
-    styledSpec(text, bucket, color, style, toRendered, spec, styledKey_);
-    auto it = styledCache_.find(styledKey_);
-    if (it != styledCache_.end()) {
-        it->second.lastUsed = frame_;
-        return &it->second;
-    }
-    if (!font(bucket, style.bold)) return nullptr;
-    StyledPicture picture;
-    if (!paintStyled(text, spec, options_.fontDir, picture)) return nullptr;
-    ++textRenders_;
-    // Cached even when empty, so a line that draws nothing is not rendered again each frame.
-    return &styledCache_.emplace(styledKey_, styledTexture(picture)).first->second;
-}
-
-void SdlRenderBackend::prepareText(const std::vector<TextLine>& lines) {
-    if (!renderer_ || !textAvailable_ || lines.size() < 2) return;
-    // The lines not made yet, each once: plain ones as SDL_ttf's white text, dressed ones whole.
-    struct Job {
-        std::string text, key;
-        int bucket = 0;
-        bool plain = false;
-        StyledSpec spec;
-        StyledPicture picture;
-        SDL_Surface* surface = nullptr;
-        bool made = false;
-    };
-    std::vector<Job> jobs;
-    std::string key;
-    for (const TextLine& line : lines) {
-        if (line.text.empty() || line.pixelHeight < 1.0f) continue;
-        Job job;
-        job.bucket = sizeBucket(line.pixelHeight);
-        const TextStyle plainStyle;
-        const TextStyle& style = line.style ? *line.style : plainStyle;
-        const bool dressed = styledSpec(std::string(line.text), job.bucket, line.color, style,
-                                        static_cast<float>(job.bucket) / line.pixelHeight, job.spec, key);
-        job.plain = !dressed;
-        if (job.plain) {
-            if (line.color.a <= 0.0f || textCache_.count(TextKeyView{line.text, job.bucket, style.bold})) continue;
-            key.assign(line.text);
-            key.push_back('\0');
-            appendBytes(key, job.bucket);
-            appendBytes(key, style.bold);
-        } else if (styledCache_.count(key)) {
-            continue;
-        }
-        if (std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.plain == job.plain && j.key == key; }))
-            continue;
-        job.text.assign(line.text);
-        job.key = key;
-        jobs.push_back(std::move(job));
-    }
-    if (jobs.size() < 2) return;  // a single line is made where it is drawn
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    inParallel(jobs.size(), std::min(cores, 8u), [&](size_t i) {
-        Job& j = jobs[i];
-        if (j.plain) {
-            FontLease face(j.spec.points, j.spec.bold, 0, options_.fontDir, true);
-            if (!face.get()) return;
-            j.surface = face.lib().RenderUTF8_Blended(face.get(), j.text.c_str(), SDL_Color{255, 255, 255, 255});
-            j.made = true;
-        } else {
-            j.made = paintStyled(j.text, j.spec, options_.fontDir, j.picture);
-        }
-    });
-    for (Job& j : jobs) {
-        if (!j.made) continue;  // left to the drawing, which says why
-        ++textRenders_;
-        if (j.plain) {
-            textCache_.emplace(TextKey{j.text, j.bucket, j.spec.bold}, textPicture(j.surface));
-        } else {
-            styledCache_.emplace(j.key, styledTexture(j.picture));
-        }
-    }
-    // The workers each opened fonts of their own: one of each stays for the next lines.
-    FontLease::closeUnused();
-}
-
 void SdlRenderBackend::drawStyledText(const std::string& text, float pixelHeight, const Color& color,
                                       const TextStyle& style, glm::vec2 anchor, TextAlign align, float rotationDegrees) {
-    if (!renderer_ || !inFrame_ || text.empty() || pixelHeight < 1.0f || !textAvailable_) return;
+    if (!renderer_ || !inFrame_ || text.empty() || pixelHeight < 1.0f || !text_->available()) return;
     const bool dressed = (style.outline && style.outline->a > 0.0f) || (style.shadow && style.shadow->a > 0.0f);
     if (!dressed) {
         // Plain letters need no picture of their own: the shared white text, tinted.
         drawTextStyled(text, pixelHeight, color, anchor, align, rotationDegrees, style.bold);
         return;
     }
-    const int bucket = sizeBucket(pixelHeight);
-    StyledEntry* e = styledEntry(text, bucket, color, style, static_cast<float>(bucket) / pixelHeight);
+    const int bucket = SdlTextCache::sizeBucket(pixelHeight);
+    SdlTextCache::StyledEntry* e =
+        text_->styledEntry(text, bucket, color, style, static_cast<float>(bucket) / pixelHeight);
     if (!e || !e->texture) return;
-    const float scale = textScale(pixelHeight, e->textHeight);
+    const float scale = SdlTextCache::textScale(pixelHeight, e->textHeight);
     const float w = static_cast<float>(e->textWidth) * scale, h = static_cast<float>(e->textHeight) * scale;
     const float ox = align == TextAlign::Left ? 0.0f : align == TextAlign::Center ? w * 0.5f : w;
     const glm::vec2 pad = glm::vec2(static_cast<float>(e->padLeft), static_cast<float>(e->padTop)) * scale;
@@ -942,50 +509,25 @@ void SdlRenderBackend::drawStyledText(const std::string& text, float pixelHeight
 }
 
 glm::vec2 SdlRenderBackend::measureTextStyled(const std::string& text, float pixelHeight, bool bold) {
-    if (text.empty()) return {0.0f, pixelHeight};
-    const int bucket = sizeBucket(pixelHeight);
-    auto it = textCache_.find(TextKeyView{text, bucket, bold});
-    if (it != textCache_.end() && it->second.height > 0) {
-        const float s = textScale(pixelHeight, it->second.height);
-        return {static_cast<float>(it->second.width) * s, static_cast<float>(it->second.height) * s};
-    }
-    auto known = measured_.find(TextKeyView{text, bucket, bold});
-    if (known != measured_.end()) {
-        known->second.lastUsed = frame_;
-        const float s = textScale(pixelHeight, known->second.height);
-        return {static_cast<float>(known->second.width) * s, static_cast<float>(known->second.height) * s};
-    }
-    TTF_Font* f = font(bucket, bold);
-    int w = 0, h = 0;
-    if (!f || ttf_->SizeUTF8(f, text.c_str(), &w, &h) != 0) return approximateText(text, pixelHeight);
-    h = ttf_->FontHeight(f);
-    measured_.emplace(TextKey{text, bucket, bold}, Measured{w, h, frame_});
-    const float s = textScale(pixelHeight, h);
-    return {static_cast<float>(w) * s, static_cast<float>(h) * s};
+    return text_->measureTextStyled(text, pixelHeight, bold);
 }
+
+void SdlRenderBackend::prepareText(const std::vector<TextLine>& lines) { text_->prepareText(lines); }
+
+uint64_t SdlRenderBackend::textRendersTotal() const { return text_->rendersTotal(); }
+size_t SdlRenderBackend::fontsKept() const { return text_->fontsKept(); }
+size_t SdlRenderBackend::textCacheSize() const { return text_->size(); }
+bool SdlRenderBackend::textAvailable() const { return text_->available(); }
 
 void SdlRenderBackend::sweepCaches() {
-    const auto before = [&](uint64_t idle) { return frame_ > idle ? frame_ - idle : 0; };
-    std::erase_if(measured_, [&](const auto& m) { return frame_ - m.second.lastUsed > kTextIdleFrames; });
-    dropCached(before(kTextIdleFrames), before(kTextureIdleFrames), true);
+    text_->sweep();
+    dropPictures(frame_ > kTextureIdleFrames ? frame_ - kTextureIdleFrames : 0, true);
 }
 
-void SdlRenderBackend::dropCached(uint64_t textBefore, uint64_t picturesBefore, bool deadPicturesToo) {
-    auto drop = [&](auto& cache) {
-        for (auto it = cache.begin(); it != cache.end();) {
-            if (it->second.lastUsed < textBefore) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-                it = cache.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    };
-    drop(textCache_);
-    drop(styledCache_);
+void SdlRenderBackend::dropPictures(uint64_t before, bool deadPicturesToo) {
     for (auto it = textures_.begin(); it != textures_.end();) {
-        std::erase_if(it->second.scaled, [&](const ScaledCopy& c) { return c.lastUsed < picturesBefore; });
-        if (it->second.lastUsed < picturesBefore || (deadPicturesToo && !textureAlive(it->first))) {
+        std::erase_if(it->second.scaled, [&](const ScaledCopy& c) { return c.lastUsed < before; });
+        if (it->second.lastUsed < before || (deadPicturesToo && !textureAlive(it->first))) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = textures_.erase(it);
         } else {
@@ -996,16 +538,15 @@ void SdlRenderBackend::dropCached(uint64_t textBefore, uint64_t picturesBefore, 
 
 void SdlRenderBackend::sceneStarted() {
     sceneFrame_ = frame_;
-    FontLease::beginScene();
+    text_->sceneStarted();
 }
 
 // Left scenes' labels, picture copies and fonts go at once: a screen at rest draws no frames, so they
 // would never age out (the match's labels and copies stayed on behind the menu).
 void SdlRenderBackend::sceneShown() {
-    dropCached(sceneFrame_ + 1, sceneFrame_ + 1, false);
+    text_->sceneShown(sceneFrame_ + 1);
+    dropPictures(sceneFrame_ + 1, false);
     std::vector<uint32_t>().swap(stretched_);
-    closeFontsBefore(sceneFrame_ + 1);
-    FontLease::closeUnused();
 }
 
 void SdlRenderBackend::idleFrame() {
@@ -1030,71 +571,6 @@ bool SdlRenderBackend::captureFrame(SDL_Surface*& into) {
     if (!into) into = SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!into) return false;
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, into->pixels, into->pitch) == 0;
-}
-
-namespace {
-
-// Writes all of `bytes` to `f` and closes it; false if any part of that failed (a full disk
-// often shows only at the flush or the close).
-bool writeAndClose(FILE* f, const std::vector<unsigned char>& bytes) {
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    if (ok && ::fsync(fileno(f)) != 0 && errno != EINVAL && errno != EROFS) ok = false;  // devices may not sync
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-}
-
-}  // namespace
-
-bool SdlRenderBackend::writePng(SDL_Surface* s, const std::string& path) {
-    auto failed = [&](const std::string& why) {
-        Log::warning("screenshot not saved: " + path + ": " + why);
-        return false;
-    };
-    // Encoded in memory first, so a failure leaves no file behind. Room for an uncompressed image.
-    std::vector<unsigned char> png(static_cast<size_t>(s->w) * s->h * 4 + static_cast<size_t>(s->h) + (1 << 20));
-    const late::Image* img = late::image();
-    if (!img) return failed("SDL2_image cannot be loaded");
-    SDL_RWops* mem = SDL_RWFromMem(png.data(), static_cast<int>(png.size()));
-    if (!mem) return failed(SDL_GetError());
-    const int rc = img->SavePNG_RW(s, mem, 0);
-    const Sint64 size = SDL_RWtell(mem);
-    SDL_RWclose(mem);
-    if (rc != 0 || size <= 0) return failed(IMG_GetError());
-    png.resize(static_cast<size_t>(size));
-
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (fs::exists(st) && !fs::is_regular_file(st)) {
-        // A device or pipe is written in place: renaming over it would replace it.
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return failed(std::strerror(errno));
-        if (!writeAndClose(f, png)) return failed(std::strerror(errno));
-    } else {
-        // A temporary file beside the target, renamed over it once complete.
-        const fs::path target(path);
-        std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-        const int fd = ::mkstemp(tmp.data());
-        if (fd < 0) return failed(std::strerror(errno));
-        FILE* f = ::fdopen(fd, "wb");
-        if (!f) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return failed(std::strerror(err));
-        }
-        ::fchmod(fd, 0644);
-        const bool written = writeAndClose(f, png);
-        const int err = errno;
-        if (!written || std::rename(tmp.c_str(), path.c_str()) != 0) {
-            const int why = written ? errno : err;
-            ::unlink(tmp.c_str());
-            return failed(std::strerror(why));
-        }
-    }
-    Log::info("screenshot saved: " + path);
-    return true;
 }
 
 void SdlRenderBackend::endFrame() {

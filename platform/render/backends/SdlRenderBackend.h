@@ -6,19 +6,13 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/render/RenderBackend.h"
-
-typedef struct _TTF_Font TTF_Font;
-
-namespace fb::late {
-struct Ttf;
-}
+#include "platform/render/backends/SdlTextCache.h"
 
 namespace fb {
 
@@ -70,7 +64,7 @@ public:
     /// kept while it is drawn, in the bold face when bold.
     void drawStyledText(const std::string& text, float pixelHeight, const Color& color, const TextStyle& style,
                         glm::vec2 anchor, TextAlign align, float rotationDegrees) override;
-    /// The lines not made yet are made side by side on worker threads (a new screen has a
+    /// The lines not made yet are made side by side on the worker pool (a new screen has a
     /// dozen or more); their pictures are the same as those made one by one where drawn.
     void prepareText(const std::vector<TextLine>& lines) override;
     /// drawText in the regular or the bold face.
@@ -108,10 +102,10 @@ public:
     bool readPixels(std::vector<uint32_t>& argb, glm::ivec2& size);
 
     /// Strings rendered to textures since creation (a steady label renders once).
-    uint64_t textRendersTotal() const { return textRenders_; }
+    uint64_t textRendersTotal() const;
     /// Fonts this backend keeps open for measuring and plain lines.
-    size_t fontsKept() const { return fonts_.size(); }
-    size_t textCacheSize() const { return textCache_.size() + styledCache_.size(); }
+    size_t fontsKept() const;
+    size_t textCacheSize() const;
     /// Texture versions taken in (uploaded to SDL or scanned for the rasterizer) since creation.
     uint64_t textureUploadsTotal() const { return textureUploads_; }
     /// Scaled copies of pictures made for the rasterizer since creation (a steady picture scales once).
@@ -122,50 +116,15 @@ public:
     uint64_t sourcesReleasedTotal() const { return sourcesReleased_; }
     size_t textureCacheSize() const { return textures_.size(); }
     /// False once a font failed to load; text is then not drawn.
-    bool textAvailable() const { return textAvailable_; }
+    bool textAvailable() const;
     /// True when triangles go to our rasterizer rather than SDL_RenderGeometry.
     bool directRaster() const { return direct_; }
 
     /// Frames a cached text or texture may go unused before it is freed.
-    static constexpr uint64_t kTextIdleFrames = 300;
+    static constexpr uint64_t kTextIdleFrames = SdlTextCache::kTextIdleFrames;
     static constexpr uint64_t kTextureIdleFrames = 600;
 
 private:
-    struct TextKey {
-        std::string text;
-        int bucket;
-        bool bold;
-    };
-    struct TextKeyView {
-        std::string_view text;
-        int bucket;
-        bool bold;
-    };
-    struct TextKeyHash {
-        using is_transparent = void;
-        size_t operator()(const TextKey& k) const { return hash(k.text, k.bucket, k.bold); }
-        size_t operator()(const TextKeyView& k) const { return hash(k.text, k.bucket, k.bold); }
-        static size_t hash(std::string_view t, int bucket, bool bold);
-    };
-    struct TextKeyEq {
-        using is_transparent = void;
-        template <typename A, typename B> bool operator()(const A& a, const B& b) const {
-            return a.bucket == b.bucket && a.bold == b.bold && std::string_view(a.text) == std::string_view(b.text);
-        }
-    };
-    struct TextEntry {
-        SDL_Texture* texture = nullptr;  // white text; null when the string draws nothing
-        int width = 0, height = 0;
-        uint64_t lastUsed = 0;
-        uint32_t colorMod = 0xFFFFFFFF;  // current ARGB modulation of the texture
-    };
-    struct StyledEntry {
-        SDL_Texture* texture = nullptr;  // null when the line draws nothing
-        int width = 0, height = 0;       // of the picture
-        int textWidth = 0, textHeight = 0;  // of the letters' own box inside it
-        int padLeft = 0, padTop = 0;
-        uint64_t lastUsed = 0;
-    };
     // A copy of a picture scaled to the size it is drawn at by our rasterizer, which samples the
     // nearest texel: scaled pictures would otherwise drop or double rows and stair-step their edges.
     struct ScaledCopy {
@@ -202,22 +161,6 @@ private:
     bool prepareDirectTarget();
     void flushSdl();
     void clearArea();
-    struct StyledSpec;
-    struct StyledPicture;
-    TTF_Font* font(int bucket, bool bold);
-    /// Closes the fonts last asked for before frame `before` (those of a scene left).
-    void closeFontsBefore(uint64_t before);
-    TextEntry textPicture(SDL_Surface* s);  // takes the surface
-    TextEntry* textEntry(const std::string& text, int bucket, bool bold);
-    // Fills `spec` and the cache `key` of a line; true when it is dressed (outline or shadow).
-    bool styledSpec(const std::string& text, int bucket, const Color& color, const TextStyle& style, float toRendered,
-                    StyledSpec& spec, std::string& key) const;
-    // Any thread: false when the face cannot be opened.
-    static bool paintStyled(const std::string& text, const StyledSpec& spec, const std::string& fontDir,
-                            StyledPicture& out);
-    StyledEntry styledTexture(StyledPicture& picture);
-    StyledEntry* styledEntry(const std::string& text, int bucket, const Color& color, const TextStyle& style,
-                             float toRendered);
     // `readable`: the size of a texture of straight colours that SDL blends unmodulated and can be
     // read back (a dressed line on the software renderer), else 0.
     void copyText(SDL_Texture* texture, glm::vec2 topLeft, glm::vec2 size, glm::vec2 pivot, float rotationDegrees,
@@ -226,38 +169,20 @@ private:
     bool blendText(SDL_Texture* texture, glm::ivec2 textureSize, const SDL_FRect& dst);
     void sweepCaches();
     void frameDone();  // after a frame's last area
-    // Destroys kept labels last drawn before frame `textBefore` and pictures (and their scaled
-    // copies) last drawn before `picturesBefore`, and pictures no longer alive if asked.
-    void dropCached(uint64_t textBefore, uint64_t picturesBefore, bool deadPicturesToo);
+    // Destroys pictures (and their scaled copies) last drawn before frame `before`, and pictures
+    // no longer alive if asked.
+    void dropPictures(uint64_t before, bool deadPicturesToo);
     bool underlayTarget();
     bool captureFrame(SDL_Surface*& into);
-    bool writePng(SDL_Surface* s, const std::string& path);
 
     SdlRenderOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;    // offscreen target, owned
     SDL_Surface* lastFrame_ = nullptr;  // window: copy of the last frame, owned
     SDL_Renderer* renderer_ = nullptr;
-    const late::Ttf* ttf_ = nullptr;  // SDL2_ttf, loaded with the first backend that draws text
-    bool ttfInit_ = false;
-    bool textAvailable_ = true;
-    float fontHeightPerPoint_ = 0.0f;  // line height of the regular face per point
-    struct OpenFont {
-        TTF_Font* font = nullptr;
-        uint64_t lastUsed = 0;
-    };
-    std::map<int, OpenFont> fonts_;  // by bucket * 2 + bold
+    std::unique_ptr<SdlTextCache> text_;  // destroyed before the renderer
 
     std::unordered_map<uint64_t, TextureEntry> textures_;  // by Texture id
-    std::unordered_map<TextKey, TextEntry, TextKeyHash, TextKeyEq> textCache_;
-    std::unordered_map<std::string, StyledEntry> styledCache_;  // by text, size and style packed
-    struct Measured {
-        int width = 0, height = 0;
-        uint64_t lastUsed = 0;
-    };
-    // Sizes of lines not rendered plain (dressed labels), so a frame's areas measure no text again.
-    std::unordered_map<TextKey, Measured, TextKeyHash, TextKeyEq> measured_;
-    std::string styledKey_;  // reused lookup key
     std::vector<SDL_Vertex> vertices_;  // reused conversion buffer
     std::vector<uint32_t> stretched_;   // reused: a line stretched to the size it is drawn at
     struct Underlay {
@@ -287,7 +212,7 @@ private:
     bool keepLastFrame_ = false;
     std::string pendingScreenshot_;
     int drawCalls_ = 0, lastDrawCalls_ = 0;
-    uint64_t textRenders_ = 0, textureUploads_ = 0, scaledCopies_ = 0, sourcesReleased_ = 0, textBlends_ = 0;
+    uint64_t textureUploads_ = 0, scaledCopies_ = 0, sourcesReleased_ = 0, textBlends_ = 0;
 };
 
 }  // namespace fb
