@@ -210,6 +210,18 @@ BuildConfig::Declare::Declare(std::vector<Key> keys) {
     std::sort(s.declared.begin(), s.declared.end(), [](const auto& a, const auto& b) { return a.front().name < b.front().name; });
     s.all = engineKeys();
     for (const auto& table : s.declared) s.all.insert(s.all.end(), table.begin(), table.end());
+    // Each section's keys together ("ads." of the engine and of the game), in the order the
+    // sections first appear.
+    std::vector<std::string> sections;
+    auto section = [&](const Key& k) {
+        const std::string top = k.name.substr(0, k.name.find('.'));
+        const auto at = std::find(sections.begin(), sections.end(), top);
+        if (at != sections.end()) return static_cast<size_t>(at - sections.begin());
+        sections.push_back(top);
+        return sections.size() - 1;
+    };
+    for (const Key& k : s.all) section(k);
+    std::stable_sort(s.all.begin(), s.all.end(), [&](const Key& a, const Key& b) { return section(a) < section(b); });
 }
 
 BuildConfig::BuildConfig() {

@@ -40,7 +40,8 @@ public:
         explicit Declare(std::vector<Key> keys);
     };
 
-    /// Every key the program knows: the engine's, then each declared table (by its first name).
+    /// Every key the program knows, a section's together: the engine's, then each declared table
+    /// (by its first name).
     static const std::vector<Key>& keys();
 
     /// The built-in values.
