@@ -5,6 +5,7 @@
 #include "ads/AdsManager.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include "services/SceneFlow.h"
 #include "services/SoundController.h"
 #include "pieces/FormationManager.h"
 #include "pieces/PressPulse.h"
@@ -171,7 +172,7 @@ void ConfigController::BtnStart() {
         // Only a chooser the player saw sets the level; a two-player match leaves it as it was.
         if (GameObject* sel = levelSel.get(); sel && sel->activeSelf()) store.setInt(key::CpuLevel, levelCounter);
     });
-    AdsManager::preloadSceneIfAny(isTournamentMode == 1 ? scene::Tournament : scene::Game);
+    SceneFlow::PreloadScene(isTournamentMode == 1 ? scene::Tournament : scene::Game);
 }
 
 void ConfigController::BtnBack() {

@@ -6,6 +6,7 @@
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
 #include "services/MusicManager.h"
+#include "services/SceneFlow.h"
 #include "services/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -71,7 +72,7 @@ void MenuController::TournamentMode() {
 void MenuController::PenaltyKicksMode() {
     SoundController::click();
     storeMode(0, 0, 1);
-    AdsManager::preloadSceneIfAny(scene::Penalty);
+    SceneFlow::PreloadScene(scene::Penalty);
 }
 
 void MenuController::OpenShop() {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ads/AdsManager.h"
+#include "services/SceneFlow.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
 #include "services/SoundController.h"
@@ -213,7 +213,7 @@ void TournamentManager::startMatch(const std::string& playerKey, const std::stri
         s.setInt(key::OpponentFlag, s.getInt(opponentKey, 0));
         s.setInt(key::GameMode, 0);
     });
-    AdsManager::preloadSceneIfAny(scene::Game);
+    SceneFlow::PreloadScene(scene::Game);
 }
 
 void TournamentManager::processStart() {

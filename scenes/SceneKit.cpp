@@ -1,6 +1,7 @@
 #include "scenes/SceneKit.h"
 
 #include "ads/AdScreens.h"
+#include "ads/AdUnits.h"
 #include "ads/AdsManager.h"
 #include "platform/ads/HouseAdNetworks.h"
 #include "platform/audio/AudioSource.h"
@@ -147,8 +148,13 @@ void singleInstances() {
     screens.greenPlate = adGreenPlate;
     screens.greyPlate = adGreyPlate;
     auto& manager = ads.addComponent<AdsManager>();
-    manager.coinsCheckout = GameSounds::coins();
-    if (BuildConfig::current().getBool("ads.enabled")) manager.services = AdServices::house(BuildConfig::current(), screens);
+    manager.rewards.coinsCheckout = GameSounds::coins();
+    const BuildConfig& config = BuildConfig::current();
+    if (config.getBool("ads.enabled")) {
+        // The house networks serve this game: its rewarded placement, and the prize a video earns.
+        HouseAdsProduct product{AdUnits::fromConfig(config).placementIdRewarded, AdReward{"coins", AdRewards::kPrizeAmount}};
+        manager.networks.services = AdServices::house(config, screens, std::move(product));
+    }
 
     // The overlay while an interstitial is coming: it belongs to the manager and outlives scenes.
     auto& canvas = place("AdCanvas", {0, 0, 0}, &ads.transform());
@@ -159,7 +165,7 @@ void singleInstances() {
     Label& note = label("AdCanvasText", {0, 0}, {800, 60}, "ADVERT COMING UP...", 40, Color::rgb8(255, 204, 64),
                         &canvas.transform());
     note.sortingOrder = shade.sortingOrder;
-    manager.AdCanvas = canvas;
+    manager.pacing.AdCanvas = canvas;
     canvas.setActive(false);
 
     GameObject::create("AppStoreConfigSelector").addComponent<AppStoreConfigSelector>();

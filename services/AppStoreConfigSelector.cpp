@@ -1,13 +1,10 @@
 #include "services/AppStoreConfigSelector.h"
 
-#include <array>
-
 #include "names/SettingsKeys.h"
 #include "services/WaitFunction.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/AppInfo.h"
-#include "platform/services/BuildConfig.h"
 #include "platform/services/Log.h"
 #include "platform/services/Outside.h"
 #include "platform/store/SettingsStore.h"
@@ -17,27 +14,12 @@
 namespace fb {
 namespace {
 
-constexpr std::array<std::string_view, 7> kStoreNames = {"GooglePlay", "Amazon", "Samsung", "Huawei",
-                                                          "Xiaomi",     "Oppo",   "Uptodown"};
-
-std::string link(const char* key) { return BuildConfig::current().getString(key); }
 const std::string& appId() { return appInfo().identifier; }
 
 }  // namespace
 
-std::optional<StoreToAppPub> storeFromName(std::string_view name) {
-    for (size_t i = 0; i < kStoreNames.size(); ++i)
-        if (kStoreNames[i] == name) return static_cast<StoreToAppPub>(i);
-    return std::nullopt;
-}
-
-std::string storeName(StoreToAppPub store) {
-    const auto i = static_cast<size_t>(store);
-    return i < kStoreNames.size() ? std::string(kStoreNames[i]) : std::to_string(i);
-}
-
 StoreToAppPub AppStoreConfigSelector::configuredStore() {
-    return storeFromName(BuildConfig::current().getString("store.name")).value_or(StoreToAppPub::GooglePlay);
+    return storeFromName(storeSetting(storelink::StoreName)).value_or(StoreToAppPub::GooglePlay);
 }
 
 StoreToAppPub AppStoreConfigSelector::currentStore() { return instance ? instance->storeToAppPub : configuredStore(); }
@@ -88,40 +70,40 @@ std::string AppStoreConfigSelector::GetMoreGamesUrl() { return moreGamesUrlFor(s
 
 std::string AppStoreConfigSelector::rateUrlFor(StoreToAppPub store) {
     switch (store) {
-        case StoreToAppPub::Amazon: return link("links.amazon_prefix") + appId();
-        case StoreToAppPub::Samsung: return link("links.samsung_rating_prefix") + appId();
-        case StoreToAppPub::Huawei: return link("links.huawei");
+        case StoreToAppPub::Amazon: return storeSetting(storelink::AmazonPrefix) + appId();
+        case StoreToAppPub::Samsung: return storeSetting(storelink::SamsungRatingPrefix) + appId();
+        case StoreToAppPub::Huawei: return storeSetting(storelink::Huawei);
         case StoreToAppPub::Xiaomi:
-        case StoreToAppPub::Uptodown: return link("links.xiaomi_uptodown");
-        default: return link("links.google_play");
+        case StoreToAppPub::Uptodown: return storeSetting(storelink::XiaomiUptodown);
+        default: return storeSetting(storelink::GooglePlay);
     }
 }
 
 std::string AppStoreConfigSelector::shareUrlFor(StoreToAppPub store) {
     switch (store) {
-        case StoreToAppPub::GooglePlay: return link("links.google_play");
-        case StoreToAppPub::Amazon: return link("links.amazon_prefix") + appId();
-        case StoreToAppPub::Samsung: return link("links.samsung_detail_prefix") + appId();
-        case StoreToAppPub::Huawei: return link("links.huawei");
+        case StoreToAppPub::GooglePlay: return storeSetting(storelink::GooglePlay);
+        case StoreToAppPub::Amazon: return storeSetting(storelink::AmazonPrefix) + appId();
+        case StoreToAppPub::Samsung: return storeSetting(storelink::SamsungDetailPrefix) + appId();
+        case StoreToAppPub::Huawei: return storeSetting(storelink::Huawei);
         case StoreToAppPub::Xiaomi: {
             std::string url = "mimarket://details?id=" + appId() + "&back=true|false&ref=refstr&startDownload=true";
             Log::info(url);
             return url;
         }
-        case StoreToAppPub::Uptodown: return link("links.xiaomi_uptodown");
+        case StoreToAppPub::Uptodown: return storeSetting(storelink::XiaomiUptodown);
         default: return "market://details?id=" + appId();
     }
 }
 
 std::string AppStoreConfigSelector::moreGamesUrlFor(StoreToAppPub store) {
     switch (store) {
-        case StoreToAppPub::Amazon: return link("links.more_games_amazon");
-        case StoreToAppPub::Samsung: return link("links.more_games_samsung");
-        case StoreToAppPub::Huawei: return link("links.more_games_huawei");
-        case StoreToAppPub::Xiaomi: return link("links.more_games_xiaomi");
-        case StoreToAppPub::Oppo: return link("links.more_games_oppo");
-        case StoreToAppPub::Uptodown: return link("links.more_games_uptodown");
-        default: return link("links.more_games_default");
+        case StoreToAppPub::Amazon: return storeSetting(storelink::MoreGamesAmazon);
+        case StoreToAppPub::Samsung: return storeSetting(storelink::MoreGamesSamsung);
+        case StoreToAppPub::Huawei: return storeSetting(storelink::MoreGamesHuawei);
+        case StoreToAppPub::Xiaomi: return storeSetting(storelink::MoreGamesXiaomi);
+        case StoreToAppPub::Oppo: return storeSetting(storelink::MoreGamesOppo);
+        case StoreToAppPub::Uptodown: return storeSetting(storelink::MoreGamesUptodown);
+        default: return storeSetting(storelink::MoreGamesDefault);
     }
 }
 

@@ -2,19 +2,12 @@
 // The one store this build is published to, and the three links that follow from it: where the
 // user rates the game, the link put in the share text, and the maker's other games. It also
 // clears old advert state once per installation, shortly after the game starts.
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/core/Component.h"
+#include "services/StoreLinks.h"
 
 namespace fb {
-
-enum class StoreToAppPub { GooglePlay = 0, Amazon = 1, Samsung = 2, Huawei = 3, Xiaomi = 4, Oppo = 5, Uptodown = 6 };
-
-/// "GooglePlay", "Amazon", ... as written in the build configuration's store.name.
-std::optional<StoreToAppPub> storeFromName(std::string_view name);
-std::string storeName(StoreToAppPub store);
 
 class AppStoreConfigSelector : public Component {
 public:

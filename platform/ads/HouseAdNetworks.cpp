@@ -105,8 +105,9 @@ bool mediationUnitValid(const std::string& u) {
 class HouseNetwork {
 public:
     HouseNetwork(AdDispatcher& d, AdPresenter& p, HouseNetworkBehaviour b, std::string name, double adSeconds,
-                 double videoSeconds)
-        : dispatcher(d), presenter(p), behaviour(b), name(std::move(name)), adSeconds(adSeconds), videoSeconds(videoSeconds) {}
+                 double videoSeconds, AdReward reward)
+        : dispatcher(d), presenter(p), behaviour(b), name(std::move(name)), adSeconds(adSeconds), videoSeconds(videoSeconds),
+          reward(std::move(reward)) {}
 
     /// Why the next load fails, or nothing when it fills.
     std::optional<std::string> nextLoadFailure() {
@@ -143,6 +144,8 @@ public:
     HouseNetworkBehaviour behaviour;
     std::string name;
     double adSeconds, videoSeconds;
+    /// Reported for a video watched to the end.
+    AdReward reward;
 
 private:
     int64_t loads_ = 0, shows_ = 0;
@@ -229,7 +232,7 @@ public:
             net_.ad(FullScreenAd::Kind::Rewarded, sample_), [self, rewarded](FullScreenEnd end) {
                 if (end == FullScreenEnd::Completed) {
                     if (auto paid = self->onAdPaid) paid(12000, "USD");
-                    if (rewarded) rewarded(AdReward{"coins", 20});
+                    if (rewarded) rewarded(self->net_.reward);
                 }
                 if (auto closed = self->onAdFullScreenContentClosed) closed();
             });
@@ -396,7 +399,7 @@ private:
             units[unit] = State::Empty;
             if (rewarded && end == FullScreenEnd::Completed) {
                 if (auto f = events.onRevenuePaid) f(unit, 0.012);
-                if (auto f = events.onRewardReceived) f(unit, AdReward{"coins", 20});
+                if (auto f = events.onRewardReceived) f(unit, net_.reward);
             }
             if (auto f = events.onHidden) f(unit);
         });
@@ -489,20 +492,19 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AdServices> AdServices::house(const BuildConfig& config, AdPresenter& presenter) {
+std::unique_ptr<AdServices> AdServices::house(const BuildConfig& config, AdPresenter& presenter, HouseAdsProduct product) {
     auto s = std::make_unique<AdServices>();
     const double adSeconds = config.getDouble("ads.interstitial_seconds");
     const double videoSeconds = config.getDouble("ads.rewarded_seconds");
     auto network = [&](const std::string& key, const std::string& name) {
         return HouseNetwork(s->dispatcher, presenter, HouseNetworkBehaviour::fromConfig(config, key), name, adSeconds,
-                            videoSeconds);
+                            videoSeconds, product.reward);
     };
     s->consent = std::make_unique<HouseConsent>(s->dispatcher, presenter, config.getBool("ads.banner.consent_required"),
                                                 config.getBool("ads.banner.consent_update_fails"));
     s->banner = std::make_unique<HouseBannerNetwork>(network("banner", "banner network"));
     s->mediation = std::make_unique<HouseMediation>(network("mediation", "mediation network"));
-    s->vendor = std::make_unique<HouseVendor>(network("vendor", "vendor network"),
-                                              config.getString("ads.vendor.placement_rewarded"));
+    s->vendor = std::make_unique<HouseVendor>(network("vendor", "vendor network"), std::move(product.rewardedPlacement));
     return s;
 }
 

@@ -56,6 +56,15 @@ struct HouseNetworkBehaviour {
     static HouseNetworkBehaviour fromConfig(const BuildConfig& config, const std::string& network);
 };
 
+/// What the game tells its house networks of itself, as a real service learns it from the game's
+/// account there.
+struct HouseAdsProduct {
+    /// The vendor placement that plays rewarded videos (the others play interstitials).
+    std::string rewardedPlacement;
+    /// What a watched video reports as earned.
+    AdReward reward;
+};
+
 /// The three networks and the consent service, sharing one dispatcher.
 struct AdServices {
     AdDispatcher dispatcher;
@@ -67,9 +76,9 @@ struct AdServices {
     /// Delivers what is due. The owner calls it once per frame with real time and the frame number.
     void update(double realTime, uint64_t frame) { dispatcher.advanceTo(realTime, frame); }
 
-    /// The house networks, configured from `config` and drawn through `presenter`, which must
-    /// outlive them.
-    static std::unique_ptr<AdServices> house(const BuildConfig& config, AdPresenter& presenter);
+    /// The house networks, configured from `config` (how they fill and fail), serving `product`
+    /// and drawn through `presenter`, which must outlive them.
+    static std::unique_ptr<AdServices> house(const BuildConfig& config, AdPresenter& presenter, HouseAdsProduct product);
 };
 
 /// Settings store key of the consent answer: 1 adverts allowed, 0 refused; absent until answered.

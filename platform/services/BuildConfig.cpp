@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,110 +22,72 @@ namespace {
 
 using Value = BuildConfig::Value;
 
-// Every per-build setting with its built-in value. Links and ids are this build's own; a
-// password never has a built-in value (only the names of where to read it).
-const std::vector<BuildConfig::Key> kKeys = {
-    {"store.name", std::string("GooglePlay"),
-     "store this build is published to: GooglePlay, Amazon, Samsung, Huawei, Xiaomi, Oppo or Uptodown"},
+// The engine's own settings with their built-in values: whether the house advert networks run
+// and how they fill and fail, the mail server, the analytics collector. A password never has a
+// built-in value (only the names of where to read it).
+const std::vector<BuildConfig::Key>& engineKeys() {
+    static const std::vector<BuildConfig::Key> keys = {
+        {"ads.enabled", true, "the game's own advert networks run (false: no adverts, no consent form)"},
+        {"ads.banner.consent_required", true, "the consent form is shown before the banner network may start"},
+        {"ads.banner.consent_update_fails", false, "the consent service cannot be reached (the banner network never starts)"},
 
-    {"ads.enabled", true, "the game's own advert networks run (false: no adverts, no consent form)"},
-    {"ads.test_mode", false, "adverts in test mode (sample unit ids, vendor network in test mode)"},
-    {"ads.banner.banner_unit_id", std::string("fb-app-pub-4719305826419073/3816402957"), "banner network: banner unit"},
-    {"ads.banner.interstitial_unit_id", std::string("fb-app-pub-4719305826419073/7265019348"),
-     "banner network: interstitial unit"},
-    {"ads.banner.first_interstitial_unit_id", std::string("fb-app-pub-4719305826419073/5093817264"),
-     "banner network: first-launch interstitial unit"},
-    {"ads.banner.rewarded_unit_id", std::string("fb-app-pub-4719305826419073/2648173905"),
-     "banner network: rewarded video unit"},
-    {"ads.banner.test_banner_unit_id", std::string("fb-app-pub-0000000000000000/0000000001"),
-     "banner network: sample banner unit (test mode)"},
-    {"ads.banner.test_interstitial_unit_id", std::string("fb-app-pub-0000000000000000/0000000002"),
-     "banner network: sample interstitial unit (test mode)"},
-    {"ads.banner.test_rewarded_unit_id", std::string("fb-app-pub-0000000000000000/0000000003"),
-     "banner network: sample rewarded unit (test mode)"},
-    {"ads.banner.consent_required", true, "the consent form is shown before the banner network may start"},
-    {"ads.banner.consent_update_fails", false, "the consent service cannot be reached (the banner network never starts)"},
-    {"ads.mediation.sdk_key",
-     std::string("Fb7qK2mX9vR4tL8wN3pZ6sJ1dH5gC0yU_aE7bQ2nM9kV4xT8rW3oP6iS1lF5jD0hG_zY7cB2uA9eN4mK8qX3tR"),
-     "mediation network: SDK key", true},
-    {"ads.mediation.user_id", std::string("USER_ID"), "mediation network: user id"},
-    {"ads.mediation.interstitial_unit_id", std::string("3f9a1c07d2e84b65"), "mediation network: interstitial unit"},
-    {"ads.mediation.rewarded_unit_id", std::string("8b2e6d41f0c39a57"), "mediation network: rewarded unit"},
-    {"ads.vendor.game_id", std::string("4817263"), "vendor network: game id"},
-    {"ads.vendor.placement_interstitial", std::string("Interstitial_Android"), "vendor network: interstitial placement"},
-    {"ads.vendor.placement_first_interstitial", std::string("FirstInterstitial_Android"),
-     "vendor network: first-launch interstitial placement"},
-    {"ads.vendor.placement_rewarded", std::string("Rewarded_Android"), "vendor network: rewarded video placement"},
+        // How each of the game's own advert networks behaves (they run inside the game on a desktop).
+        {"ads.banner.fill", std::string("always"), "banner network: \"always\", \"never\" or \"rate\" (fill_rate, seeded)"},
+        {"ads.banner.fill_rate", 1.0, "banner network: share of loads that fill when fill = \"rate\""},
+        {"ads.banner.load_delay_seconds", 1.0, "banner network: seconds a load takes"},
+        {"ads.banner.load_failures", int64_t{0}, "banner network: the first this many loads fail"},
+        {"ads.banner.show_failures", int64_t{0}, "banner network: the first this many shows fail"},
+        {"ads.mediation.fill", std::string("always"), "mediation network: \"always\", \"never\" or \"rate\" (fill_rate, seeded)"},
+        {"ads.mediation.fill_rate", 1.0, "mediation network: share of loads that fill when fill = \"rate\""},
+        {"ads.mediation.load_delay_seconds", 1.5, "mediation network: seconds a load takes"},
+        {"ads.mediation.load_failures", int64_t{0}, "mediation network: the first this many loads fail"},
+        {"ads.mediation.show_failures", int64_t{0}, "mediation network: the first this many shows fail"},
+        {"ads.vendor.fill", std::string("always"), "vendor network: \"always\", \"never\" or \"rate\" (fill_rate, seeded)"},
+        {"ads.vendor.fill_rate", 1.0, "vendor network: share of loads that fill when fill = \"rate\""},
+        {"ads.vendor.load_delay_seconds", 2.0, "vendor network: seconds a load takes"},
+        {"ads.vendor.load_failures", int64_t{0}, "vendor network: the first this many loads fail"},
+        {"ads.vendor.show_failures", int64_t{0}, "vendor network: the first this many shows fail"},
 
-    // How each of the game's own advert networks behaves (they run inside the game on a desktop).
-    {"ads.banner.fill", std::string("always"), "banner network: \"always\", \"never\" or \"rate\" (fill_rate, seeded)"},
-    {"ads.banner.fill_rate", 1.0, "banner network: share of loads that fill when fill = \"rate\""},
-    {"ads.banner.load_delay_seconds", 1.0, "banner network: seconds a load takes"},
-    {"ads.banner.load_failures", int64_t{0}, "banner network: the first this many loads fail"},
-    {"ads.banner.show_failures", int64_t{0}, "banner network: the first this many shows fail"},
-    {"ads.mediation.fill", std::string("always"), "mediation network: \"always\", \"never\" or \"rate\" (fill_rate, seeded)"},
-    {"ads.mediation.fill_rate", 1.0, "mediation network: share of loads that fill when fill = \"rate\""},
-    {"ads.mediation.load_delay_seconds", 1.5, "mediation network: seconds a load takes"},
-    {"ads.mediation.load_failures", int64_t{0}, "mediation network: the first this many loads fail"},
-    {"ads.mediation.show_failures", int64_t{0}, "mediation network: the first this many shows fail"},
-    {"ads.vendor.fill", std::string("always"), "vendor network: \"always\", \"never\" or \"rate\" (fill_rate, seeded)"},
-    {"ads.vendor.fill_rate", 1.0, "vendor network: share of loads that fill when fill = \"rate\""},
-    {"ads.vendor.load_delay_seconds", 2.0, "vendor network: seconds a load takes"},
-    {"ads.vendor.load_failures", int64_t{0}, "vendor network: the first this many loads fail"},
-    {"ads.vendor.show_failures", int64_t{0}, "vendor network: the first this many shows fail"},
+        {"ads.interstitial_seconds", 5.0, "seconds before a full-screen advert can be closed"},
+        {"ads.rewarded_seconds", 15.0, "seconds a rewarded video runs before it pays (it can be closed earlier, unpaid)"},
 
-    {"ads.interstitial_seconds", 5.0, "seconds before a full-screen advert can be closed"},
-    {"ads.rewarded_seconds", 15.0, "seconds a rewarded video runs before it pays (it can be closed earlier, unpaid)"},
+        {"mail.server", std::string(""), "feedback mail server host name (empty: feedback cannot be sent from this build)"},
+        {"mail.port", int64_t{587}, "feedback mail submission port (STARTTLS is required)"},
+        {"mail.from", std::string(""), "feedback mail sender address, also the login"},
+        {"mail.to", std::string(""), "feedback mail recipient address"},
+        {"mail.password_env", std::string("FLICKBALL_MAIL_PASSWORD"), "environment variable holding the mail password"},
+        {"mail.password_file", std::string(""), "file whose first line is the mail password"},
+        {"mail.ca_file", std::string(""), "CA certificates to check the mail server against (empty: the system's)"},
+        {"mail.timeout_seconds", int64_t{20}, "give up a feedback send after this many seconds (1 to 600)"},
 
-    {"links.google_play", std::string("https://play.google.com/store/apps/details?id=com.flickball.game"),
-     "the game's details page on Google Play"},
-    {"links.amazon_prefix", std::string("https://www.amazon.com/gp/mas/dl/android?p="),
-     "Amazon Appstore link prefix (the identifier follows)"},
-    {"links.samsung_detail_prefix", std::string("https://galaxystore.samsung.com/detail/?appId="),
-     "Samsung store app page prefix (the identifier follows)"},
-    {"links.samsung_rating_prefix", std::string("https://galaxystore.samsung.com/rating/?appId="),
-     "Samsung store rating page prefix (the identifier follows)"},
-    {"links.huawei", std::string("https://appgallery.huawei.com/app/C104817263"), "the game's AppGallery page"},
-    {"links.xiaomi_uptodown", std::string("https://flickball.en.uptodown.com/android"),
-     "store page used to rate on Xiaomi and Uptodown"},
-    {"links.more_games_amazon", std::string("https://www.amazon.com/s?i=mobile-apps&rh=p_4%3AFlickball+Team"),
-     "other games page, Amazon"},
-    {"links.more_games_samsung", std::string("https://galaxystore.samsung.com/sellerApps/flickballteam"),
-     "other games page, Samsung"},
-    {"links.more_games_huawei", std::string("https://appgallery.huawei.com/developer/flickballteam"),
-     "other games page, Huawei"},
-    {"links.more_games_xiaomi", std::string("https://global.app.mi.com/developer?id=flickballteam"),
-     "other games page, Xiaomi"},
-    {"links.more_games_oppo", std::string("https://store.oppomobile.com/developer/flickballteam"),
-     "other games page, Oppo"},
-    {"links.more_games_uptodown", std::string("https://flickball-team.en.uptodown.com/developer"),
-     "other games page, Uptodown"},
-    {"links.more_games_default", std::string("https://play.google.com/store/apps/dev?id=flickballteam"),
-     "other games page for every other store"},
+        {"analytics.collector_url", std::string(""),
+         "HTTPS address events are uploaded to (empty: events are only kept in the data folder)"},
+        {"analytics.ca_file", std::string(""), "CA certificates to check the collector against (empty: the system's)"},
+    };
+    return keys;
+}
 
-    {"mail.server", std::string(""), "feedback mail server host name (empty: feedback cannot be sent from this build)"},
-    {"mail.port", int64_t{587}, "feedback mail submission port (STARTTLS is required)"},
-    {"mail.from", std::string(""), "feedback mail sender address, also the login"},
-    {"mail.to", std::string(""), "feedback mail recipient address"},
-    {"mail.password_env", std::string("FLICKBALL_MAIL_PASSWORD"), "environment variable holding the mail password"},
-    {"mail.password_file", std::string(""), "file whose first line is the mail password"},
-    {"mail.ca_file", std::string(""), "CA certificates to check the mail server against (empty: the system's)"},
-    {"mail.timeout_seconds", int64_t{20}, "give up a feedback send after this many seconds (1 to 600)"},
-
-    {"analytics.collector_url", std::string(""),
-     "HTTPS address events are uploaded to (empty: events are only kept in the data folder)"},
-    {"analytics.ca_file", std::string(""), "CA certificates to check the collector against (empty: the system's)"},
+// The engine's keys and the tables the game declared. The tables are listed by their first name,
+// so that a listing does not depend on the order in which the program's files were started.
+struct Schema {
+    std::vector<std::vector<BuildConfig::Key>> declared;
+    std::vector<BuildConfig::Key> all;
 };
 
+Schema& schema() {
+    static Schema s{{}, engineKeys()};
+    return s;
+}
+
 const BuildConfig::Key* findKey(std::string_view name) {
-    for (const auto& k : kKeys)
+    for (const auto& k : schema().all)
         if (k.name == name) return &k;
     return nullptr;
 }
 
 // A section is known when some key lives in it or below it.
 bool knownSection(const std::string& name) {
-    for (const auto& k : kKeys)
+    for (const auto& k : schema().all)
         if (k.name.size() > name.size() && k.name.compare(0, name.size(), name) == 0 && k.name[name.size()] == '.')
             return true;
     return false;
@@ -167,14 +130,10 @@ std::string at(const std::string& origin, const toml::source_region& where) {
 }
 
 // Values that have the right type but still make no sense.
-std::optional<std::string> checkValue(const std::string& name, const Value& v) {
-    if (name == "store.name") {
-        static const std::vector<std::string> stores = {"GooglePlay", "Amazon", "Samsung", "Huawei",
-                                                        "Xiaomi",     "Oppo",   "Uptodown"};
-        for (const auto& s : stores)
-            if (s == std::get<std::string>(v)) return std::nullopt;
-        return std::string("'store.name' must be one of GooglePlay, Amazon, Samsung, Huawei, Xiaomi, Oppo, Uptodown");
-    }
+std::optional<std::string> checkValue(const BuildConfig::Key& key, const Value& v) {
+    const std::string& name = key.name;
+    if (key.check)
+        if (auto bad = key.check(v)) return bad;
     if (name.size() > 5 && name.compare(name.size() - 5, 5, ".fill") == 0) {
         const auto& f = std::get<std::string>(v);
         if (f == "always" || f == "never" || f == "rate") return std::nullopt;
@@ -229,7 +188,7 @@ std::optional<std::string> collect(const toml::table& table, const std::string& 
             got = *s;
         }
         if (!got) return at(origin, node.source()) + "'" + name + "' must be " + typeName(def);
-        if (auto bad = checkValue(name, *got)) return at(origin, node.source()) + *bad;
+        if (auto bad = checkValue(*known, *got)) return at(origin, node.source()) + *bad;
         into[name] = std::move(*got);
     }
     return std::nullopt;
@@ -237,10 +196,36 @@ std::optional<std::string> collect(const toml::table& table, const std::string& 
 
 }  // namespace
 
-const std::vector<BuildConfig::Key>& BuildConfig::keys() { return kKeys; }
+const std::vector<BuildConfig::Key>& BuildConfig::keys() { return schema().all; }
+
+BuildConfig::Declare::Declare(std::vector<Key> keys) {
+    if (keys.empty()) return;
+    Schema& s = schema();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const bool again = findKey(keys[i].name) ||
+                           std::any_of(keys.begin(), keys.begin() + i, [&](const Key& k) { return k.name == keys[i].name; });
+        if (again) throw std::logic_error("build setting '" + keys[i].name + "' is declared twice");
+    }
+    s.declared.push_back(std::move(keys));
+    std::sort(s.declared.begin(), s.declared.end(), [](const auto& a, const auto& b) { return a.front().name < b.front().name; });
+    s.all = engineKeys();
+    for (const auto& table : s.declared) s.all.insert(s.all.end(), table.begin(), table.end());
+    // Each section's keys together ("ads." of the engine and of the game), in the order the
+    // sections first appear.
+    std::vector<std::string> sections;
+    auto section = [&](const Key& k) {
+        const std::string top = k.name.substr(0, k.name.find('.'));
+        const auto at = std::find(sections.begin(), sections.end(), top);
+        if (at != sections.end()) return static_cast<size_t>(at - sections.begin());
+        sections.push_back(top);
+        return sections.size() - 1;
+    };
+    for (const Key& k : s.all) section(k);
+    std::stable_sort(s.all.begin(), s.all.end(), [&](const Key& a, const Key& b) { return section(a) < section(b); });
+}
 
 BuildConfig::BuildConfig() {
-    for (const auto& k : kKeys) values_[k.name] = k.defaultValue;
+    for (const auto& k : keys()) values_[k.name] = k.defaultValue;
 }
 
 std::optional<std::string> BuildConfig::loadText(const std::string& text, const std::string& origin, BuildConfig& out) {
@@ -304,7 +289,7 @@ void BuildConfig::set(const std::string& key, Value value) {
     if (!k) throw std::invalid_argument("unknown build setting '" + key + "'");
     if (k->defaultValue.index() != value.index())
         throw std::invalid_argument("build setting '" + key + "' must be " + typeName(k->defaultValue));
-    if (auto bad = checkValue(key, value)) throw std::invalid_argument(*bad);
+    if (auto bad = checkValue(*k, value)) throw std::invalid_argument(*bad);
     values_[key] = std::move(value);
 }
 
@@ -330,7 +315,7 @@ std::optional<std::string> BuildConfig::secret(const std::string& base) const {
 
 std::string BuildConfig::describeKeys() {
     std::string out;
-    for (const auto& k : kKeys) out += "  " + k.name + " = " + show(k, k.defaultValue) + "\n      " + k.help + "\n";
+    for (const auto& k : keys()) out += "  " + k.name + " = " + show(k, k.defaultValue) + "\n      " + k.help + "\n";
     return out;
 }
 

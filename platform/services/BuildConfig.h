@@ -1,8 +1,9 @@
 #pragma once
-// Per-build settings: the store the build is published to, advert ids and behaviour, links,
-// the mail server, the analytics collector. Every key has a built-in default; a TOML file given
-// with --config overrides any of them. Unknown keys and values of the wrong type are errors that
-// name the file and line, so a typo never passes silently.
+// Per-build settings. The engine's own are here (whether the house advert networks run and how
+// they fill, the mail server, the analytics collector); the game declares its own beside the code
+// that reads them (the store and its links, advert unit ids), see Declare. Every key has a
+// built-in default; a TOML file given with --config overrides any of them. Unknown keys and values
+// of the wrong type are errors that name the file and line, so a typo never passes silently.
 //
 // Secrets (an SDK key, the mail password) are never printed: `describe()` and the log show them
 // as set or not set. A password has no built-in value; it is read from the environment variable
@@ -26,9 +27,21 @@ public:
         Value defaultValue;
         std::string help;     ///< one line for --help and the README
         bool secret = false;  ///< never logged or shown
+        /// A further check of a value of the right type: why it makes no sense, or nothing (null: none).
+        std::optional<std::string> (*check)(const Value&) = nullptr;
     };
 
-    /// Every key the game knows, in the order they are documented.
+    /// Adds keys to every configuration of the program. A game folder declares the settings it
+    /// reads at namespace scope in the file that reads them, so that every program linking that
+    /// file knows them (--config may set them, --help lists them):
+    ///     const BuildConfig::Declare kStoreKeys({{"store.name", std::string("GooglePlay"), "..."}});
+    /// A name declared twice stops the program as it starts.
+    struct Declare {
+        explicit Declare(std::vector<Key> keys);
+    };
+
+    /// Every key the program knows, a section's together: the engine's, then each declared table
+    /// (by its first name).
     static const std::vector<Key>& keys();
 
     /// The built-in values.

@@ -1,4 +1,4 @@
-// The advert manager's scene preloading, advert spacing and win reward, on small scenes.
+// The advert manager's advert spacing and win reward, on small scenes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/harness/Harness.h"
 #include "scenes/sound/GameSounds.h"
+#include "services/SceneFlow.h"
 
 namespace fb::test {
 namespace {
@@ -30,7 +31,7 @@ protected:
         auto& o = GameObject::create("AdsManager");
         o.addComponent<AudioSource>();
         auto& m = o.addComponent<AdsManager>();
-        m.coinsCheckout = GameSounds::coins();
+        m.rewards.coinsCheckout = GameSounds::coins();
         return m;
     }
     const std::string& scene() { return h.engine().activeSceneName(); }
@@ -41,58 +42,6 @@ protected:
 
     Harness h;
 };
-
-TEST_F(Ads, PreloadedSceneReplacesTheCurrentOneOnceLoaded) {
-    AdsManager& m = manager();
-    const uint64_t before = loads();
-    m.PreloadScene("ads-b");
-    ASSERT_NE(m.asyncOperation, nullptr);
-    EXPECT_TRUE(m.asyncOperation->allowSceneActivation);
-    EXPECT_FALSE(m.isPreloading);
-    EXPECT_EQ(scene(), "ads-a");
-    h.step();
-    EXPECT_EQ(scene(), "ads-b");
-    EXPECT_TRUE(m.asyncOperation->isDone);
-    EXPECT_EQ(loads(), before + 1);
-    EXPECT_EQ(AdsManager::instance, &m);  // it came along
-}
-
-TEST_F(Ads, PreloadingAgainIsHarmless) {
-    AdsManager& m = manager();
-    const uint64_t before = loads();
-    m.PreloadScene("ads-b");
-    m.PreloadScene("ads-b");
-    h.step(3);
-    EXPECT_EQ(scene(), "ads-b");
-    EXPECT_EQ(loads(), before + 1);
-
-    // A load still held back: a new request starts nothing and lets the held one through.
-    m.asyncOperation = SceneManager::loadSceneAsync("ads-a");
-    m.asyncOperation->allowSceneActivation = false;
-    m.isPreloading = true;
-    h.step(2);
-    EXPECT_EQ(scene(), "ads-b");
-    m.PreloadScene("ads-c");
-    EXPECT_FALSE(m.isPreloading);
-    h.step(2);
-    EXPECT_EQ(scene(), "ads-a");
-    EXPECT_EQ(loads(), before + 2);
-}
-
-TEST_F(Ads, PreloadingAnUnknownSceneStaysAndTheStaticFormLoadsWithoutAManager) {
-    AdsManager& m = manager();
-    m.PreloadScene("no-such-scene");
-    EXPECT_EQ(m.asyncOperation, nullptr);
-    h.step();
-    EXPECT_EQ(scene(), "ads-a");
-
-    GameObject::destroy(&m.gameObject());
-    h.step();
-    ASSERT_EQ(AdsManager::instance, nullptr);
-    AdsManager::preloadSceneIfAny("ads-c");
-    h.step();
-    EXPECT_EQ(scene(), "ads-c");
-}
 
 TEST_F(Ads, AdvertsAreSpacedByEightySeconds) {
     AdsManager& m = manager();
@@ -119,13 +68,13 @@ TEST_F(Ads, DueAdvertComesTwoGameSecondsLaterUnderACoverThatLeavesByRealTime) {
     AdsManager& m = manager();
     auto& cover = GameObject::create("AdCanvas");
     GameObject::dontDestroyOnLoad(cover);
-    m.AdCanvas = cover;
+    m.pacing.AdCanvas = cover;
     h.step();  // the manager's set-up hides the cover
     ASSERT_FALSE(cover.activeSelf());
-    m.isPreloading = true;
+    SceneFlow::isPreloading = true;
 
     m.VerifyShowIntersticialAds();
-    EXPECT_FALSE(m.isPreloading);
+    EXPECT_FALSE(SceneFlow::isPreloading);
     EXPECT_TRUE(cover.activeSelf());
     h.stepSeconds(1.9);
     EXPECT_EQ(m.interstitialRequests(), 0);
@@ -151,8 +100,9 @@ TEST_F(Ads, DueAdvertComesTwoGameSecondsLaterUnderACoverThatLeavesByRealTime) {
 TEST_F(Ads, TooSoonForAnAdvertLetsAWaitingSceneThrough) {
     AdsManager& m = manager();
     lastAdSecondsAgo(10);
-    m.asyncOperation = SceneManager::loadSceneAsync("ads-b");
-    m.asyncOperation->allowSceneActivation = false;
+    auto held = SceneManager::loadSceneAsync("ads-b");
+    held->allowSceneActivation = false;
+    SceneFlow::asyncOperation = held;
     h.step(2);
     ASSERT_EQ(scene(), "ads-a");
     m.VerifyShowIntersticialAds();

@@ -98,7 +98,7 @@ TEST_F(HouseAds, ConsentDecidesTheBannerNetworkOnly) {
         h->stepSeconds(8.0);
         EXPECT_FALSE(screens().consentFormShowing());
         EXPECT_EQ(screens().bannerVisible(), c.bannerNetwork);
-        EXPECT_EQ(ads().bannerView != nullptr, c.bannerNetwork);
+        EXPECT_EQ(ads().networks.bannerView != nullptr, c.bannerNetwork);
         EXPECT_EQ(ads().isRewardedLoaded(), c.bannerNetwork);
         if (c.answer >= 0) {
             EXPECT_EQ(get(kAdsConsentKey), c.answer);
@@ -109,8 +109,8 @@ TEST_F(HouseAds, ConsentDecidesTheBannerNetworkOnly) {
         ads().ShowBanner();
         EXPECT_EQ(screens().bannerVisible(), c.bannerNetwork);
         // The other two networks serve in every case.
-        EXPECT_TRUE(ads().isMediationInitialized);
-        EXPECT_TRUE(ads().isVendorInterstitialLoaded);
+        EXPECT_TRUE(ads().networks.isMediationInitialized);
+        EXPECT_TRUE(ads().networks.isVendorInterstitialLoaded);
         ads().VerifyShowIntersticialAds();
         h->stepSeconds(2.1);
         EXPECT_EQ(advertBy(), "mediation network");
@@ -144,7 +144,7 @@ TEST_F(HouseAds, InterstitialsAreSpacedAndTheGameStandsStillWhileOneIsUp) {
 
     lastAdSecondsAgo(80);
     ads().VerifyShowIntersticialAds();
-    EXPECT_TRUE(ads().AdCanvas->activeSelf());  // the overlay for the 2 s before it
+    EXPECT_TRUE(ads().pacing.AdCanvas->activeSelf());  // the overlay for the 2 s before it
     h->stepSeconds(2.1);
     ASSERT_TRUE(advertUp());
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
@@ -154,7 +154,7 @@ TEST_F(HouseAds, InterstitialsAreSpacedAndTheGameStandsStillWhileOneIsUp) {
     watchToEnd();
     EXPECT_DOUBLE_EQ(Time::time(), gameTime);
     EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
-    EXPECT_FALSE(ads().AdCanvas->activeSelf());
+    EXPECT_FALSE(ads().pacing.AdCanvas->activeSelf());
 
     // Just closed: the next request is dropped; a rewarded video also restarts the spacing.
     lastAdSecondsAgo(81);
@@ -203,19 +203,19 @@ TEST_F(HouseAds, FailedMediationLoadsRetryWithADoublingDelayAndNothingPilesUp) {
     int seen = 0;
     while (failures.size() < 8 && Time::time() < 400) {
         h->step();
-        if (ads().retryAttemptMediationInter != seen) {
-            seen = ads().retryAttemptMediationInter;
+        if (ads().networks.retryAttemptMediationInter != seen) {
+            seen = ads().networks.retryAttemptMediationInter;
             failures.push_back(Time::time());
         }
     }
     ASSERT_EQ(failures.size(), 8u);
     const double expected[] = {2, 4, 8, 16, 32, 64, 64};
     for (size_t i = 0; i < 7; ++i) EXPECT_NEAR(failures[i + 1] - failures[i], expected[i], 0.05) << "retry " << i + 1;
-    EXPECT_EQ(ads().retryAttemptMediationRew, 8);
+    EXPECT_EQ(ads().networks.retryAttemptMediationRew, 8);
     // Waiting: one retry per kind and nothing else queued.
     EXPECT_LE(h->engine().runningSequenceCount(), 4u);
-    EXPECT_LE(ads().services->dispatcher.pending(), 2u);
-    EXPECT_FALSE(ads().services->mediation->isInterstitialReady(ads().mediationInterUnitId));
+    EXPECT_LE(ads().networks.services->dispatcher.pending(), 2u);
+    EXPECT_FALSE(ads().networks.services->mediation->isInterstitialReady(ads().networks.units.mediationInterUnitId));
 }
 
 TEST_F(HouseAds, RewardedVideosTakeTurnsAndEachPaysOnceThenReloadsTheScene) {
@@ -243,9 +243,9 @@ TEST_F(HouseAds, ARewardReportedTwiceIsPaidOnce) {
     ads().ShowRewardAd();
     ASSERT_EQ(advertBy(), "mediation network");
     ASSERT_TRUE(h->stepUntil([&] { return screens().secondsLeft() <= 0.0; }, 60 * 30));
-    MediationAdEvents& events = ads().services->mediation->rewardedEvents;
-    events.onRewardReceived(ads().mediationRewardedUnitId, AdReward{"coins", 20});
-    events.onRewardReceived(ads().mediationRewardedUnitId, AdReward{"coins", 20});
+    MediationAdEvents& events = ads().networks.services->mediation->rewardedEvents;
+    events.onRewardReceived(ads().networks.units.mediationRewardedUnitId, AdReward{"coins", 20});
+    events.onRewardReceived(ads().networks.units.mediationRewardedUnitId, AdReward{"coins", 20});
     tapClose();  // and the network's own report on closing
     EXPECT_EQ(get(key::PlayerMoney), 20);
     EXPECT_EQ(get(key::TimesRewarded), 1);
@@ -268,9 +268,9 @@ TEST_F(HouseAds, ASkippedVendorVideoPaysNothingAndItsPlacementLoadsAgain) {
     EXPECT_FALSE(advertUp());
     EXPECT_EQ(get(key::PlayerMoney, 0), 0);
     EXPECT_EQ(get(key::TimesRewarded), -999);
-    EXPECT_FALSE(ads().isVendorRewardedLoaded);
+    EXPECT_FALSE(ads().networks.isVendorRewardedLoaded);
     h->stepSeconds(2.5);
-    EXPECT_TRUE(ads().isVendorRewardedLoaded);
+    EXPECT_TRUE(ads().networks.isVendorRewardedLoaded);
 }
 
 TEST_F(HouseAds, MilestonesOfPaidVideosGoToAnalytics) {
@@ -313,7 +313,7 @@ TEST_F(HouseAds, MenuOffersAVideoOnlyWhenTheBannerOrVendorNetworkHasOne) {
         h->stepSeconds(10.0);
         GameObject* button = GameObject::findIncludingInactive(object::BtnSeeAds);
         ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(ads().services->mediation->isRewardedAdReady(ads().mediationRewardedUnitId));
+        ASSERT_TRUE(ads().networks.services->mediation->isRewardedAdReady(ads().networks.units.mediationRewardedUnitId));
         EXPECT_EQ(button->activeSelf(), vendorFills);
         if (vendorFills) {
             h->tap(h->screenOfCanvas({500.0f, -222.0f}));
@@ -346,7 +346,7 @@ TEST_F(HouseAds, WonMatchLeftForTheMenuShowsAnInterstitialAndPaysTheWin) {
     ASSERT_NE(menuBtn, nullptr);
     h->tap(h->screenOf(menuBtn->transform().position()));
     ASSERT_TRUE(h->stepUntil([&] { return h->engine().activeSceneName() == scene::Menu; }, 10));
-    EXPECT_TRUE(ads().AdCanvas->activeSelf());
+    EXPECT_TRUE(ads().pacing.AdCanvas->activeSelf());
     ASSERT_TRUE(h->stepUntil([&] { return advertUp(); }, 60 * 3));
     watchToEnd();
     h->stepSeconds(0.5);
@@ -451,9 +451,9 @@ TEST_F(HouseAds, ABannerThatArrivesDuringAMatchStaysHidden) {
     answerConsent(true);
     h->loadScene(scene::Game);
     h->step();
-    ASSERT_EQ(ads().bannerView, nullptr) << "the banner must come after the match started";
+    ASSERT_EQ(ads().networks.bannerView, nullptr) << "the banner must come after the match started";
     h->stepSeconds(8.0);
-    ASSERT_NE(ads().bannerView, nullptr);
+    ASSERT_NE(ads().networks.bannerView, nullptr);
     EXPECT_FALSE(screens().bannerVisible());
     h->pressKey(Key::P);
     EXPECT_TRUE(screens().bannerVisible());

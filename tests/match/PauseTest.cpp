@@ -40,7 +40,7 @@ protected:
         set(key::GameMode, mode);
         open();
         ASSERT_NE(AdsManager::instance, nullptr);
-        AdsManager::instance->bannerView = banner;
+        AdsManager::instance->networks.bannerView = banner;
         h.stepSeconds(2.0);
     }
     static PauseManager& pm() { return *named("PauseManager")->getComponent<PauseManager>(); }

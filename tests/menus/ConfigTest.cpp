@@ -317,7 +317,7 @@ TEST_F(Config, TournamentStartWritesTheChoicesAndOpensTheBracket) {
 
 TEST_F(Config, RepeatedStartsLoadTheMatchOnce) {
     for (bool withAdsManager : {true, false}) {
-        SCOPED_TRACE(withAdsManager ? "preloaded by the advert manager" : "plain load");
+        SCOPED_TRACE(withAdsManager ? "with the advert manager" : "without one");
         if (!withAdsManager && AdsManager::instance) {
             GameObject::destroy(&AdsManager::instance->gameObject());
             h.step();

@@ -4,12 +4,30 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "platform/harness/Harness.h"
 #include "platform/services/BuildConfig.h"
 
 namespace fs = std::filesystem;
 using fb::BuildConfig;
+
+namespace {
+
+// A table declared as a game folder declares its own: the parser, the listing and the checks
+// serve it as they serve the engine's keys.
+std::optional<std::string> evenOnly(const BuildConfig::Value& v) {
+    if (std::get<int64_t>(v) % 2 == 0) return std::nullopt;
+    return std::string("'zz_declared.even' must be even");
+}
+const BuildConfig::Declare kDeclared({
+    {"zz_declared.even", int64_t{4}, "an even number", false, evenOnly},
+    {"zz_declared.token", std::string("built-in-token"), "a token", true},
+});
+
+}  // namespace
 
 TEST(BuildConfig, FileOverridesOnlyTheKeysItNames) {
     BuildConfig c;
@@ -124,6 +142,30 @@ TEST(BuildConfig, SecretsComeFromTheNamedVariableOrFileAndAreNeverShown) {
     EXPECT_NE(listing.find("ads.mediation.sdk_key = (secret, set)"), std::string::npos);
     for (const auto& k : BuildConfig::keys())
         EXPECT_NE(k.name, "mail.password") << "a password has no built-in value";
+}
+
+TEST(BuildConfig, DeclaredKeysAreReadCheckedAndListedLikeTheEnginesOwn) {
+    BuildConfig c;
+    EXPECT_EQ(c.getInt("zz_declared.even"), 4);
+    ASSERT_FALSE(BuildConfig::loadText("[zz_declared]\neven = 8\n", "d.toml", c));
+    EXPECT_EQ(c.getInt("zz_declared.even"), 8);
+    const auto err = BuildConfig::loadText("[zz_declared]\n\neven = 7\n", "d.toml", c);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(*err, "d.toml:3: 'zz_declared.even' must be even");
+    EXPECT_THROW(c.set("zz_declared.even", int64_t{3}), std::invalid_argument);
+    EXPECT_EQ(c.getInt("zz_declared.even"), 8);
+
+    const std::string listing = BuildConfig::describeKeys();
+    EXPECT_NE(listing.find("zz_declared.even = 4"), std::string::npos);
+    EXPECT_NE(listing.find("zz_declared.token = (secret, set)"), std::string::npos);
+    EXPECT_EQ(listing.find("built-in-token"), std::string::npos);
+
+    // A name taken already, by the engine or a table, is refused and adds nothing.
+    const size_t known = BuildConfig::keys().size();
+    for (const char* taken : {"mail.port", "zz_declared.even"})
+        EXPECT_THROW(BuildConfig::Declare({{"zz_other.fresh", true, ""}, {taken, true, ""}}), std::logic_error) << taken;
+    EXPECT_THROW(BuildConfig::Declare({{"zz_other.twice", true, ""}, {"zz_other.twice", true, ""}}), std::logic_error);
+    EXPECT_EQ(BuildConfig::keys().size(), known);
 }
 
 TEST(BuildConfig, TheRunningEngineServesItsOwnConfiguration) {

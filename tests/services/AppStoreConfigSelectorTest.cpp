@@ -90,7 +90,7 @@ TEST(StoreLinks, TheRatingLinkHidesTheBannerEvenForAFixedPage) {
 
     auto& ads = GameObject::create("AdsManager").addComponent<AdsManager>();
     auto banner = std::make_shared<CountingBanner>();
-    ads.bannerView = banner;
+    ads.networks.bannerView = banner;
     s.GetRateAppUrl();
     EXPECT_EQ(banner->hides, 1);
     s.GetShareAppUrl();
