@@ -225,7 +225,8 @@ export class MatchRoom extends GuardedRoom {
         this.sendLobby(1 - side, { t: 'opponent', state: 'away', seconds: this.config.forfeitSeconds });
         try {
             s.reconnection = this.allowReconnection(client, this.config.forfeitSeconds);
-            await s.reconnection;
+            // The new connection's client; until it acknowledges its join, what it is sent waits.
+            s.client = await s.reconnection;
             s.reconnection = null;
             s.away = false;
             this.sendStart(side);
