@@ -25,8 +25,10 @@ export function defineRooms(gameServer) {
 }
 
 // New rooms go to the live process with the fewest rooms; a process that stopped refreshing its
-// key is left out at once instead of after a timed-out request.
-async function selectProcess(redis) {
+// key is left out at once instead of after a timed-out request. A match taken over from a
+// process that died stays on the process its player reached, which is alive for certain.
+async function selectProcess(redis, options) {
+    if (options?.resume !== undefined) return matchMaker.processId;
     const all = await matchMaker.stats.fetchAll();
     if (all.length === 0) return matchMaker.processId;
     const alive = await redis.mget(all.map((p) => processKey(p.processId)));
@@ -83,7 +85,7 @@ export async function startLobby(config) {
         presence: new RedisPresence(config.redisUrl),
         driver: new RedisDriver(config.redisUrl),
         publicAddress: config.publicAddress,
-        selectProcessIdToCreateRoom: () => selectProcess(services.redis),
+        selectProcessIdToCreateRoom: (_name, options) => selectProcess(services.redis, options),
         greet: false,
         gracefullyShutdown: false,
     });

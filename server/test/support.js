@@ -173,6 +173,12 @@ export class Bot {
         this.closed = null;
     }
 
+    /// Sends the next matchmaking requests to another lobby process.
+    use(lobby) {
+        this.client = new Client(lobby.ws, { headers: { Authorization: `Bearer ${this.player.token}` } });
+        return this;
+    }
+
     static async create(lobby, name) {
         return new Bot(lobby.ws, await newPlayer(lobby.url, name));
     }

@@ -170,7 +170,7 @@ export class MatchRoom extends GuardedRoom {
     }
 
     async begin() {
-        if (this.kind === 'invite') {
+        if (this.kind === 'invite' && !this.matchId) {
             this.timers.invite?.clear();
             await this.redis.del(inviteKey(this.code));
             const players = this.sides.map(({ playerId, name, rating }) => ({ playerId, name, rating }));
