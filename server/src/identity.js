@@ -11,7 +11,7 @@ const playerKey = (id) => `lobby:player:${id}`;
 export function nameProblem(name) {
     if (typeof name !== 'string') return 'a name is text';
     if (name.length === 0 || name.trim().length === 0) return 'a name cannot be empty';
-    if (!name.isWellFormed()) return 'a name must be valid text';
+    if (/\p{Cs}/u.test(name)) return 'a name must be valid text';  // a lone surrogate
     if (/[\u0000-\u001f\u007f-\u009f]/u.test(name)) return 'a name cannot hold control characters';
     if (Buffer.byteLength(name, 'utf8') > NAME_BYTES) return `a name is at most ${NAME_BYTES} bytes`;
     return '';

@@ -37,7 +37,7 @@ const toHex = (bytes) => Buffer.from(bytes).toString('hex');
 
 function cleanLine(line) {
     return typeof line === 'string' && line.length > 0 && Buffer.byteLength(line, 'utf8') <= MAX_LINE_BYTES &&
-        !/[\u0000-\u001f\u007f-\u009f]/u.test(line) && line.isWellFormed();
+        !/[\u0000-\u001f\u007f-\u009f]|\p{Cs}/u.test(line);
 }
 
 export class MatchRoom extends GuardedRoom {
