@@ -7,7 +7,6 @@ import { gzipSync } from 'node:zlib';
 export const RECORDS_STREAM = 'lobby:records';
 export const matchKey = (id) => `lobby:match:${id}`;
 export const logKey = (id) => `lobby:match:${id}:log`;
-export const aliveKey = (id) => `lobby:match:${id}:alive`;
 const roomClaimKey = (id, epoch) => `lobby:match:${id}:room:${epoch}`;
 export const resultKey = (id) => `lobby:result:${id}`;
 export const historyKey = (playerId) => `lobby:history:${playerId}`;
@@ -15,7 +14,9 @@ export const FLAGGED_KEY = 'lobby:flagged';
 
 // How long a finished match's state stays for a late look (its record and result stay).
 const KEEP_FINISHED_SECONDS = 24 * 3600;
-export const ALIVE_MS = 2000;
+/// Every lobby process refreshes this key while it runs; a match's room lives as long as its process.
+export const processKey = (id) => `lobby:process:${id}`;
+export const PROCESS_ALIVE_MS = 3000;
 
 /// The id of the room that takes over match `matchId` for the `epoch`-th time: both players
 /// can work it out, so the first to arrive makes it and the second finds it.
@@ -63,19 +64,22 @@ export class MatchStore {
         };
     }
 
-    /// Whether this room may be the match's `epoch`-th: only one room ever is.
-    async claimRoom(matchId, epoch, roomId) {
+    /// Whether this room, on process `processId`, may be the match's `epoch`-th: only one room ever is.
+    async claimRoom(matchId, epoch, roomId, processId) {
         const ok = await this.redis.set(roomClaimKey(matchId, epoch), roomId, 'EX', KEEP_FINISHED_SECONDS, 'NX');
-        if (ok === 'OK') await this.redis.hset(matchKey(matchId), 'epoch', epoch);
+        if (ok === 'OK') await this.redis.hset(matchKey(matchId), 'epoch', epoch, 'process', processId);
         return ok === 'OK';
     }
 
-    heartbeat(matchId, roomId) {
-        return this.redis.set(aliveKey(matchId), roomId, 'PX', ALIVE_MS);
+    /// Whether the process of the match's latest room still runs (then the room is still there).
+    async roomAlive(matchId) {
+        const processId = await this.redis.hget(matchKey(matchId), 'process');
+        return processId !== null && (await this.redis.exists(processKey(processId))) === 1;
     }
 
-    async roomAlive(matchId) {
-        return (await this.redis.exists(aliveKey(matchId))) === 1;
+    /// The match's room lets it go: on a process that is shutting down, before the process ends.
+    release(matchId) {
+        return this.redis.hdel(matchKey(matchId), 'process');
     }
 
     /// An input the room relayed (or its own TIMEOUT), with the turn it leaves the match at.

@@ -178,7 +178,7 @@ export async function runReferee(config, { signal } = {}) {
     const redis = connectRedis(config.redisUrl, config.consumer);
     redis.on('error', () => {});
     await ensureGroup(redis);
-    log.info(`referee ${config.consumer}: replaying with ${config.game}, at most ${config.timeLimitSeconds} s each`);
+    log.notice(`referee ${config.consumer}: replaying with ${config.game}, at most ${config.timeLimitSeconds} s each`);
     while (!signal?.aborted) {
         try {
             await refereeOnce(redis, config);

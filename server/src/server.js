@@ -11,12 +11,11 @@ import { WebSocketTransport } from '@colyseus/ws-transport';
 import { httpRoutes, MAX_BODY_BYTES } from './http.js';
 import { log } from './log.js';
 import { foundChannel, matchPass } from './matchmaking.js';
+import { processKey, PROCESS_ALIVE_MS } from './matches.js';
 import { MatchRoom } from './rooms/MatchRoom.js';
 import { QueueRoom } from './rooms/QueueRoom.js';
 import { closeServices, setupServices } from './services.js';
 
-const processKey = (id) => `lobby:process:${id}`;
-const PROCESS_ALIVE_MS = 3000;
 
 /// Defines the lobby's rooms on a Colyseus server (also used by the tests' in-process server).
 export function defineRooms(gameServer) {
@@ -107,7 +106,7 @@ export async function startLobby(config) {
     await gameServer.listen(config.port, config.host);
     const stopLoops = startLobbyLoops(services);
     const address = httpServer.address();
-    log.info(`lobby process ${matchMaker.processId} listening on ${address.address}:${address.port}`);
+    log.notice(`lobby process ${matchMaker.processId} listening on ${address.address}:${address.port}`);
 
     let closing = null;
     const close = () => {

@@ -44,7 +44,7 @@ async function hostOf(roomId) {
     }
 }
 
-test('a process killed mid-match: both players resume on the other and the match ends as it would have', async () => {
+test('a process killed mid-match: both players resume on the other and the match ends as it would have', async (t) => {
     const host = await Bot.create(one, 'Host');
     const guest = await Bot.create(two, 'Guest');
     await host.invite();
@@ -79,6 +79,7 @@ test('a process killed mid-match: both players resume on the other and the match
     const again = await Promise.all([host.lobbyMessage('start'), guest.lobbyMessage('start')]);
     const resumedIn = (Date.now() - killedAt) / 1000;
     assert.ok(resumedIn < 5, `resumed after ${resumedIn} s`);
+    t.diagnostic(`resumed after ${resumedIn} s`);
     assert.deepEqual(again.map((s) => [s.matchId, s.side, s.turn]), [[start.matchId, 0, 2], [start.matchId, 1, 2]]);
 
     // The games rejoin as they do after any drop; turn 2 is still the guest's.
@@ -106,4 +107,41 @@ test('a process killed mid-match: both players resume on the other and the match
     // Every input of both rooms, in order: the first room's five, the second room's three.
     assert.deepEqual(record.inputs.map((e) => e.message.slice(2, 4)), ['01', '02', '03', '05', '05', '01', '02', '03']);
     await Promise.all([host.leave(), guest.leave()]);
+});
+
+test('a process stopped on purpose hands its matches on: the players resume them on another', async () => {
+    const living = one.alive() ? one : two;
+    const three = await startLobbyProcess(redis, { LOBBY_MATCH_INTERVAL_MS: '50' });
+    try {
+        const host = await Bot.create(living, 'Host');
+        const guest = await Bot.create(three, 'Guest');
+        await host.invite();
+        const { code } = await host.lobbyMessage('invite');
+        await guest.joinById(code);
+        const start = await host.lobbyMessage('start');
+        guest.send(emptyMessage(Type.HELLO));
+        await host.gameMessage((m) => m.type === Type.HELLO);
+        host.send(emptyMessage(Type.WELCOME));
+        host.send(shotMessage({ turn: 1, pullX: 5 }));
+        await guest.gameMessage((m) => m.type === Type.SHOT);
+
+        const r = redis.client();
+        const listing = JSON.parse(await r.hget('roomcaches', code));
+        r.disconnect();
+        const stopping = listing.publicAddress === `127.0.0.1:${three.port}` ? three : living;
+        const other = stopping === three ? living : three;
+        await stopping.kill('SIGTERM');
+        assert.deepEqual([host.closed, guest.closed], [4100, 4100]);
+        for (const bot of [host, guest]) {
+            bot.use(other);
+            bot.lobby = [];
+        }
+        await Promise.all([host.resume(start), guest.resume(start)]);
+        const again = await host.lobbyMessage('start');
+        assert.deepEqual([again.matchId, again.turn], [start.matchId, 1]);
+        assert.equal(host.lobby.some((m) => m.t === 'ended'), false, 'no forfeit for a process that stops');
+        await Promise.all([host.leave(), guest.leave()]);
+    } finally {
+        await three.kill();
+    }
 });

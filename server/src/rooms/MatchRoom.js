@@ -3,12 +3,12 @@
 // plays turn 1), the turn clock, the reaction rate, and the end: a forfeit after the grace away,
 // a closing line from each game, or the room's own verdict. Its state is in Redis as it goes,
 // so a room on another process can take the match over if this one's process dies.
-import { ServerError } from '@colyseus/core';
+import { matchMaker, ServerError } from '@colyseus/core';
 import { randomInt } from 'node:crypto';
 
 import { Channel, lobbyBytes, readLobby } from '../channels.js';
 import { log } from '../log.js';
-import { aliveKey, resumeRoomId } from '../matches.js';
+import { resumeRoomId } from '../matches.js';
 import { readRating } from '../ratings.js';
 import { services } from '../services.js';
 import { emptyMessage, pullWithin, readMessage, timeoutMessage, Type } from '../wire.js';
@@ -85,7 +85,7 @@ export class MatchRoom extends GuardedRoom {
                 throw new ServerError(Errors.UNHANDLED, 'the match is still open: reconnect to it');
             const epoch = match.epoch + 1;
             this.roomId = resumeRoomId(match.matchId, epoch);
-            if (!(await this.store.claimRoom(match.matchId, epoch, this.roomId)))
+            if (!(await this.store.claimRoom(match.matchId, epoch, this.roomId, matchMaker.processId)))
                 throw new ServerError(Errors.UNHANDLED, `the match is taken over already: join ${this.roomId}`);
             this.adopt(match, epoch);
             this.turn = match.turn;
@@ -97,13 +97,12 @@ export class MatchRoom extends GuardedRoom {
             const match = await this.store.load(options.matchId);
             if (!match || match.claim !== options.claim || match.epoch !== 0 || match.status !== 'playing')
                 throw new ServerError(Errors.CRITERIA, 'no such match');
-            if (!(await this.store.claimRoom(match.matchId, 0, this.roomId))) throw new ServerError(Errors.CRITERIA, 'no such match');
+            if (!(await this.store.claimRoom(match.matchId, 0, this.roomId, matchMaker.processId))) throw new ServerError(Errors.CRITERIA, 'no such match');
             this.adopt(match, 0);
             this.timers.join = this.clock.setTimeout(() => this.noShow(), this.config.joinSeconds * 1000);
         } else {
             throw new ServerError(Errors.CRITERIA, 'a match comes from quick match, an invite or a resume');
         }
-        this.timers.heartbeat = this.clock.setInterval(() => this.heartbeat(), 500);
         this.timers.longest = this.clock.setTimeout(() => this.end('abandoned', null, 'the match went on too long'),
                                                     this.config.maxMatchMinutes * 60000);
     }
@@ -123,10 +122,6 @@ export class MatchRoom extends GuardedRoom {
             report: null, recording: [], recordingBytes: 0,
             reactions: new Bucket(this.config.reactionBurst, this.config.reactionsPerSecond),
         };
-    }
-
-    heartbeat() {
-        if (this.matchId && this.phase !== 'ended') this.store.heartbeat(this.matchId, this.roomId).catch(() => {});
     }
 
     // ---- joining and leaving
@@ -177,11 +172,10 @@ export class MatchRoom extends GuardedRoom {
             const { matchId } = await this.store.create('invite', false, players);
             this.matchId = matchId;
             this.epoch = 0;
-            await this.store.claimRoom(matchId, 0, this.roomId);
+            await this.store.claimRoom(matchId, 0, this.roomId, matchMaker.processId);
         }
         this.timers.join?.clear();
         this.timers.absent?.clear();
-        this.heartbeat();
         this.phase = 'starting';
         // Side 0's game answers side 1's HELLO with its WELCOME; the clock runs from there.
         this.timers.starting = this.clock.setTimeout(() => this.end('abandoned', null, 'the match did not start'),
@@ -265,8 +259,7 @@ export class MatchRoom extends GuardedRoom {
     // A process that is shutting down hands its matches on: the players resume them on another.
     async onBeforeShutdown() {
         this.handingOver = this.phase !== 'ended' && this.phase !== 'waiting';
-        this.timers.heartbeat?.clear();
-        if (this.handingOver) await this.redis.del(aliveKey(this.matchId)).catch(() => {});
+        if (this.handingOver) await this.store.release(this.matchId).catch(() => {});
         this.disconnect(this.handingOver ? CLOSE_MOVED : 4000);
     }
 
@@ -475,8 +468,7 @@ export class MatchRoom extends GuardedRoom {
         this.phase = 'ended';
         this.endedBy = by;
         this.turnTimer?.clear();
-        for (const [name, t] of Object.entries(this.timers)) if (name !== 'heartbeat') t?.clear?.();
-        this.timers.heartbeat?.clear();
+        for (const t of Object.values(this.timers)) t?.clear?.();
         for (const side of [0, 1]) this.sendLobby(side, { t: 'ended', by, loser, reason, matchId: this.matchId });
         log.info(`room ${this.roomId}: match ${this.matchId} ends (${by}${loser !== null ? `, side ${loser} loses` : ''}${reason ? `: ${reason}` : ''})`);
         if (!this.matchId) return;
@@ -494,7 +486,6 @@ export class MatchRoom extends GuardedRoom {
             try {
                 record.inputs = await this.store.inputs(this.matchId);
                 await this.store.finish(this.matchId, record, recordings);
-                await this.redis.del(`lobby:match:${this.matchId}:alive`);
                 break;
             } catch (e) {
                 if (attempt % 10 === 0) log.warn(`room ${this.roomId}: the record of match ${this.matchId} waits for Redis: ${e.message}`);
