@@ -26,6 +26,15 @@ export function scoreOf(line) {
     return m ? [Number(m[1]), Number(m[2])] : null;
 }
 
+// The replay sees none of the worker's environment but the search path and a sanitizer build's
+// own settings; its home is the private folder.
+function gameEnvironment(home) {
+    const env = { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: home, SDL_AUDIODRIVER: 'dummy' };
+    for (const name of ['ASAN_OPTIONS', 'LSAN_OPTIONS', 'UBSAN_OPTIONS'])
+        if (process.env[name] !== undefined) env[name] = process.env[name];
+    return env;
+}
+
 /// Runs `game --replay FILE --headless` on a recording and gives its closing line, or an error
 /// (the time limit, a failed run, no output). The recording is written to a private folder of
 /// its own; the game is run without a shell, so nothing in the record reaches a command line.
@@ -40,7 +49,7 @@ export async function replayRecording(game, text, { timeLimitSeconds, maxOutputB
             let settled = false;
             const child = spawn(game, ['--replay', file, '--headless', '--data-dir', join(dir, 'data')], {
                 stdio: ['ignore', 'pipe', 'ignore'],
-                env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: dir, SDL_AUDIODRIVER: 'dummy' },
+                env: gameEnvironment(dir),
             });
             const finish = (result) => {
                 if (settled) return;
