@@ -82,24 +82,28 @@ export class Queue {
         redis.defineCommand('lobbyReleaseLock', { numberOfKeys: 1, lua: RELEASE_LOCK });
     }
 
-    /// Puts the player in the queue (a ticket there before is replaced) and returns the ticket.
-    async join(playerId, name, rating) {
+    /// Puts the player in the queue (a ticket there before is replaced) and returns the ticket;
+    /// `since` keeps the wait of a player put back in the queue.
+    async join(playerId, name, rating, since = Date.now()) {
         const ticket = randomBytes(9).toString('base64url');
-        const now = Date.now();
+        const now = since;
         await this.redis.multi()
-            .hset(ticketKey(playerId), 'ticket', ticket, 'name', name, 'rating', rating, 'since', now, 'seen', now)
+            .hset(ticketKey(playerId), 'ticket', ticket, 'name', name, 'rating', rating, 'since', now, 'seen', Date.now())
             .pexpire(ticketKey(playerId), STALE_TICKET_MS * 4)
             .zadd(QUEUE_KEY, rating, playerId)
             .exec();
         return { ticket, since: now };
     }
 
-    /// The ticket's room still holds its player.
+    /// The ticket's room still holds its player: "held", or "replaced" (the player queued again
+    /// elsewhere) or "gone" (the matcher took it).
     async refresh(playerId, ticket) {
         const key = ticketKey(playerId);
-        if ((await this.redis.hget(key, 'ticket')) !== ticket) return false;
+        const current = await this.redis.hget(key, 'ticket');
+        if (current === null) return 'gone';
+        if (current !== ticket) return 'replaced';
         await this.redis.multi().hset(key, 'seen', Date.now()).pexpire(key, STALE_TICKET_MS * 4).exec();
-        return true;
+        return 'held';
     }
 
     leave(playerId, ticket) {

@@ -76,13 +76,31 @@ export function startLobbyLoops(services) {
     };
 }
 
+// One warning while Redis is unreachable, not one a retry; ioredis reconnects by itself.
+function watchRedis(connections) {
+    let down = false;
+    for (const connection of connections) {
+        connection.on('error', (e) => {
+            if (!down) log.warn(`Redis unreachable (${e.code || e.message}); holding writes until it is back`);
+            down = true;
+        });
+        connection.on('ready', () => {
+            if (down) log.warn('Redis is back');
+            down = false;
+        });
+    }
+}
+
 export async function startLobby(config) {
     const services = setupServices(config);
     const httpServer = http.createServer();
+    const presence = new RedisPresence(config.redisUrl);
+    const driver = new RedisDriver(config.redisUrl);
+    watchRedis([services.redis, presence.pub, presence.sub, driver._client].filter(Boolean));
     const gameServer = new Server({
         transport: new WebSocketTransport({ server: httpServer, maxPayload: 8 * 1024, pingInterval: 3000, pingMaxRetries: 3 }),
-        presence: new RedisPresence(config.redisUrl),
-        driver: new RedisDriver(config.redisUrl),
+        presence,
+        driver,
         publicAddress: config.publicAddress,
         selectProcessIdToCreateRoom: (_name, options) => selectProcess(services.redis, options),
         greet: false,

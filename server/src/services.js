@@ -15,7 +15,6 @@ export function connectRedis(url, name) {
 
 export function setupServices(config) {
     const redis = connectRedis(config.redisUrl, 'lobby');
-    redis.on('error', () => {});  // ioredis reconnects by itself; the log would fill while Redis restarts
     current = {
         config,
         redis,

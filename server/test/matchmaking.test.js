@@ -103,6 +103,34 @@ describe('quick match', () => {
         await waitFor(async () => (await lobby.services.redis.zscore('lobby:queue', a.player.playerId)) === null, 1000, 'the ticket gone');
         await b.leave();
     });
+
+    test('queueing again from a second connection takes the wait over', async () => {
+        const first = await rated('Gil', 3100);
+        await first.queue();
+        await first.lobbyMessage('queued');
+        const second = new Bot(lobby.ws, first.player);
+        await second.queue();
+        await first.lobbyMessage('superseded', 3000);
+        await waitFor(() => first.closed !== null, 2000, 'the first queue room closing');
+        await sleep(1200);
+        assert.equal(second.closed, null);
+        assert.ok(second.lobby.filter((m) => m.t === 'waiting').length >= 1);
+        await second.leave();
+    });
+
+    test('a player paired into a match that never came is put back, its wait kept', async () => {
+        const a = await rated('Hana', 3400);
+        await a.queue();
+        const { rating } = await a.lobbyMessage('queued');
+        assert.equal(rating, 3400);
+        const since = Number(await lobby.services.redis.hget(`lobby:ticket:${a.player.playerId}`, 'since'));
+        // As the matcher takes a ticket, with no match to follow.
+        await lobby.services.redis.multi().del(`lobby:ticket:${a.player.playerId}`).zrem('lobby:queue', a.player.playerId).exec();
+        await waitFor(async () => (await lobby.services.redis.zscore('lobby:queue', a.player.playerId)) !== null, 8000, 'back in the queue');
+        assert.equal(Number(await lobby.services.redis.hget(`lobby:ticket:${a.player.playerId}`, 'since')), since);
+        assert.equal(a.closed, null);
+        await a.leave();
+    });
 });
 
 describe('invites', () => {

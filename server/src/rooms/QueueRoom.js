@@ -27,18 +27,43 @@ export class QueueRoom extends GuardedRoom {
         this.guard(client);
         const { rating } = await readRating(this.redis, auth.playerId);
         const { ticket, since } = await this.queue.join(auth.playerId, auth.name, rating);
-        this.waiting = { client, playerId: auth.playerId, ticket, since, rating };
-        const channel = foundChannel(auth.playerId, ticket);
-        this.unsubscribe = () => this.presence.unsubscribe(channel);
-        await this.presence.subscribe(channel, (found) => this.found(found));
+        this.waiting = { client, playerId: auth.playerId, name: auth.name, since, rating };
+        await this.listen(ticket);
         this.send(client, { t: 'queued', rating: Math.round(rating), window: this.config.queueBaseWindow });
         this.ticker = this.clock.setInterval(() => this.tick(), 1000);
     }
 
-    tick() {
+    async listen(ticket) {
+        const w = this.waiting;
+        this.unsubscribe?.();
+        w.ticket = ticket;
+        w.goneSince = null;
+        const channel = foundChannel(w.playerId, ticket);
+        this.unsubscribe = () => this.presence.unsubscribe(channel);
+        await this.presence.subscribe(channel, (found) => this.found(found));
+    }
+
+    async tick() {
         const w = this.waiting;
         if (!w) return;
-        this.queue.refresh(w.playerId, w.ticket).catch(() => {});
+        const state = await this.queue.refresh(w.playerId, w.ticket).catch(() => 'held');
+        if (this.waiting !== w) return;
+        if (state === 'replaced') {
+            // The player waits from a newer connection now.
+            this.waiting = null;
+            this.send(w.client, { t: 'superseded' });
+            w.client.leave(4000);
+            return;
+        }
+        if (state === 'gone') {
+            // Paired, but the match never came (its room could not be made): back in the queue,
+            // with the wait kept, once the match would have been here.
+            w.goneSince ??= Date.now();
+            if (Date.now() - w.goneSince > 5000) {
+                const { ticket } = await this.queue.join(w.playerId, w.name, w.rating, w.since);
+                if (this.waiting === w) await this.listen(ticket);
+            }
+        }
         const waited = Date.now() - w.since;
         this.send(w.client, { t: 'waiting', seconds: Math.floor(waited / 1000), window: Math.round(ratingWindow(waited, this.config)) });
     }
