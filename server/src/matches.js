@@ -50,6 +50,8 @@ export class MatchStore {
             meta: JSON.stringify({ kind, rated, players, createdAt: Date.now() }),
             claim, status: 'playing', turn: 1, turnPlayed: 0, epoch: 0,
         });
+        // A match nobody finishes (both players gone for good) does not stay for ever.
+        await this.redis.expire(matchKey(matchId), KEEP_FINISHED_SECONDS);
         return { matchId, claim };
     }
 
@@ -86,6 +88,7 @@ export class MatchStore {
     note(matchId, entry, state) {
         return this.redis.multi()
             .rpush(logKey(matchId), JSON.stringify(entry))
+            .expire(logKey(matchId), KEEP_FINISHED_SECONDS)
             .hset(matchKey(matchId), 'turn', state.turn, 'turnPlayed', state.turnPlayed ? 1 : 0)
             .exec();
     }

@@ -12,7 +12,7 @@ import { gunzipSync } from 'node:zlib';
 import { log } from './log.js';
 import { FLAGGED_KEY, historyKey, RECORDS_STREAM, resultKey } from './matches.js';
 import { rateMatch, ratingKey, parseRating } from './ratings.js';
-import { connectRedis } from './services.js';
+import { connectRedis, warnUnlessDurable } from './services.js';
 
 export const GROUP = 'referee';
 const evidenceKey = (id) => `lobby:evidence:${id}`;
@@ -187,6 +187,7 @@ export async function runReferee(config, { signal } = {}) {
     const redis = connectRedis(config.redisUrl, config.consumer);
     redis.on('error', () => {});
     await ensureGroup(redis);
+    await warnUnlessDurable(redis);
     log.notice(`referee ${config.consumer}: replaying with ${config.game}, at most ${config.timeLimitSeconds} s each`);
     while (!signal?.aborted) {
         try {

@@ -14,7 +14,7 @@ import { foundChannel, matchPass } from './matchmaking.js';
 import { processKey, PROCESS_ALIVE_MS } from './matches.js';
 import { MatchRoom } from './rooms/MatchRoom.js';
 import { QueueRoom } from './rooms/QueueRoom.js';
-import { closeServices, setupServices } from './services.js';
+import { closeServices, setupServices, warnUnlessDurable } from './services.js';
 
 
 /// Defines the lobby's rooms on a Colyseus server (also used by the tests' in-process server).
@@ -112,6 +112,12 @@ export async function startLobby(config) {
     const routes = httpRoutes(services);
     httpServer.on('request', (req, res) => {
         const length = Number(req.headers['content-length'] || 0);
+        if (req.headers['transfer-encoding'] !== undefined) {
+            // A body of no stated length could be endless: every client states it.
+            res.writeHead(411, { Connection: 'close' }).end();
+            req.destroy();
+            return;
+        }
         if (!(length <= MAX_BODY_BYTES)) {
             res.writeHead(413, { Connection: 'close' }).end();
             req.destroy();
@@ -121,6 +127,7 @@ export async function startLobby(config) {
         for (const listener of colyseusListeners) listener.call(httpServer, req, res);
     });
     defineRooms(gameServer);
+    await warnUnlessDurable(services.redis);
     await gameServer.listen(config.port, config.host);
     const stopLoops = startLobbyLoops(services);
     const address = httpServer.address();

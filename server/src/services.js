@@ -2,6 +2,7 @@
 import Redis from 'ioredis';
 
 import { Identity } from './identity.js';
+import { log } from './log.js';
 import { MatchStore } from './matches.js';
 import { Queue } from './matchmaking.js';
 
@@ -33,4 +34,17 @@ export function services() {
 export async function closeServices() {
     if (current) await current.redis.quit().catch(() => {});
     current = null;
+}
+
+/// Ratings and finished matches are only as safe as Redis's own writes: say so when it does not
+/// sync every write to its append-only file.
+export async function warnUnlessDurable(redis) {
+    try {
+        const [, appendonly] = await redis.config('GET', 'appendonly');
+        const [, fsync] = await redis.config('GET', 'appendfsync');
+        if (appendonly !== 'yes' || fsync !== 'always')
+            log.warn(`Redis runs with appendonly ${appendonly}, appendfsync ${fsync}: a crash may lose ratings and finished matches (use appendonly yes, appendfsync always)`);
+    } catch (e) {
+        log.warn(`cannot read Redis's persistence settings: ${e.message}`);
+    }
 }

@@ -2,6 +2,7 @@
 // honest player in the room only ever gets well-formed game messages, and a sender of bad frames
 // is disconnected once it passes the limit. Seeded, so a failure can be run again (FUZZ_SEED).
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { after, before, test } from 'node:test';
 
 import WebSocket from 'ws';
@@ -139,6 +140,14 @@ test('garbage before any seat, and bad HTTP requests, leave the lobby standing',
             if (response) await response.text();
         }
     }
+    // A body of no stated length is refused before anyone reads it.
+    const chunked = await new Promise((resolve) => {
+        const req = http.request(`${lobby.url}/matchmake/create/match`, { method: 'POST', headers: { 'Transfer-Encoding': 'chunked' } },
+                                 (res) => { res.resume(); resolve(res.statusCode); });
+        req.on('error', () => resolve(null));
+        req.write('x'.repeat(1000));
+    });
+    assert.equal(chunked, 411);
     const health = await fetch(`${lobby.url}/lobby/health`);
     assert.equal(health.status, 200);
     assert.ok(lobby.alive());
