@@ -197,7 +197,8 @@ describe('away and back', () => {
     test('a stranger cannot join a started match', async () => {
         const { host, guest } = await startedMatch();
         const stranger = await Bot.create(lobby, 'Stranger');
-        await assert.rejects(stranger.joinById(guest.room.roomId));
+        await assert.rejects(stranger.joinById(guest.room.roomId), /not yours/);
+        await assert.rejects(stranger.client.join('match', stranger.options()), /no rooms found/);
         await host.leave();
         await guest.leave();
     });

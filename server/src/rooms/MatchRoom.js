@@ -75,7 +75,6 @@ export class MatchRoom extends GuardedRoom {
             }
             this.roomId = this.code;
             this.expiresAt = Date.now() + this.config.inviteSeconds * 1000;
-            await this.setPrivate(true);
             this.timers.invite = this.clock.setTimeout(() => this.inviteExpired(), this.config.inviteSeconds * 1000);
         } else if (options.resume !== undefined) {
             const match = await this.store.load(options.resume);
@@ -103,6 +102,8 @@ export class MatchRoom extends GuardedRoom {
         } else {
             throw new ServerError(Errors.CRITERIA, 'a match comes from quick match, an invite or a resume');
         }
+        // Reached by its id only: a matchmaking search for any open match never finds one.
+        await this.setPrivate(true);
         this.timers.longest = this.clock.setTimeout(() => this.end('abandoned', null, 'the match went on too long'),
                                                     this.config.maxMatchMinutes * 60000);
     }
