@@ -4,6 +4,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
+import { matchMaker } from '@colyseus/core';
+
 import { RECORDS_STREAM } from '../src/matches.js';
 import { emptyMessage, hashMessage, reactionMessage, shotMessage, Type } from '../src/wire.js';
 import { bootLobby } from './inprocess.js';
@@ -198,10 +200,19 @@ describe('away and back', () => {
         const { host, guest } = await startedMatch();
         const stranger = await Bot.create(lobby, 'Stranger');
         await assert.rejects(stranger.joinById(guest.room.roomId), /not yours/);
-        await assert.rejects(stranger.client.join('match', stranger.options()), /no rooms found/);
         await host.leave();
         await guest.leave();
     });
+});
+
+test('no search for an open match finds a quick match\'s room', async () => {
+    const players = [await Bot.create(lobby, 'P'), await Bot.create(lobby, 'Q')]
+        .map((b) => ({ playerId: b.player.playerId, name: b.player.name, rating: 1500 }));
+    const { matchId, claim } = await lobby.services.matches.create('quick', true, players);
+    const listing = await matchMaker.createRoom('match', { matchId, claim });
+    const stranger = await Bot.create(lobby, 'Stranger');
+    await assert.rejects(stranger.client.join('match', stranger.options()), /no rooms found/);
+    await lobby.room(listing.roomId).disconnect();
 });
 
 async function findRecord(matchId) {
