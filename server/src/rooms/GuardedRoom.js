@@ -43,7 +43,6 @@ export class GuardedRoom extends Room {
         if (data.violations >= this.config.maxViolations) {
             data.kicked = true;
             log.warn(`room ${this.roomId}: disconnecting session ${client.sessionId} after ${data.violations} bad messages (last: ${what})`);
-            this.onAbuse?.(client);
             client.leave(CLOSE_ABUSE, 'too many bad messages');
         }
     }
