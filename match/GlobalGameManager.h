@@ -44,6 +44,7 @@ public:
     ObjectRef UIHolder;
     std::vector<ObjectRef> player2Team, cpuTeam;
     ObjectRef timeText, playerGoalsText, opponentGoalsText, playerOneName, playerTwoName;
+    ObjectRef caption;  // the object with the MatchCaption: whose turn it is, time's up
 
     // ---- operations ----
     void manageGameModes();
@@ -58,6 +59,9 @@ public:
     Sequence managePostGoal(std::string _goalBy) override;
     void manageGameFinishState();
     void setDestinationForPenaltyMode();
+    /// What the caption says when the turn goes to the side that `round` designates: "YOUR TURN",
+    /// "CPU'S TURN", or the player's name in a match between two people ("PLAYER 2'S TURN").
+    std::string turnCaption() const;
 
     /// The match as the program's closing line reports it: score, winner and both sides' statistics.
     std::string runReport() const;
@@ -78,12 +82,15 @@ protected:
 
 private:
     Sequence startSequence_();
+    /// Shows `text` (and `small` under it) on the caption for `seconds`; nothing without one.
+    void showCaption(const std::string& text, const std::string& small, float seconds);
     AudioSource* audio() const;
     void startPenaltyResult(const std::string& side, int result);
     int finishCount_ = 0;
     std::string winner_ = "none";
     std::optional<std::string> finalReport_;  // the closing line's figures, taken at the whistle
     bool penaltyKickLive_ = false;  // a shoot-out kick has been taken and not yet decided
+    bool timedOut_ = false;          // the hand-over under way is a shot clock's running out
 };
 
 }  // namespace fb

@@ -46,6 +46,8 @@ void resetBall(GameObject& ball, const glm::vec3& spot) {
 Sequence GlobalGameManager::managePostShoot(std::string _shootBy) {
     shootHappened = true;
     if (isPenaltyKick) penaltyKickLive_ = true;
+    // The turn is played: the mover's clock goes off until the next hand-over fills it.
+    if (GameObject* bar = (_shootBy == tag::Player ? p1TimeBar : p2TimeBar).get()) bar->setActive(false);
     float t = 0;
     while (t < timeStepToAdvanceRound) {
         t += Time::deltaTime();

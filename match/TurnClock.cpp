@@ -1,9 +1,11 @@
 // The match controller's per-frame step: the game clock and its labels, the two shot-clock
 // bars and the turn hand-over.
+#include <cctype>
 #include <cmath>
 
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "match/MatchCaption.h"
 #include "pieces/playerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -16,6 +18,16 @@ void setText(const ObjectRef& ref, const std::string& text) {
     if (GameObject* o = ref.get())
         if (auto* mesh = o->getComponent<TextMesh>()) mesh->text = text;
 }
+// How long the hand-over captions stay up, in seconds of game time.
+constexpr float kTurnCaptionSeconds = 1.5f;
+constexpr float kTimeUpCaptionSeconds = 2.0f;
+
+// "Player_2" as a caption writes it: "PLAYER 2".
+std::string captionName(std::string name) {
+    for (char& c : name) c = c == '_' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
 void setBarScale(const ObjectRef& bar, float x) {
     if (GameObject* o = bar.get()) {
         const glm::vec3 s = o->transform().localScale();
@@ -82,12 +94,19 @@ void GlobalGameManager::updateTimeBars() {
 }
 
 void GlobalGameManager::fillTimeBar(int _ID) {
+    // A bar taken down by its side's shot comes back full.
     if (_ID == 1) {
         p1TimeBarCurrentScale = p1TimeBarInitScale;
-        if (GameObject* o = p1TimeBar.get()) o->transform().setLocalScale({1, 1, 1});
+        if (GameObject* o = p1TimeBar.get()) {
+            o->transform().setLocalScale({1, 1, 1});
+            o->setActive(true);
+        }
     } else {
         p2TimeBarCurrentScale = p2TimeBarInitScale;
-        if (GameObject* o = p2TimeBar.get()) o->transform().setLocalScale({1, 1, 1});
+        if (GameObject* o = p2TimeBar.get()) {
+            o->transform().setLocalScale({1, 1, 1});
+            o->setActive(true);
+        }
     }
 }
 
@@ -96,7 +115,20 @@ void GlobalGameManager::setNewRound(int _ID) {
         round = 1;
     else if (_ID == 1)
         round = 2;
+    timedOut_ = true;
     roundTurnManager();
+    timedOut_ = false;
+}
+
+std::string GlobalGameManager::turnCaption() const {
+    const bool first = round % 2 == 1;
+    if (gameMode == 1) return captionName(first ? player1Name : player2Name) + "'S TURN";
+    return first ? "YOUR TURN" : captionName(cpuName) + "'S TURN";
+}
+
+void GlobalGameManager::showCaption(const std::string& text, const std::string& small, float seconds) {
+    if (GameObject* o = caption.get())
+        if (auto* c = o->getComponent<MatchCaption>()) c->show(text, small, seconds);
 }
 
 void GlobalGameManager::roundTurnManager() {
@@ -119,6 +151,13 @@ void GlobalGameManager::roundTurnManager() {
         OpponentAI::opponentCanShoot = true;
     }
     if (gameMode == 1) playerController::canShoot = true;
+
+    // Say whose turn it is; the shoot-out's lamps and spots say it there.
+    if (isPenaltyKick) return;
+    if (timedOut_)
+        showCaption("TIME'S UP", turnCaption(), kTimeUpCaptionSeconds);
+    else
+        showCaption(turnCaption(), "", kTurnCaptionSeconds);
 }
 
 }  // namespace fb

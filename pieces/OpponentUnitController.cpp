@@ -13,7 +13,7 @@ void OpponentUnitController::update() {
     GameObject* ring = selectionCircle.get();
     if (!ring) return;
     if (auto* r = ring->getComponent<Renderer>())
-        r->setEnabled(MatchState::opponentsTurn && !MatchState::goalHappened);
+        r->setEnabled(MatchState::opponentsTurn && !MatchState::goalHappened && !MatchState::shootHappened);
 }
 
 void OpponentUnitController::onCollisionEnter(const Collision& c) {

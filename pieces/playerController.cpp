@@ -103,7 +103,8 @@ void playerController::showAiming(bool on) {
 void playerController::hideAiming() { showAiming(false); }
 
 void playerController::update() {
-    showRenderer(selectionCircle, mayPlayNow() && !G::goalHappened);
+    // Off from the moment the turn's shot is played, not only at the hand-over.
+    showRenderer(selectionCircle, mayPlayNow() && !G::goalHappened && !G::shootHappened);
 }
 
 glm::vec3 playerController::pointerOnPitch() const {

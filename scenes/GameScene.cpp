@@ -9,6 +9,7 @@
 #include "match/DebugGoalKeys.h"
 #include "match/GameSummaryManager.h"
 #include "match/GlobalGameManager.h"
+#include "match/MatchCaption.h"
 #include "names/ObjectNames.h"
 #include "names/Tags.h"
 #include "pieces/BallManager.h"
@@ -374,6 +375,23 @@ void goalBanner(GlobalGameManager& ggm) {
     ggm.goalPlane = banner;
 }
 
+void caption(GlobalGameManager& ggm) {
+    // Over the upper middle of the table, clear of the ball's spot; in front of the pieces and the
+    // goal banner's path, behind the grey frame and the panels.
+    const float y = 4.4f, z = bannerZ + 0.3f;
+    auto& holder = GameObject::create("MatchCaption");
+    auto& c = holder.addComponent<MatchCaption>();
+    auto& plate = kit::quad("caption plate", {0, y, z}, {13.0f, 2.9f}, Color(0.05f, 0.07f, 0.11f, 0.88f), nullptr,
+                            &holder.transform());
+    kit::quad("caption edge", {0, y, z + 0.01f}, {13.2f, 3.1f}, Color::rgb8(220, 190, 90), nullptr, &plate.transform());
+    c.panel = plate;
+    c.title = kit::text("captionTitle", {0, y, z - 0.01f}, "", 1.25f, Color::white(), TextAlign::Center,
+                        &plate.transform());
+    c.subtitle = kit::text("captionSubtitle", {0, y - 0.75f, z - 0.01f}, "", 0.6f, Color::rgb8(255, 230, 120),
+                           TextAlign::Center, &plate.transform());
+    ggm.caption = holder;
+}
+
 void endPanel(GlobalGameManager& ggm, const std::vector<TexturePtr>& flags) {
     // End of match: a grey frame over the table and the result panel.
     auto& shade = kit::quad("grayBordersPlanes", {0, centreY, shadeZ}, {44, 26}, Color(0.05f, 0.06f, 0.08f, 0.72f));
@@ -448,6 +466,7 @@ void buildGameScene() {
     matchDisplay(ggm, true);
     matchButtons(ggm, true);
     goalBanner(ggm);
+    caption(ggm);
     endPanel(ggm, flags);
     buildGamePanels(true);
     matchSounds(ggm);

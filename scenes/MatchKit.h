@@ -39,6 +39,8 @@ void matchDisplay(GlobalGameManager& ggm, bool shotClocks);
 void matchButtons(GlobalGameManager& ggm, bool formationButtons);
 /// The goal banner template.
 void goalBanner(GlobalGameManager& ggm);
+/// The caption over the middle of the table (whose turn, time's up, penalties), hidden at first.
+void caption(GlobalGameManager& ggm);
 /// The end-of-match panel: result picture, summary and the end buttons.
 void endPanel(GlobalGameManager& ggm, const std::vector<TexturePtr>& flags);
 /// Whistles, goal sounds and crowd chants.

@@ -113,6 +113,7 @@ void buildPenaltyScene() {
 
     matchButtons(ggm, false);
     goalBanner(ggm);
+    caption(ggm);
     endPanel(ggm, flags);
     buildGamePanels(false);
     matchSounds(ggm);
