@@ -18,6 +18,20 @@ inline constexpr const char* PenaltyButton = "PenaltyButton";
 inline constexpr const char* ShopButton = "ShopButton";
 inline constexpr const char* BtnSeeAds = "BtnSeeAds";
 inline constexpr const char* FreeCoinsButton = "FreeCoinsButton";  ///< the free gift's plate
+inline constexpr const char* SettingsButton = "SettingsButton";
+
+// ---- the settings screen ----
+inline constexpr const char* MusicSlider = "MusicSlider";
+inline constexpr const char* SoundSlider = "SoundSlider";
+inline constexpr const char* PlayerNameField = "PlayerNameField";
+inline constexpr const char* AimGuideChoicePrefix = "AimGuideChoice-";
+/// The aim guide's choice `value` (the stored AimGuide value: 0 never, 1 always, 2 against EASY).
+inline std::string aimGuideChoice(int value) { return AimGuideChoicePrefix + std::to_string(value); }
+inline constexpr const char* BtnReplayTutorial = "BtnReplayTutorial";
+inline constexpr const char* BtnResetSave = "BtnResetSave";
+inline constexpr const char* ResetConfirmPanel = "ResetConfirmPanel";
+inline constexpr const char* BtnConfirmReset = "BtnConfirmReset";
+inline constexpr const char* BtnCancelReset = "BtnCancelReset";
 
 // ---- the bracket ----
 inline constexpr const char* BtnStart = "BtnStart";  ///< its main button (Start, Continue, Exit, ...)
