@@ -50,6 +50,7 @@ inline constexpr const char* ContinueTournamentBtn = "ContinueTournamentBtn";
 inline constexpr const char* P1NewFormationButton = "P1-newFormationButton";
 inline constexpr const char* P2NewFormationButton = "P2-newFormationButton";
 inline constexpr const char* BtnDone = "BtnDone";  ///< closes the formation panel
+inline constexpr const char* BallPathGuide = "BallPathGuide";  ///< the aim guide's dotted line
 inline constexpr const char* FormationPlane = "formationPlane";  ///< the in-match formation panel
 inline constexpr const char* GrayBorders = "grayBorders";        ///< the frame behind the pause and formation panels
 inline constexpr const char* FormationButtonPrefix = "BtnFormation-0";
