@@ -57,6 +57,11 @@ void MenuController::SinglePlayerMode() {
     SceneManager::loadScene(scene::Config);
 }
 
+void MenuController::OpenSettings() {
+    SoundController::click();
+    SceneManager::loadScene(scene::Settings);
+}
+
 void MenuController::TwoPlayerMode() {
     SoundController::click();
     storeMode(1, 0, 0);

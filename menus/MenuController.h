@@ -33,6 +33,8 @@ public:
     void Btn_02();
     /// Quits the game.
     void Btn_03();
+    /// The settings screen.
+    void OpenSettings();
     void Status_2();
     void FreeCoinsButton();
 

@@ -18,6 +18,20 @@ inline constexpr const char* PenaltyButton = "PenaltyButton";
 inline constexpr const char* ShopButton = "ShopButton";
 inline constexpr const char* BtnSeeAds = "BtnSeeAds";
 inline constexpr const char* FreeCoinsButton = "FreeCoinsButton";  ///< the free gift's plate
+inline constexpr const char* SettingsButton = "SettingsButton";
+
+// ---- the settings screen ----
+inline constexpr const char* MusicSlider = "MusicSlider";
+inline constexpr const char* SoundSlider = "SoundSlider";
+inline constexpr const char* PlayerNameField = "PlayerNameField";
+inline constexpr const char* AimGuideChoicePrefix = "AimGuideChoice-";
+/// The aim guide's choice `value` (the stored AimGuide value: 0 never, 1 always, 2 against EASY).
+inline std::string aimGuideChoice(int value) { return AimGuideChoicePrefix + std::to_string(value); }
+inline constexpr const char* BtnReplayTutorial = "BtnReplayTutorial";
+inline constexpr const char* BtnResetSave = "BtnResetSave";
+inline constexpr const char* ResetConfirmPanel = "ResetConfirmPanel";
+inline constexpr const char* BtnConfirmReset = "BtnConfirmReset";
+inline constexpr const char* BtnCancelReset = "BtnCancelReset";
 
 // ---- the bracket ----
 inline constexpr const char* BtnStart = "BtnStart";  ///< its main button (Start, Continue, Exit, ...)
@@ -36,6 +50,7 @@ inline constexpr const char* ContinueTournamentBtn = "ContinueTournamentBtn";
 inline constexpr const char* P1NewFormationButton = "P1-newFormationButton";
 inline constexpr const char* P2NewFormationButton = "P2-newFormationButton";
 inline constexpr const char* BtnDone = "BtnDone";  ///< closes the formation panel
+inline constexpr const char* BallPathGuide = "BallPathGuide";  ///< the aim guide's dotted line
 inline constexpr const char* FormationPlane = "formationPlane";  ///< the in-match formation panel
 inline constexpr const char* GrayBorders = "grayBorders";        ///< the frame behind the pause and formation panels
 inline constexpr const char* FormationButtonPrefix = "BtnFormation-0";

@@ -70,6 +70,15 @@ inline constexpr const char* LogTimesPlayed = "LogTimesPlayed";      ///< launch
 inline constexpr const char* FirstOpenDate = "First_Open_Date";      ///< text: the day of the first launch
 inline constexpr const char* RetentionDay = "retentionDay";          ///< retention days sent
 
+// ---- the player's own settings (the settings screen) ----
+inline constexpr const char* MusicVolume = "MusicVolume";  ///< 0 to 100 (per cent); anything else reads as 100
+inline constexpr const char* SoundVolume = "SoundVolume";  ///< 0 to 100 (per cent); anything else reads as 100
+inline constexpr const char* AimGuide = "AimGuide";        ///< 0 never, 1 always, 2 against EASY only; anything else reads as 2
+inline constexpr const char* PlayerName = "PlayerName";    ///< text: UTF-8, 1 to 16 characters, no control characters
+/// 1: the next match against the computer opens with the tutorial (a fresh save, a reset, or
+/// asked for again on the settings screen); 0 or absent: it has been shown.
+inline constexpr const char* FirstMatchTutorial = "FirstMatchTutorial";
+
 // ---- one-time clean-up markers of the store selector ----
 inline constexpr const char* DataWasCleaned = "DataWasCleaned";
 inline constexpr const char* DataWasCleaned1 = "DataWasCleaned1";

@@ -33,8 +33,7 @@ void BallManager::update() {
         ballSpeed = glm::length(rb->velocity());
         // A nearly still ball brakes hard so it does not creep for seconds; in the net it dies.
         const glm::vec3 at = transform().position();
-        const bool inNet = std::abs(at.x) > kEnd && at.y < kMouthHigh && at.y > kMouthLow;
-        rb->setDrag(inNet ? netDrag : dragAt(ballSpeed));
+        rb->setDrag(dragAt({at.x, at.y}, ballSpeed, netDrag));
     }
 
     const glm::vec3 p = transform().position();
@@ -74,6 +73,11 @@ void BallManager::lateUpdate() {
 }
 
 float BallManager::dragAt(float speed) { return speed < 0.5f ? 2.0f : 0.9f; }
+
+float BallManager::dragAt(glm::vec2 at, float speed, float netDrag) {
+    const bool inNet = std::abs(at.x) > kEnd && at.y < kMouthHigh && at.y > kMouthLow;
+    return inNet ? netDrag : dragAt(speed);
+}
 
 glm::vec2 BallManager::borderPush(glm::vec2 p) {
     const bool besideGoal = p.y > kMouthHigh || p.y < kMouthLow;

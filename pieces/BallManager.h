@@ -29,6 +29,8 @@ public:
 
     /// Linear damping of the ball at `speed` (units per second): 2 when nearly still, else 0.9.
     static float dragAt(float speed);
+    /// The damping the ball gets at `position`: `netDrag` inside a goal past its line, else dragAt(speed).
+    static float dragAt(glm::vec2 position, float speed, float netDrag);
     /// The force (N) that nudges a ball at `position` back into the play area; zero inside it.
     static glm::vec2 borderPush(glm::vec2 position);
 

@@ -10,6 +10,7 @@
 #include "pieces/mouseFollow.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/Format.h"
@@ -65,6 +66,16 @@ float playerController::impulseFor(float drag, float teamPower) {
     return impulseFromPower(powerFor(safe), teamPower);
 }
 
+std::optional<playerController::Aim> playerController::aimNow() {
+    if (aim_ && aim_->frame == Time::frameCount()) return aim_;
+    return std::nullopt;
+}
+
+float playerController::shotStrength() const {
+    const std::optional<int> team = teamOfSide();
+    return impulseFromPower(pwr, team ? TeamsManager::getTeamSettings(*team).x : 0.0f);
+}
+
 void playerController::awake() {
     helperBegin = GameObject::findWithTag(tag::MouseHelperBegin);
     helperEnd = GameObject::findWithTag(tag::MouseHelperEnd);
@@ -78,6 +89,7 @@ void playerController::awake() {
     pwr = 0.1f;
     shootDirectionVector = glm::vec3(0.0f);
     canShoot = true;
+    aim_.reset();
     hideAiming();
 }
 
@@ -118,6 +130,7 @@ void playerController::onPointerDrag() {
     if (!canShoot || !mayPlayNow()) {
         // The turn went over (the shot clock ran out) while the finger was still down.
         hideAiming();
+        if (aim_ && aim_->unit == gameObject().id()) aim_.reset();
         return;
     }
     unitAt_ = transform().position();
@@ -142,6 +155,14 @@ void playerController::onPointerDrag() {
     castRay();
 
     shootDirectionVector = length > 0.00001 ? glm::vec3(glm::dvec3(v) / length) : glm::vec3(0.0f);
+
+    Aim a;
+    a.unit = gameObject().id();
+    a.frame = Time::frameCount();
+    a.pull = currentDistance;
+    a.aiming = currentDistance >= kShortestShot;
+    if (a.aiming) a.impulse = -shootDirectionVector * shotStrength();  // as the release below makes it
+    aim_ = a;
 }
 
 void playerController::manageArrowTransform() {
@@ -197,6 +218,7 @@ void playerController::onPointerUp() {
     const bool tapped = !moved_;
     pressAt_.reset();
     moved_ = false;
+    if (aim_ && aim_->unit == o.id()) aim_.reset();
     if ((G::playersTurn && o.compareTag(tag::Player2)) || (G::opponentsTurn && o.compareTag(tag::Player))) {
         hideAiming();
         return;
@@ -212,9 +234,7 @@ void playerController::onPointerUp() {
 
     // |I| by construction: the direction is a unit vector, so the damping test and the counts
     // use the exact figure rather than a length recomputed from the vector.
-    const std::optional<int> team = teamOfSide();
-    const float strength =
-        impulseFromPower(pwr, team ? TeamsManager::getTeamSettings(*team).x : 0.0f);
+    const float strength = shotStrength();
     const glm::vec3 impulse = -shootDirectionVector * strength;
     Log::info("shoot power: " + formatNumber(strength));
     if (auto* body = getComponent<RigidBody>()) body->addForce(impulse, ForceMode::Impulse);

@@ -18,6 +18,18 @@ public:
     /// A human unit may shoot now: cleared by a shot, set at every turn hand-over.
     static inline bool canShoot = true;
 
+    /// The drag of this frame on a unit of the side to move, while a shot may be played.
+    struct Aim {
+        uint64_t unit = 0;         ///< the object id of the unit pressed
+        uint64_t frame = 0;        ///< Time::frameCount() of the drag step that set it
+        float pull = 0.0f;         ///< the distance from the unit's centre to the pointer
+        bool aiming = false;       ///< the aiming display shows (the pull is long enough to shoot)
+        glm::vec3 impulse{0.0f};   ///< the shot a release would make now (valid while aiming)
+    };
+    /// The drag of this frame, none when no unit that may shoot is pressed. Set by the drag step
+    /// (before the frame's updates), so the tutorial and the aim guide read the frame's own.
+    static std::optional<Aim> aimNow();
+
     /// 1-based number of the unit in its side.
     int unitIndex = 0;
     /// Ring under the unit, shown while the unit may be played.
@@ -58,6 +70,8 @@ private:
     glm::vec3 pointerOnPitch() const;       // helperBegin, moved onto this frame's pointer first
     static float powerFor(float safeDistance);
     static float impulseFromPower(float power, float teamPower);
+    float shotStrength() const;  // |I| a release would give now, from the last drag step
+    static inline std::optional<Aim> aim_;
     glm::vec3 lastImpulse_{0.0f};
     glm::vec3 unitAt_{0.0f}, pointerAt_{0.0f};  // U and P of the current drag frame
     std::optional<glm::vec3> pressAt_;           // P when the press began

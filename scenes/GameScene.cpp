@@ -1,5 +1,6 @@
 #include "scenes/GameScene.h"
 #include "scenes/MatchKit.h"
+#include "scenes/MatchHelp.h"
 
 #include <string>
 #include <vector>
@@ -460,6 +461,7 @@ void buildGameScene() {
     units();
     theBall();
     aimingObjects();
+    aimGuide();
 
     const std::vector<TexturePtr> flags = allFlags();
     sides(flags);

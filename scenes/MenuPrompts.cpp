@@ -1,6 +1,6 @@
 // The main menu's engagement parts: the share and more-games buttons along the bottom, the
 // launch-count rating popup and the star dialog with its store and feedback panels. Built after
-// the rest of the menu, so the six buttons the prompts dim already exist.
+// the rest of the menu, so the buttons the prompts dim already exist.
 #include <functional>
 #include <string>
 #include <vector>
@@ -165,6 +165,7 @@ void buildMenuPrompts() {
     dimmed.buttonTournament = menuButton(object::TournamentButton);
     dimmed.buttonPenalty = menuButton(object::PenaltyButton);
     dimmed.buttonSeeAds = menuButton(object::BtnSeeAds);
+    dimmed.buttonSettings = menuButton(object::SettingsButton);
 
     // The launch-count popup.
     auto& popupObject = prompt("RateGamePopUp", art.panel, {660, 420}, "ENJOYING FLICKBALL?", 130);

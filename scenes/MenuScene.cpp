@@ -289,6 +289,11 @@ void buildMenuScene() {
                    if (ctl) (ctl.get()->*op)();
                });
 
+    // Across from the video offer, clear of the counters and the mode panel.
+    button(object::SettingsButton, {-500, -222}, {200, 62}, art.sidePlate, "SETTINGS", 26, [ctl] {
+        if (ctl) ctl->OpenSettings();
+    });
+
     // Offered only once a rewarded video is ready: it starts hidden.
     auto& offer = GameObject::create("SeeAdsOffer").addComponent<BtnSeeAds>();
     Ref<BtnSeeAds> seeAds = &offer;

@@ -131,6 +131,7 @@ void singleInstances() {
     track.clip = GameSounds::music();
     track.loop = true;
     track.volume = 0.5f;
+    track.group = AudioGroup::Music;  // follows the player's music volume, not the sound volume
     music.addComponent<MusicManager>().musicaBG = &track;
 
     auto& sound = GameObject::create("SoundController");

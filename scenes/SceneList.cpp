@@ -36,6 +36,7 @@ void registerGameScenes() {
     screen(scene::BuyCoinPack, buildBuyCoinPackScene);
     screen(scene::Penalty, buildPenaltyScene);
     screen(scene::Tournament, buildTournamentScene);
+    screen(scene::Settings, buildSettingsScene);
 }
 
 const char* firstSceneName() { return scene::Loading; }

@@ -9,4 +9,6 @@ void buildShopTeamScene();
 void buildShopFormationScene();
 /// "BuyCoinPack-c#": three coin packs, taken at a tap.
 void buildBuyCoinPackScene();
+/// "Settings-c#": the volumes, the aim guide, the player's name, the tutorial again and the reset.
+void buildSettingsScene();
 }  // namespace fb

@@ -16,7 +16,7 @@ void setAlpha(Button& b, float alpha) {
 
 void MenuButtons::each(void (*f)(Button&)) const {
     for (const Ref<Button>* r :
-         {&buttonShop, &buttonSinglePlay, &buttonTwoPlay, &buttonTournament, &buttonPenalty, &buttonSeeAds})
+         {&buttonShop, &buttonSinglePlay, &buttonTwoPlay, &buttonTournament, &buttonPenalty, &buttonSeeAds, &buttonSettings})
         if (Button* b = r->get()) f(*b);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The six main-menu buttons a rating prompt makes inert while it is open: shop, single match,
-// two players, tournament, penalties and the rewarded video.
+// The main-menu buttons a rating prompt makes inert while it is open: shop, single match, two
+// players, tournament, penalties, the rewarded video and the settings.
 #include <vector>
 
 #include "platform/core/Ref.h"
@@ -9,7 +9,8 @@
 namespace fb {
 
 struct MenuButtons {
-    Ref<Button> buttonShop, buttonSinglePlay, buttonTwoPlay, buttonTournament, buttonPenalty, buttonSeeAds;
+    Ref<Button> buttonShop, buttonSinglePlay, buttonTwoPlay, buttonTournament, buttonPenalty, buttonSeeAds,
+        buttonSettings;
     /// The prompts' panels; while one is showing the buttons stay dimmed.
     std::vector<ObjectRef> prompts;
 

@@ -1,7 +1,9 @@
 #include "services/MusicManager.h"
 
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "services/PlayerSettings.h"
 
 namespace fb {
 
@@ -9,6 +11,8 @@ void MusicManager::awake() {
     if (!instance) {
         instance = this;
         GameObject::dontDestroyOnLoad(gameObject());
+        // The first screen of a run: from here on the player's volumes hold for every sound.
+        PlayerSettings::applyVolumes(Engine::current().settings(), Engine::current().audio());
     } else if (instance != this) {
         GameObject::destroy(&gameObject());
     }

@@ -14,11 +14,16 @@ AudioSource::AudioSource(const AudioSource& other)
       volume(other.volume),
       loop(other.loop),
       mute(other.mute),
-      playOnAwake(other.playOnAwake) {}
+      playOnAwake(other.playOnAwake),
+      group(other.group) {}
 
 AudioBackend* AudioSource::backend() const { return Engine::exists() ? &Engine::current().audio().backend() : nullptr; }
 
-float AudioSource::heardVolume(float scale) const { return mute ? 0.0f : std::clamp(volume * scale, 0.0f, 1.0f); }
+float AudioSource::groupVolume() const { return Engine::exists() ? Engine::current().audio().groupVolume(group) : 1.0f; }
+
+float AudioSource::heardVolume(float scale) const {
+    return mute ? 0.0f : std::clamp(volume * scale * groupVolume(), 0.0f, 1.0f);
+}
 
 void AudioSource::play() {
     AudioBackend* b = backend();
@@ -30,6 +35,7 @@ void AudioSource::play() {
     if (mainVoice_) b->stop(mainVoice_);
     mainVoice_ = b->play(*clip, heardVolume(1.0f), loop);
     appliedVolume_ = volume;
+    appliedGroupVolume_ = groupVolume();
     appliedMute_ = mute;
 }
 
@@ -74,6 +80,7 @@ int AudioSource::oneShotCount() const {
 
 void AudioSource::applyVolumes() {
     appliedVolume_ = volume;
+    appliedGroupVolume_ = groupVolume();
     appliedMute_ = mute;
     AudioBackend* b = backend();
     if (!b) return;
@@ -86,8 +93,9 @@ void AudioSource::onEnable() {
 }
 
 void AudioSource::lateUpdate() {
-    // Fields may be written directly; push changes to the live voices once per frame.
-    if (volume != appliedVolume_ || mute != appliedMute_) applyVolumes();
+    // Fields may be written directly, and the group's volume set for every source at once; push
+    // changes to the live voices once per frame.
+    if (volume != appliedVolume_ || mute != appliedMute_ || groupVolume() != appliedGroupVolume_) applyVolumes();
     if (AudioBackend* b = backend())
         std::erase_if(oneShots_, [b](const OneShot& s) { return !b->isPlaying(s.voice); });
 }

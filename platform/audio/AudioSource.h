@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Component.h"
 
 namespace fb {
@@ -27,6 +28,8 @@ public:
     bool mute = false;
     /// Plays `clip` whenever the component becomes active.
     bool playOnAwake = false;
+    /// Whose volume setting it follows: the music's or the other sounds'. Applies from the next play.
+    AudioGroup group = AudioGroup::Effects;
 
     /// (Re)starts `clip` on the main voice. One-shots keep going.
     void play();
@@ -58,11 +61,13 @@ private:
     };
     AudioBackend* backend() const;
     float heardVolume(float scale) const;
+    float groupVolume() const;
     void applyVolumes();
 
     int mainVoice_ = 0;
     std::vector<OneShot> oneShots_;
     float appliedVolume_ = 1.0f;
+    float appliedGroupVolume_ = 1.0f;
     bool appliedMute_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
@@ -15,6 +16,10 @@ AudioSystem::~AudioSystem() = default;
 float AudioSystem::masterVolume() const { return backend_->masterVolume(); }
 
 void AudioSystem::setMasterVolume(float v) { backend_->setMasterVolume(std::clamp(v, 0.0f, 1.0f)); }
+
+void AudioSystem::setGroupVolume(AudioGroup g, float v) {
+    groups_[static_cast<int>(g)] = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
+}
 
 void AudioSystem::update() { update(Engine::exists() ? Engine::current().time().realtimeSinceStartup() : 0.0); }
 

@@ -7,6 +7,9 @@
 
 namespace fb {
 
+/// What a source plays, for the player's volume of each: the music, or every other sound.
+enum class AudioGroup { Effects = 0, Music = 1 };
+
 class AudioSystem {
 public:
     explicit AudioSystem(std::unique_ptr<AudioBackend> backend);
@@ -15,6 +18,10 @@ public:
     /// Global volume 0..1 applied on top of every source. Usually 1; 0 while paused.
     float masterVolume() const;
     void setMasterVolume(float v);
+    /// Volume 0..1 of one group of sources (the player's music and sound settings), applied on top
+    /// of each source's own; a change reaches playing voices by the end of the frame. Usually 1.
+    float groupVolume(AudioGroup g) const { return groups_[static_cast<int>(g)]; }
+    void setGroupVolume(AudioGroup g, float v);
     /// Called once per frame by the engine.
     void update();
     /// Same, with the unscaled time in seconds given (for use without a running engine).
@@ -24,6 +31,7 @@ public:
 
 private:
     std::unique_ptr<AudioBackend> backend_;
+    float groups_[2] = {1.0f, 1.0f};
 };
 
 /// Facade for the global volume.

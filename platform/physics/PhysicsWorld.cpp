@@ -309,11 +309,25 @@ void PhysicsWorld::step(float dt) {
 
 WorldCopy PhysicsWorld::copy() {
     syncTransforms();
+    return copyOf(false);
+}
+
+WorldCopy PhysicsWorld::copyAsIs() const { return copyOf(true); }
+
+WorldCopy PhysicsWorld::copyOf(bool pending) const {
     WorldCopy out;
     std::vector<b2Fixture*> fixtures;
     for (uint64_t id : bodyOrder_) {
         const Record& r = bodies_.at(id);
         WorldCopy::Body& c = out.bodies.emplace_back(WorldCopy::bodyOf(*r.body, id));
+        if (pending && dirty_.count(id)) {
+            // As syncTransforms will set it before the next step.
+            const Transform& t = r.object->transform();
+            const glm::vec3 p = t.position();
+            c.position = {p.x, p.y};
+            c.angle = glm::radians(t.eulerAngles().z);
+            c.awake = true;
+        }
         for (const auto& [collider, f] : r.fixtures) {
             if (!f) continue;
             c.fixtures.push_back(WorldCopy::fixtureOf(*f));

@@ -67,6 +67,10 @@ public:
     /// Every body and enabled collider as plain data, in creation order, with which colliders may
     /// touch; transforms written by code are pushed first. A SimWorld built from it steps as this one.
     WorldCopy copy();
+    /// The same copy taken without touching this world: a body whose transform code wrote since
+    /// the last step is copied where the next step will find it (its transform, awake), and
+    /// nothing is pushed to the bodies. For what only reads the table, whenever in the frame.
+    WorldCopy copyAsIs() const;
 
     b2World& world() { return world_; }
     size_t bodyCount() const { return bodies_.size(); }
@@ -116,6 +120,7 @@ private:
     void refreshZ(Record& r);
     Collider* colliderOf(b2Fixture* f) const;
     bool shouldCollide(b2Fixture* fa, b2Fixture* fb) const;
+    WorldCopy copyOf(bool pending) const;
     void deliverTrigger(Collider& self, Collider& other);
     void deliverCollision(Collider& self, Collider& other, const ContactEvent& e, float sign);
 

@@ -178,6 +178,14 @@ std::string SettingsStore::getString(std::string_view key, std::string_view def)
 
 bool SettingsStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
+std::vector<std::string> SettingsStore::keys() const {
+    std::vector<std::string> out;
+    out.reserve(values_.size());
+    for (const auto& [k, v] : values_) out.push_back(k);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 void SettingsStore::setInt(std::string_view key, int v) { write(Op{Op::Kind::Put, std::string(key), v}); }
 
 void SettingsStore::setString(std::string_view key, std::string_view v) {

@@ -49,6 +49,8 @@ public:
     /// The stored string, or `def` when the key is absent or holds an integer.
     std::string getString(std::string_view key, std::string_view def = "") const;
     bool hasKey(std::string_view key) const;
+    /// Every key that holds a value the store can read, in byte order.
+    std::vector<std::string> keys() const;
 
     /// Writes are on disk when these return (or, inside transaction(), when the outermost body returns).
     /// If the disk refuses, memory still takes the value, saving() turns false, one notice is sent, and

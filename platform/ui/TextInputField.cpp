@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
@@ -17,6 +18,15 @@ size_t codePointCount(const std::string& s) {
     for (unsigned char c : s)
         if (!isContinuationByte(c)) ++n;
     return n;
+}
+
+// The code point of a lead byte and its continuation bytes (SDL hands over valid UTF-8).
+char32_t decode(std::string_view bytes) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80 || bytes.size() == 1) return lead;
+    char32_t cp = lead & (0xFF >> (bytes.size() + 1));
+    for (size_t i = 1; i < bytes.size(); ++i) cp = (cp << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+    return cp;
 }
 
 void popCodePoint(std::string& s) {
@@ -66,6 +76,7 @@ void TextInputField::uiKeyboard(const InputSnapshot& in) {
         size_t len = 1;
         while (i + len < in.text.size() && isContinuationByte(static_cast<unsigned char>(in.text[i + len]))) ++len;
         if (lead >= 0x20 && lead != 0x7F && !isContinuationByte(lead) &&
+            (!accepts || accepts(decode(std::string_view(in.text).substr(i, len)))) &&
             (maxLength <= 0 || codePointCount(text) < static_cast<size_t>(maxLength))) {
             text.append(in.text, i, len);
             changed = true;

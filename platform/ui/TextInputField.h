@@ -22,6 +22,9 @@ public:
     std::string placeholder;
     /// Longest text in characters (code points); 0 means no limit.
     int maxLength = 0;
+    /// Which typed characters (code points) the field takes; the others are dropped. Null takes
+    /// every character but the control characters, which no one-line field takes.
+    std::function<bool(char32_t)> accepts;
     bool interactable = true;
 
     /// Letter height in canvas units. Usually 28.

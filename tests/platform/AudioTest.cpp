@@ -190,6 +190,38 @@ TEST_F(AudioScene, VolumeMuteAndMasterReachTheBackend) {
     EXPECT_FLOAT_EQ(backend->effectiveVolume(main), 0.2f);
 }
 
+// The player's music and sound settings: a group's volume multiplies each of its sources' own,
+// reaches live voices by the end of the frame and leaves the other group alone.
+TEST_F(AudioScene, GroupVolumeScalesOnlyItsOwnSources) {
+    load(clipOf(1.0f), true, true, 0.5f);
+    AudioSource& effects = source();
+    const int effect = effects.mainVoice();
+    AudioSystem& audio = engine->audio();
+
+    audio.setGroupVolume(AudioGroup::Music, 0.2f);
+    frames(1);
+    EXPECT_FLOAT_EQ(backend->effectiveVolume(effect), 0.5f) << "an effects source ignores the music's volume";
+
+    audio.setGroupVolume(AudioGroup::Effects, 0.5f);
+    frames(1);
+    EXPECT_FLOAT_EQ(backend->effectiveVolume(effect), 0.25f) << "a playing voice follows by the end of the frame";
+    effects.playOneShot(clipOf(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(backend->effectiveVolume(backend->playing().back().id), 0.125f) << "and a new one starts at it";
+
+    effects.group = AudioGroup::Music;
+    effects.play();
+    EXPECT_FLOAT_EQ(backend->effectiveVolume(effects.mainVoice()), 0.1f);
+
+    audio.setGroupVolume(AudioGroup::Music, 7.0f);
+    EXPECT_FLOAT_EQ(audio.groupVolume(AudioGroup::Music), 1.0f);
+    audio.setGroupVolume(AudioGroup::Music, std::nanf(""));
+    EXPECT_FLOAT_EQ(audio.groupVolume(AudioGroup::Music), 1.0f);
+    audio.setGroupVolume(AudioGroup::Music, -1.0f);
+    frames(1);
+    EXPECT_FLOAT_EQ(backend->effectiveVolume(effects.mainVoice()), 0.0f);
+    EXPECT_TRUE(effects.isPlaying()) << "silenced, not stopped";
+}
+
 TEST_F(AudioScene, HidingOrDisablingStopsAndPlayOnAwakeResumes) {
     load(clipOf(1.0f), true, true);
     source().playOneShot(clipOf(1.0f));

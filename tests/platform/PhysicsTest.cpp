@@ -229,6 +229,33 @@ TEST_F(Physics2D, TheGameWorldsLeaveBox2DsProfileAtZeroAndOtherWorldsStillTimeTh
     EXPECT_GE(sleptMs(), 2.5f);
 }
 
+// A copy for reading only: a transform written since the last step is in the copy as the next
+// step will find it, and the world is left as it was, its body still where the last step put it.
+TEST_F(Physics2D, CopyAsIsSeesPendingTeleportsAndLeavesTheWorldAlone) {
+    GameObject* d = nullptr;
+    loadScene([&] {
+        d = &disc("d", {0, 0, -0.5f});
+        wall("w", {0, -3, -0.5f}, {4, 1});
+    });
+    b2Body& body = *d->getComponent<RigidBody>()->body();
+    step(2);
+    d->transform().setPosition({5, 2, -0.5f});
+    const WorldCopy asIs = Engine::current().physics().copyAsIs();
+    EXPECT_EQ(body.GetPosition(), b2Vec2(0, 0)) << "nothing pushed to the body";
+    const int i = asIs.indexOf(d->id());
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(asIs.bodies[i].position, b2Vec2(5, 2));
+    EXPECT_TRUE(asIs.bodies[i].awake);
+    const WorldCopy synced = Engine::current().physics().copy();  // the HARD computer's: pushes first
+    EXPECT_EQ(body.GetPosition(), b2Vec2(5, 2));
+    ASSERT_EQ(asIs.bodies.size(), synced.bodies.size());
+    for (size_t k = 0; k < asIs.bodies.size(); ++k) {
+        EXPECT_EQ(asIs.bodies[k].position, synced.bodies[k].position);
+        EXPECT_EQ(asIs.bodies[k].fixtures.size(), synced.bodies[k].fixtures.size());
+    }
+    EXPECT_EQ(asIs.touch->pairs, synced.touch->pairs);
+}
+
 TEST_F(Physics2D, RaycastAlongADirectionFindsTheFirstColliderAndSkipsIgnoredLayers) {
     loadScene([] {
         wall("near", {3, 0, 0}, {1, 1}).setLayer(Layers::IgnoreRaycast);

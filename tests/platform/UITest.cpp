@@ -655,6 +655,20 @@ TEST_F(TextInputTest, TypingBackspaceLimitAndReturn) {
     EXPECT_EQ(field->text, "ok");
 }
 
+// The field's own filter is handed whole code points, several bytes long or not.
+TEST_F(TextInputTest, AcceptsDecidesPerCodePoint) {
+    std::vector<char32_t> asked;
+    field->accepts = [&](char32_t c) {
+        asked.push_back(c);
+        return c != U'x' && c != 0x85;  // 0x85: a control character in two bytes
+    };
+    tap({0, 0});
+    type("a\xC2\x85x\xE6\x97\xA5\xF0\x9F\x98\x80");  // a, NEL, x, a CJK letter, an emoji
+    frame();
+    EXPECT_EQ(field->text, "a\xE6\x97\xA5\xF0\x9F\x98\x80");
+    EXPECT_EQ(asked, (std::vector<char32_t>{U'a', 0x85, U'x', 0x65E5, 0x1F600}));
+}
+
 TEST_F(TextInputTest, PressElsewhereEndsTheEditAndHidingDropsFocusQuietly) {
     int clicks = 0;
     button("send", {0, -200}, clicks);

@@ -1,0 +1,11 @@
+#pragma once
+// The help a match gives a new player on top of the match screen: the aim guide's dotted line
+// and the first match's tutorial. Built by "Game-c#" after its table and pieces.
+
+namespace fb::matchkit {
+
+/// The dotted line of the ball's path while aiming, under the pieces; whether it shows is
+/// decided when the match starts, from the stored choice and the computer's level.
+void aimGuide();
+
+}  // namespace fb::matchkit
