@@ -131,6 +131,9 @@ test('a process stopped on purpose hands its matches on: the players resume them
         const stopping = listing.publicAddress === `127.0.0.1:${three.port}` ? three : living;
         const other = stopping === three ? living : three;
         await stopping.kill('SIGTERM');
+        // The process may be gone before a client has read its close frame.
+        for (let waited = 0; waited < 3000 && (host.closed == null || guest.closed == null); waited += 20)
+            await new Promise((resolve) => setTimeout(resolve, 20));
         assert.deepEqual([host.closed, guest.closed], [4100, 4100]);
         for (const bot of [host, guest]) {
             bot.use(other);
