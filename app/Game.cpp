@@ -23,6 +23,9 @@
 #include "match/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
 #include "menus/TournamentManager.h"
+#include "online/MatchCode.h"
+#include "online/NetRecording.h"
+#include "online/Online.h"
 #include "platform/audio/MixerAudioBackend.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
@@ -52,6 +55,9 @@ namespace {
 
 constexpr double kFixedFrame = 1.0 / 60.0;
 constexpr double kResultShownSeconds = 3.0;  // a watched bot match keeps its result up this long
+constexpr int kOnlineFailed = 4;             // exit code: an online match could not be played
+// How far an online run's frames may fall behind the clock before the rest is given up (a stall).
+constexpr double kOnlineCatchUpSeconds = 0.25;
 
 void fail(const std::string& message) { std::fprintf(stderr, "flickball: %s\n", message.c_str()); }
 
@@ -224,7 +230,19 @@ int runGame(const Options& o) {
     for (const auto& [k, v] : o.settings) applySetting(*store, k, v);
 
     registerGameScenes();
-    const std::string scene = !o.scene.empty() ? o.scene : replay ? replay->header.scene : firstSceneName();
+    // An online run: from the command line, or the one a replayed recording took part in.
+    std::optional<RecordedOnline> online;
+    if (!o.host.empty() || !o.join.empty()) {
+        online = RecordedOnline{!o.host.empty() ? "host" : "join", !o.host.empty() ? o.host : o.join, o.code,
+                                online::Online::playerName(*store), online::sessionBuildId()};
+        if (online->code.empty()) online->code = online::newMatchCode();
+    } else if (replay && replay->header.online) {
+        online = replay->header.online;
+    }
+    const std::string scene = !o.scene.empty() ? o.scene
+                              : online         ? std::string(online::names::kOnlineScene)
+                              : replay         ? replay->header.scene
+                                               : firstSceneName();
     if (!SceneRegistry::contains(scene)) {
         std::string names;
         for (const auto& n : SceneRegistry::names()) names += (names.empty() ? "" : ", ") + n;
@@ -337,7 +355,9 @@ int runGame(const Options& o) {
 
     if (o.autoplay) input = std::make_unique<AutoPlayer>(cfg.seed, std::move(input), o.autoplayLevel);
     ReplayInputSource* replaySource = nullptr;
+    std::vector<std::vector<RecordedNetEvent>> byFrame;  // what the network brought each replayed frame
     if (replay) {
+        for (RecordedFrame& f : replay->frames) byFrame.push_back(std::move(f.net));
         auto source = std::make_unique<ReplayInputSource>(std::move(replay->frames), std::move(input), applyScreen);
         replaySource = source.get();
         input = std::move(source);
@@ -352,6 +372,7 @@ int runGame(const Options& o) {
         header.startUtcMilliseconds = runClock.utcNow().unixMilliseconds();
         header.localOffsetMinutes = static_cast<int>(std::lround(runClock.localNow().secondsSince(runClock.utcNow()) / 60.0));
         header.screen = backend ? backend->outputSize() : screen;
+        header.online = online;
         auto writer = std::make_unique<RecordingWriter>();
         std::string error;
         if (!writer->open(o.record, header, error)) {
@@ -366,7 +387,67 @@ int runGame(const Options& o) {
     }
     if (input) cfg.input = std::move(input);
 
+    // What the network brings an online run goes into its recording; a replay gets it from there.
+    online::Online::replaying = false;
+    online::Online::opener = nullptr;
+    if (replaySource && online) {
+        auto feed = std::make_shared<online::ReplayFeed>(std::move(byFrame), [replaySource] {
+            return replaySource->framesDelivered() == 0 ? size_t{0} : replaySource->framesDelivered() - 1;
+        });
+        online::Online::replaying = true;
+        online::Online::opener = [feed](online::Role, const std::string& address, const net::NetLimits&) {
+            const net::AddressParse at = net::parseAddress(address, true);
+            return net::EndpointOpen{std::make_unique<online::ReplayEndpoint>(feed, at.address.value_or(net::NetAddress{})), {}};
+        };
+    } else if (recorder && online) {
+        online::Online::opener = [recorder](online::Role role, const std::string& address, const net::NetLimits& limits) {
+            net::EndpointOpen opened;
+            if (role == online::Role::Host) {
+                net::ListenOptions listen;
+                listen.maxPeers = 3;
+                listen.limits = limits;
+                opened = net::listenEnet(address, listen);
+            } else {
+                opened = net::connectEnet(address, limits);
+            }
+            if (opened.endpoint)
+                opened.endpoint = std::make_unique<online::RecordingEndpoint>(
+                    std::move(opened.endpoint), [recorder](const RecordedNetEvent& e) { recorder->writer().writeNet(e); });
+            return opened;
+        };
+    }
+
+    const uint32_t runSeed = cfg.seed;
     Engine engine(std::move(cfg));
+    if (online) {
+        online::SessionOptions so;
+        so.role = online->role == "host" ? online::Role::Host : online::Role::Join;
+        so.address = online->address;
+        so.code = online->code;
+        so.playerName = online->name;
+        so.buildId = online->build;
+        so.graceSeconds = online::Online::graceSeconds();
+        SettingsStore& st = engine.settings();
+        if (so.role == online::Role::Host) {
+            so.match.team = {static_cast<uint8_t>(std::clamp(st.getInt("PlayerFlag", 0), 0, 31)),
+                             static_cast<uint8_t>(std::clamp(st.getInt("Player2Flag", 1), 0, 31))};
+            so.match.formation = {static_cast<uint8_t>(std::clamp(st.getInt("PlayerFormation", 0), 0, 4)),
+                                  static_cast<uint8_t>(std::clamp(st.getInt("Player2Formation", 0), 0, 4))};
+            so.match.matchLength = static_cast<uint8_t>(std::clamp(st.getInt("GameTime", 0), 0, 3));
+            so.match.seed = runSeed;
+        } else {
+            so.token = online::newSessionToken();
+            // A match this data folder was in, with this host and code, is rejoined.
+            const std::string kept = st.getString(online::names::kRejoinMatch);
+            const std::string prefix = so.address + " " + so.code + " ";
+            if (kept.rfind(prefix, 0) == 0)
+                if (const auto token = online::tokenFromText(kept.substr(prefix.size(), 2 * online::kSessionTokenBytes))) {
+                    so.token = *token;
+                    so.rejoinTurn = static_cast<uint32_t>(std::max(1, st.getInt(online::names::kRejoinTurn, 1)));
+                }
+        }
+        online::Online::start(std::move(so));
+    }
     engine.loadSceneNow(scene);
     int presentFd = presentStampFd();
 
@@ -374,13 +455,27 @@ int runGame(const Options& o) {
     long framesRun = 0;
     double sinceFinish = -1.0;  // seconds since a bot match ended; negative while it runs
     SteadyClock::time_point last = SteadyClock::now();
+    // While an online session runs, frames are 1/60 s of game time each, whatever they took, paced
+    // to the clock: both machines then simulate the same frames (a recording keeps them so).
+    bool onlinePaced = false;
+    SteadyClock::time_point onlineStart;
+    long onlineFrames = 0;
     // A run stopped before its first frame still draws that one frame when it owes a screenshot.
     auto stopped = [&] { return stopSignal && (o.screenshot.empty() || framesRun > 0); };
     while (!stopped() && !engine.quitRequested() && (!o.frames || framesRun < *o.frames)) {
         if (replaySource && replaySource->finished()) break;
         double dt = kFixedFrame;
+        const bool onlineNow = !replaySource && online::Online::session() != nullptr;
+        if (onlineNow && !onlinePaced) {
+            onlinePaced = true;
+            onlineStart = SteadyClock::now();
+            onlineFrames = 0;
+        }
+        if (!onlineNow) onlinePaced = false;
         if (replaySource) {
             dt = replaySource->nextFrameSeconds();
+            last = SteadyClock::now();
+        } else if (onlineNow) {
             last = SteadyClock::now();
         } else if (!fixedStep) {
             const SteadyClock::time_point now = SteadyClock::now();
@@ -394,7 +489,23 @@ int runGame(const Options& o) {
         engine.frame(dt);
         ++framesRun;
         if (presentFd >= 0 && engine.render().framesPresented() > 0) writePresentStamp(presentFd);
-        if (o.autoplay && matchFinished(engine)) {
+        if (onlineNow) {
+            ++onlineFrames;
+            const SteadyClock::time_point due =
+                onlineStart + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(onlineFrames * kFixedFrame));
+            const SteadyClock::time_point now = SteadyClock::now();
+            if (now < due)
+                pause(secondsBetween(now, due));
+            else if (secondsBetween(due, now) > kOnlineCatchUpSeconds)
+                onlineStart = now - std::chrono::duration_cast<SteadyClock::duration>(
+                                        std::chrono::duration<double>(onlineFrames * kFixedFrame));  // a stall: given up
+            // Nothing to play any more: refused, or the host never answered.
+            const online::OnlineSession* session = online::Online::session();
+            if (session && session->failed() && !session->begun() && (o.headless || o.autoplay)) break;
+        }
+        const bool matchOver = online::Online::session() ? online::Online::runOver(engine.time().realtimeSinceStartup())
+                                      : matchFinished(engine);
+        if (o.autoplay && matchOver) {
             // Headless the run is over; a window shows the result for a moment first.
             sinceFinish = sinceFinish < 0 ? 0.0 : sinceFinish + dt;
             if (o.headless || sinceFinish >= kResultShownSeconds) break;
@@ -404,7 +515,7 @@ int runGame(const Options& o) {
             if (wantText != bool(SDL_IsTextInputActive())) wantText ? SDL_StartTextInput() : SDL_StopTextInput();
             // Without vsync, pace the loop to the target frame rate; a replay to the recorded frame times.
             const int fps = engine.time().targetFrameRate();
-            if (replaySource || (!fixedStep && fps > 0)) {
+            if (!onlineNow && (replaySource || (!fixedStep && fps > 0))) {
                 const double spent = secondsBetween(last, SteadyClock::now());
                 const double budget = replaySource ? dt : 1.0 / fps;
                 if (spent < budget) pause(budget - spent);
@@ -423,8 +534,12 @@ int runGame(const Options& o) {
             code = 1;
         }
     }
+    if (const online::OnlineSession* session = online::Online::session(); session && session->failed() && !session->begun())
+        code = kOnlineFailed;
     std::printf("%s\n", closingLine(engine).c_str());
     std::fflush(stdout);
+    online::Online::stop();  // the other player hears BYE
+    online::Online::opener = nullptr;
     if (stopSignal) {
         std::fprintf(stderr, "flickball: stopped by %s\n", stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
         return 128 + stopSignal;

@@ -4,6 +4,7 @@
 
 #include "ads/AdsManager.h"
 #include "match/GlobalGameManager.h"
+#include "match/MatchLink.h"
 #include "pieces/IngameFormation.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
@@ -44,6 +45,7 @@ void PauseManager::update() {
 void PauseManager::lateUpdate() {
     // R is read after the frame's updates and sequences, so that a whistle in this very frame is seen.
     if (!Input::getKeyDown(Key::R)) return;
+    if (GlobalGameManager::link) return;  // online, a new match is a rematch both players agree to
     // A tournament match is recorded in the bracket at its whistle (or sent to a shoot-out); played
     // again it would be counted twice, so its end panel only leads on.
     const bool tournament = GlobalGameManager::gameMode == 0 &&
@@ -53,6 +55,11 @@ void PauseManager::lateUpdate() {
 }
 
 void PauseManager::togglePause() {
+    // An online match runs on for the other player: the link offers to leave it instead.
+    if (GlobalGameManager::link) {
+        GlobalGameManager::link->pauseAsked();
+        return;
+    }
     switch (currentPage) {
         case PLAY: PauseGame(); break;
         case PAUSE: UnPauseGame(); break;
@@ -69,6 +76,14 @@ void PauseManager::touchManager() {
     const std::string& name = hit->gameObject().name();
     SettingsStore& store = Engine::current().settings();
 
+    if (MatchLink* link = GlobalGameManager::link) {
+        // Online: no pause, no formation panel (the other machine could not follow a change
+        // made here); the end panel's buttons ask for a rematch or leave.
+        if (name == "PauseBtn") link->pauseAsked();
+        else if (name == "RestartBtn") link->rematchAsked();
+        else if (name == "MenuBtn") link->leaveAsked();
+        return;
+    }
     if (name == "PauseBtn" || name == "ResumeBtn") {
         if (!GlobalGameManager::gameIsFinished) togglePause();
     } else if (name == "RestartBtn") {

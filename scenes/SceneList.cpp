@@ -4,6 +4,8 @@
 #include "platform/render/Texture.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScenes.h"
+#include "online/Online.h"
+#include "scenes/OnlineScene.h"
 #include "scenes/PenaltyScene.h"
 #include "scenes/Sandbox.h"
 #include "scenes/SceneKit.h"
@@ -35,6 +37,7 @@ void registerGameScenes() {
     screen("BuyCoinPack-c#", buildBuyCoinPackScene);
     screen("Penalty-c#", buildPenaltyScene);
     screen("Tournament-c#", buildTournamentScene);
+    screen(online::names::kOnlineScene, buildOnlineScene);
 }
 
 const char* firstSceneName() { return "Loading"; }

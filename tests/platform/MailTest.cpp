@@ -409,7 +409,7 @@ std::string feedbackRun(bool closeTheWindow) {
     r.header.scene = "Menu-c#";
     r.header.settings = {{"gameOpenCounter", "4"}};
     auto frame = [&](std::vector<InputEvent> events = {}) {
-        r.frames.push_back({1.0 / 60, std::nullopt, std::move(events)});
+        r.frames.push_back({1.0 / 60, std::nullopt, std::move(events), {}});
     };
     auto tap = [&](const std::string& name) {
         frame({{InputEvent::Type::PointerDown, 0, at.at(name), ""}});
