@@ -427,6 +427,7 @@ int runGame(const Options& o) {
         so.playerName = online->name;
         so.buildId = online->build;
         so.graceSeconds = online::Online::graceSeconds();
+        if (replaySource) so.lingerSeconds = 0.0;
         SettingsStore& st = engine.settings();
         if (so.role == online::Role::Host) {
             so.match.team = {static_cast<uint8_t>(std::clamp(st.getInt("PlayerFlag", 0), 0, 31)),

@@ -68,7 +68,7 @@ bool Online::runOver(double now) {
 std::string Online::report() {
     if (!session_) return {};
     std::string line = std::string("online=") + roleName(session_->role());
-    if (session_->failed() && !session_->begun()) line += " ended=refused";
+    if (session_->failed() && !session_->begun()) line += session_->refused() ? " ended=refused" : " ended=unreachable";
     return line;
 }
 

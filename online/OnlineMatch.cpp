@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "match/GlobalGameManager.h"
 #include "online/Online.h"
@@ -43,6 +44,31 @@ std::string closingWord(const std::string& name) {
     std::string out;
     for (char c : name) out += (c == ' ' || c == '=' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
     return out.empty() ? "-" : out;
+}
+
+// FLICKBALL_ONLINE_TEST_NUDGE, "5,9,13": turns whose start a joiner knocks off the host's table
+// (read only when set; tests of the resync use it).
+const std::set<uint32_t>& testNudges() {
+    static const std::set<uint32_t> turns = [] {
+        std::set<uint32_t> out;
+        const char* v = std::getenv("FLICKBALL_ONLINE_TEST_NUDGE");
+        if (!v) return out;
+        uint32_t n = 0;
+        bool any = false;
+        for (const char* c = v;; ++c) {
+            if (*c >= '0' && *c <= '9') {
+                n = n * 10 + static_cast<uint32_t>(*c - '0');
+                any = true;
+                continue;
+            }
+            if (any) out.insert(n);
+            n = 0;
+            any = false;
+            if (!*c) break;
+        }
+        return out;
+    }();
+    return turns;
 }
 
 std::string clockText(double seconds) {
@@ -152,10 +178,10 @@ void OnlineMatch::sendResync() {
     ++memory.resyncs;
     session()->send(Resync{turnSnapshot_});
     resyncedTurn_ = turn_;
-    std::fprintf(stderr, "flickball: online: resync %u of 3, from the host's table at turn %u\n", memory.resyncs, turn_);
-    Log::line("online: resync ", memory.resyncs, " at turn ", turn_);
+    session()->notice("resync " + std::to_string(memory.resyncs) + " of 3, from the host's table at turn " +
+                      std::to_string(turn_));
     if (memory.resyncs >= 3) {
-        std::fprintf(stderr, "flickball: online: the match is void: the two machines disagreed three times\n");
+        session()->notice("the match is void: the two machines disagreed three times");
         if (GlobalGameManager* g = ggm()) g->endEarly(-1);
     }
 }
@@ -165,8 +191,7 @@ void OnlineMatch::sendResync() {
 void OnlineMatch::refuse(const char* what, const std::string& why) const {
     const OnlineSession* s = session();
     const std::string from = s && !s->peerName().empty() ? s->peerName() : std::string("the other player");
-    std::fprintf(stderr, "flickball: online: refused a %s from %s: %s\n", what, from.c_str(), why.c_str());
-    Log::line("online: refused a ", what, ": ", why);
+    if (s) s->notice(std::string("refused a ") + what + " from " + from + ": " + why);
 }
 
 void OnlineMatch::update() {
@@ -214,8 +239,7 @@ void OnlineMatch::handle(const SessionEvent& e) {
             break;
         case T::GraceOver:
             if (!over_) {
-                std::fprintf(stderr, "flickball: online: %s did not come back: won by forfeit\n",
-                             session()->peerName().c_str());
+                session()->notice(session()->peerName() + " did not come back: won by forfeit");
                 endForfeit(localSide_);
             }
             break;
@@ -239,7 +263,7 @@ void OnlineMatch::handleMessage(const Message& m) {
         case MessageType::Resync: onResync(std::get<Resync>(m)); break;
         case MessageType::Forfeit:
             if (over_) break;
-            std::fprintf(stderr, "flickball: online: %s gave the match up\n", session()->peerName().c_str());
+            session()->notice(session()->peerName() + " gave the match up");
             endForfeit(localSide_);
             break;
         case MessageType::Bye: Log::line("online: ", session()->peerName(), " left"); break;
@@ -334,10 +358,10 @@ void OnlineMatch::onResync(const Resync& r) {
         return refuse("RESYNC", "turn " + std::to_string(s.turn) + " is not the next one to start here");
     MatchMemory& memory = Online::memory();
     ++memory.resyncs;
-    std::fprintf(stderr, "flickball: online: resync %u of 3, from the host's table at turn %u\n", memory.resyncs, s.turn);
-    Log::line("online: resync ", memory.resyncs, " at turn ", s.turn);
+    session()->notice("resync " + std::to_string(memory.resyncs) + " of 3, from the host's table at turn " +
+                      std::to_string(s.turn));
     if (memory.resyncs >= 3) {
-        std::fprintf(stderr, "flickball: online: the match is void: the two machines disagreed three times\n");
+        session()->notice("the match is void: the two machines disagreed three times");
         if (GlobalGameManager* g = ggm()) g->endEarly(-1);
         return;
     }
@@ -485,6 +509,14 @@ void OnlineMatch::turnStarted() {
     Engine::current().resetPhysicsClock();
     turnStartFrames_ = g->linkedFrames();
     turnFrames_ = 0;
+    if (s->role() == Role::Join && testNudges().count(turn_)) {
+        // Tests only: this joiner's table moves a hair off the host's, as a faulty machine's would.
+        if (GameObject* ball = GameObject::findWithTag("ball")) {
+            const glm::vec3 p = ball->transform().position();
+            ball->transform().setPosition({p.x + 0.01f, p.y, p.z});
+            restAndRebuild();
+        }
+    }
     if (prev > 0) {
         const uint64_t h = stateHash();
         localHashes_[prev] = h;
@@ -497,12 +529,19 @@ void OnlineMatch::turnStarted() {
         const Snapshot snap = *pendingSnapshot_;
         pendingSnapshot_.reset();
         applySnapshot(snap);
-        if (prev == 0) {
+        if (prev == 0 && localMover()) {
             resumedTurn_ = turn_;
-            if (memory.ownShot && memory.ownShot->turn == turn_) {
+            if (auto it = remoteShots_.find(turn_); it != remoteShots_.end()) {
+                // The host had this player's shot of the turn and tells it back: it is played again.
+                ownShot_ = it->second;
+                remoteShots_.erase(it);
+            } else if (memory.ownShot && memory.ownShot->turn == turn_) {
                 ownShot_ = memory.ownShot;  // made before the connection broke: played again, and sent again
                 s->send(*ownShot_);
             }
+            if (ownShot_) memory.ownShot = ownShot_;
+        } else if (prev == 0) {
+            resumedTurn_ = turn_;
         }
     }
     if (!ownShot_) memory.ownShot.reset();

@@ -47,8 +47,12 @@ void OnlineScreen::update() {
     OnlineSession* s = Online::session();
     if (!s) return;
     s->poll(Time::realtimeSinceStartup());
-    for (SessionEvent& e : s->takeEvents()) {
+    std::vector<SessionEvent> events = s->takeEvents();
+    for (size_t i = 0; i < events.size(); ++i) {
+        SessionEvent& e = events[i];
         if (e.type != SessionEvent::Type::Begin) continue;
+        // What came with the WELCOME (a rejoin's shot of the turn under way) is the match's.
+        for (size_t k = i + 1; k < events.size(); ++k) Online::memory().carried.push_back(std::move(events[k]));
         SettingsStore& store = Engine::current().settings();
         Online::applyMatchSettings(store, s->settings());
         Online::memory().resume = e.resume;

@@ -1,6 +1,8 @@
 #include "online/OnlineSession.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <random>
 
@@ -86,7 +88,7 @@ void OnlineSession::say(const std::string& line) const {
     if (options_.notice)
         options_.notice(line);
     else
-        std::fprintf(stderr, "flickball: %s\n", line.c_str());
+        std::fprintf(stderr, "flickball: online: %s\n", line.c_str());
 }
 
 void OnlineSession::emit(SessionEvent::Type type, std::string text) {
@@ -128,6 +130,8 @@ void OnlineSession::openEndpoint(double now) {
     }
     endpoint_ = std::move(opened.endpoint);
     helloSent_ = false;
+    if (options_.role == Role::Host)
+        say("hosting a match at " + listenAddress() + " with the code " + options_.code);
 }
 
 void OnlineSession::poll(double now) {
@@ -254,14 +258,20 @@ void OnlineSession::setResumePoint(std::optional<Snapshot> snapshot, std::vector
 void OnlineSession::leave() {
     if (left_) return;
     left_ = true;
-    if (endpoint_ && peer_) {
-        sendTo(peer_, Bye{});
-        endpoint_->close(peer_);
-    }
-    if (endpoint_) {
-        // What was queued goes out before the endpoint is gone.
+    if (!endpoint_ || !peer_) return;
+    sendTo(peer_, Bye{});
+    endpoint_->close(peer_);
+    // The connection closes once the other side has everything sent before (a last RESYNC, the
+    // final HASH): wait for that, a second at most, rather than cut it off.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                               std::chrono::duration<double>(options_.lingerSeconds));
+    while (std::chrono::steady_clock::now() < until) {
         netEvents_.clear();
         endpoint_->poll(netEvents_);
+        for (const net::NetEvent& e : netEvents_)
+            if (e.type == net::NetEvent::Type::Disconnected && e.peer == peer_) peer_ = 0;
+        if (peer_ == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
@@ -346,6 +356,7 @@ void OnlineSession::joinMessage(const std::vector<uint8_t>& bytes, double) {
             return;
         }
         if (const Refused* refused = std::get_if<Refused>(&*r.message)) {
+            refused_ = true;
             if (refused->reason == RefuseReason::WrongBuild)
                 fail("The other player has a different version of Flickball (" + versionOf(refused->detail) + ").");
             else

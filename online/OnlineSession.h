@@ -65,6 +65,8 @@ struct SessionOptions {
     double graceSeconds = 60.0;
     double helloSeconds = 5.0;
     double retrySeconds = 1.0;
+    /// How long leave() waits for what was sent to arrive before the connection goes (0 in a replay).
+    double lingerSeconds = 1.0;
     net::NetLimits limits{kMaxMessageBytes, 60, 10000};
     EndpointOpener open;     ///< null: ENet
     /// Where the lines for the player go (a refusal, a connection lost); null: stderr.
@@ -109,11 +111,15 @@ public:
     void setMatchOver(bool over) { matchOver_ = over; }
     /// Says BYE if connected and closes.
     void leave();
+    /// A line for the player about the match (a refusal, a resync), where the session's go.
+    void notice(const std::string& line) const { say(line); }
 
     Role role() const { return options_.role; }
     const SessionOptions& options() const { return options_; }
     bool begun() const { return begun_; }
     bool failed() const { return !failure_.empty(); }
+    /// Join: the host answered REFUSED (rather than not answering).
+    bool refused() const { return refused_; }
     const std::string& failure() const { return failure_; }
     bool connected() const { return peer_ != 0; }
     /// Seconds the other player has been away; negative while connected (or before the match).
@@ -151,6 +157,7 @@ private:
     bool matchOver_ = false;
     bool helloSent_ = false;
     bool left_ = false;
+    bool refused_ = false;
     std::string failure_;
     double awaySince_ = -1.0;
     double retryAt_ = -1.0;
