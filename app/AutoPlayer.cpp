@@ -6,6 +6,7 @@
 
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "pieces/MatchLink.h"
 #include "menus/TournamentManager.h"
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"
@@ -90,6 +91,8 @@ std::optional<std::string> AutoPlayer::sideToPlay() const {
                        : G::opponentsTurn && G::gameMode == 1 ? tag::Player2
                                                                : nullptr;
     if (!side || !GameObject::findWithTag(side)) return std::nullopt;
+    // Online it plays this machine's side only.
+    if (G::link && !G::link->playsHere(G::playersTurn ? 0 : 1)) return std::nullopt;
     // The flags are process-wide: only a scene with a match controller is a match.
     GameObject* gc = GameObject::findWithTag(tag::GameController);
     if (!gc || !gc->getComponent<G>()) return std::nullopt;

@@ -24,6 +24,10 @@
 #include "match/GlobalGameManager.h"
 #include "menus/TournamentManager.h"
 #include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
+#include "online/MatchCode.h"
+#include "online/NetRecording.h"
+#include "online/Online.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/MixerAudioBackend.h"
 #include "platform/audio/NullAudioBackend.h"
@@ -53,6 +57,9 @@ namespace {
 
 constexpr double kFixedFrame = 1.0 / 60.0;
 constexpr double kResultShownSeconds = 3.0;  // a watched bot match keeps its result up this long
+constexpr int kOnlineFailed = 4;             // exit code: an online match could not be played
+// How far an online run's frames may fall behind the clock before the rest is given up (a stall).
+constexpr double kOnlineCatchUpSeconds = 0.25;
 
 void fail(const std::string& message) { std::fprintf(stderr, "flickball: %s\n", message.c_str()); }
 
@@ -188,6 +195,10 @@ struct Run {
     Window win;
     ReplayInputSource* replaySource = nullptr;
     RecordingInputSource* recorder = nullptr;
+    // An online run's role, address, code and name, from the command line or the replayed recording.
+    std::optional<RecordedOnline> online;
+    std::vector<std::vector<RecordedNetEvent>> byFrame;  // what the network brought each replayed frame
+    uint32_t seed = 0;
 };
 
 // Each step returns the exit code to stop the run with, or 0 to go on.
@@ -250,7 +261,18 @@ int openDataFolder(const Options& o, Run& run) {
 int chooseFirstScene(const Options& o, Run& run) {
     registerGameScenes();
     const auto& replay = run.replay;
-    run.scene = !o.scene.empty() ? o.scene : replay ? replay->header.scene : firstSceneName();
+    // An online run: from the command line, or the one a replayed recording took part in.
+    if (!o.host.empty() || !o.join.empty()) {
+        run.online = RecordedOnline{!o.host.empty() ? "host" : "join", !o.host.empty() ? o.host : o.join, o.code,
+                                    online::Online::playerName(*run.store), online::sessionBuildId()};
+        if (run.online->code.empty()) run.online->code = online::newMatchCode();
+    } else if (replay && replay->header.online) {
+        run.online = replay->header.online;
+    }
+    run.scene = !o.scene.empty() ? o.scene
+                : run.online     ? std::string(online::names::kOnlineScene)
+                : replay         ? replay->header.scene
+                                 : firstSceneName();
     if (!SceneRegistry::contains(run.scene)) {
         std::string names;
         for (const auto& n : SceneRegistry::names()) names += (names.empty() ? "" : ", ") + n;
@@ -378,6 +400,7 @@ int wireInput(const Options& o, Run& run) {
     std::unique_ptr<InputSource>& input = run.input;
     if (o.autoplay) input = std::make_unique<AutoPlayer>(cfg.seed, std::move(input), o.autoplayLevel);
     if (run.replay) {
+        for (RecordedFrame& f : run.replay->frames) run.byFrame.push_back(std::move(f.net));
         auto source = std::make_unique<ReplayInputSource>(std::move(run.replay->frames), std::move(input),
                                                           run.applyScreen);
         run.replaySource = source.get();
@@ -394,6 +417,7 @@ int wireInput(const Options& o, Run& run) {
         header.startUtcMilliseconds = runClock.utcNow().unixMilliseconds();
         header.localOffsetMinutes = static_cast<int>(std::lround(runClock.localNow().secondsSince(runClock.utcNow()) / 60.0));
         header.screen = backend ? backend->outputSize() : screen;
+        header.online = run.online;
         auto writer = std::make_unique<RecordingWriter>();
         std::string error;
         if (!writer->open(o.record, header, error)) {
@@ -410,6 +434,75 @@ int wireInput(const Options& o, Run& run) {
     return 0;
 }
 
+// What the network brings an online run goes into its recording; a replay gets it from there.
+void prepareOnline(Run& run) {
+    ReplayInputSource* const replaySource = run.replaySource;
+    RecordingInputSource* const recorder = run.recorder;
+    online::Online::replaying = false;
+    online::Online::opener = nullptr;
+    if (replaySource && run.online) {
+        auto feed = std::make_shared<online::ReplayFeed>(std::move(run.byFrame), [replaySource] {
+            return replaySource->framesDelivered() == 0 ? size_t{0} : replaySource->framesDelivered() - 1;
+        });
+        online::Online::replaying = true;
+        online::Online::opener = [feed](online::Role, const std::string& address, const net::NetLimits&) {
+            const net::AddressParse at = net::parseAddress(address, true);
+            return net::EndpointOpen{std::make_unique<online::ReplayEndpoint>(feed, at.address.value_or(net::NetAddress{})), {}};
+        };
+    } else if (recorder && run.online) {
+        online::Online::opener = [recorder](online::Role role, const std::string& address, const net::NetLimits& limits) {
+            net::EndpointOpen opened;
+            if (role == online::Role::Host) {
+                net::ListenOptions listen;
+                listen.maxPeers = 3;
+                listen.limits = limits;
+                opened = net::listenEnet(address, listen);
+            } else {
+                opened = net::connectEnet(address, limits);
+            }
+            if (opened.endpoint)
+                opened.endpoint = std::make_unique<online::RecordingEndpoint>(
+                    std::move(opened.endpoint), [recorder](const RecordedNetEvent& e) { recorder->writer().writeNet(e); });
+            return opened;
+        };
+    }
+
+}
+
+// An online run's session, started before its first scene so the scene finds it.
+void startOnline(Run& run, Engine& engine) {
+    if (const auto& online = run.online) {
+        online::SessionOptions so;
+        so.role = online->role == "host" ? online::Role::Host : online::Role::Join;
+        so.address = online->address;
+        so.code = online->code;
+        so.playerName = online->name;
+        so.buildId = online->build;
+        so.graceSeconds = online::Online::graceSeconds();
+        if (run.replaySource) so.lingerSeconds = 0.0;
+        SettingsStore& st = engine.settings();
+        if (so.role == online::Role::Host) {
+            so.match.team = {static_cast<uint8_t>(std::clamp(st.getInt(key::PlayerFlag, 0), 0, 31)),
+                             static_cast<uint8_t>(std::clamp(st.getInt(key::Player2Flag, 1), 0, 31))};
+            so.match.formation = {static_cast<uint8_t>(std::clamp(st.getInt(key::PlayerFormation, 0), 0, 4)),
+                                  static_cast<uint8_t>(std::clamp(st.getInt(key::Player2Formation, 0), 0, 4))};
+            so.match.matchLength = static_cast<uint8_t>(std::clamp(st.getInt(key::GameTime, 0), 0, 3));
+            so.match.seed = run.seed;
+        } else {
+            so.token = online::newSessionToken();
+            // A match this data folder was in, with this host and code, is rejoined.
+            const std::string kept = st.getString(online::names::kRejoinMatch);
+            const std::string prefix = so.address + " " + so.code + " ";
+            if (kept.rfind(prefix, 0) == 0)
+                if (const auto token = online::tokenFromText(kept.substr(prefix.size(), 2 * online::kSessionTokenBytes))) {
+                    so.token = *token;
+                    so.rejoinTurn = static_cast<uint32_t>(std::max(1, st.getInt(online::names::kRejoinTurn, 1)));
+                }
+        }
+        online::Online::start(std::move(so));
+    }
+}
+
 // Frames until the run is over: --frames, the end of a bot's match or of a replay, a quit, or a
 // stop signal.
 void playFrames(const Options& o, Run& run, Engine& engine) {
@@ -422,13 +515,27 @@ void playFrames(const Options& o, Run& run, Engine& engine) {
     long framesRun = 0;
     double sinceFinish = -1.0;  // seconds since a bot match ended; negative while it runs
     SteadyClock::time_point last = SteadyClock::now();
+    // While an online session runs, frames are 1/60 s of game time each, whatever they took, paced
+    // to the clock: both machines then simulate the same frames (a recording keeps them so).
+    bool onlinePaced = false;
+    SteadyClock::time_point onlineStart;
+    long onlineFrames = 0;
     // A run stopped before its first frame still draws that one frame when it owes a screenshot.
     auto stopped = [&] { return stopSignal && (o.screenshot.empty() || framesRun > 0); };
     while (!stopped() && !engine.quitRequested() && (!o.frames || framesRun < *o.frames)) {
         if (replaySource && replaySource->finished()) break;
         double dt = kFixedFrame;
+        const bool onlineNow = !replaySource && online::Online::session() != nullptr;
+        if (onlineNow && !onlinePaced) {
+            onlinePaced = true;
+            onlineStart = SteadyClock::now();
+            onlineFrames = 0;
+        }
+        if (!onlineNow) onlinePaced = false;
         if (replaySource) {
             dt = replaySource->nextFrameSeconds();
+            last = SteadyClock::now();
+        } else if (onlineNow) {
             last = SteadyClock::now();
         } else if (!fixedStep) {
             const SteadyClock::time_point now = SteadyClock::now();
@@ -447,7 +554,23 @@ void playFrames(const Options& o, Run& run, Engine& engine) {
             AudioClip::releaseMaking();
             soundReleased = true;
         }
-        if (o.autoplay && matchFinished(engine)) {
+        if (onlineNow) {
+            ++onlineFrames;
+            const SteadyClock::time_point due =
+                onlineStart + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(onlineFrames * kFixedFrame));
+            const SteadyClock::time_point now = SteadyClock::now();
+            if (now < due)
+                pause(secondsBetween(now, due));
+            else if (secondsBetween(due, now) > kOnlineCatchUpSeconds)
+                onlineStart = now - std::chrono::duration_cast<SteadyClock::duration>(
+                                        std::chrono::duration<double>(onlineFrames * kFixedFrame));  // a stall: given up
+            // Nothing to play any more: refused, or the host never answered.
+            const online::OnlineSession* session = online::Online::session();
+            if (session && session->failed() && !session->begun() && (o.headless || o.autoplay)) break;
+        }
+        const bool matchOver = online::Online::session() ? online::Online::runOver(engine.time().realtimeSinceStartup())
+                                      : matchFinished(engine);
+        if (o.autoplay && matchOver) {
             // Headless the run is over; a window shows the result for a moment first.
             sinceFinish = sinceFinish < 0 ? 0.0 : sinceFinish + dt;
             if (o.headless || sinceFinish >= kResultShownSeconds) break;
@@ -457,7 +580,7 @@ void playFrames(const Options& o, Run& run, Engine& engine) {
             if (wantText != bool(SDL_IsTextInputActive())) wantText ? SDL_StartTextInput() : SDL_StopTextInput();
             // Without vsync, pace the loop to the target frame rate; a replay to the recorded frame times.
             const int fps = engine.time().targetFrameRate();
-            if (replaySource || (!fixedStep && fps > 0)) {
+            if (!onlineNow && (replaySource || (!fixedStep && fps > 0))) {
                 const double spent = secondsBetween(last, SteadyClock::now());
                 const double budget = replaySource ? dt : 1.0 / fps;
                 if (spent < budget) pause(budget - spent);
@@ -479,8 +602,12 @@ int finishRun(const Options& o, Run& run, Engine& engine) {
             code = 1;
         }
     }
+    if (const online::OnlineSession* session = online::Online::session(); session && session->failed() && !session->begun())
+        code = kOnlineFailed;
     std::printf("%s\n", closingLine(engine).c_str());
     std::fflush(stdout);
+    online::Online::stop();  // the other player hears BYE
+    online::Online::opener = nullptr;
     if (stopSignal) {
         std::fprintf(stderr, "flickball: stopped by %s\n", stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
         return 128 + stopSignal;
@@ -504,7 +631,10 @@ int runGame(const Options& o) {
     if (const int code = openOutputs(o, run)) return code;
     if (const int code = wireInput(o, run)) return code;
 
+    prepareOnline(run);
+    run.seed = run.cfg.seed;
     Engine engine(std::move(run.cfg));
+    startOnline(run, engine);
     engine.loadSceneNow(run.scene);
     playFrames(o, run, engine);
     return finishRun(o, run, engine);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "online/MatchCode.h"
+#include "platform/net/NetAddress.h"
 #include "platform/services/BuildConfig.h"
 
 namespace fb {
@@ -35,6 +37,11 @@ std::string usageText() {
            "  --replay FILE      play a recorded run back (same seed and scene as recorded\n"
            "                     unless given); the run ends with the recording\n"
            "  --config FILE      read per-build settings from the TOML file FILE\n"
+           "  --host [ADDR:]PORT host an online match on PORT (of ADDR); the other player joins\n"
+           "                     with the address and the match code it shows\n"
+           "  --join ADDR:PORT   join the online match hosted at ADDR:PORT (needs --code)\n"
+           "  --code CODE        the match code: the host's own instead of a drawn one, or the\n"
+           "                     one to join with\n"
            "  --log              keep the diagnostic log on\n"
            "  --help             show this text and the per-build settings\n";
 }
@@ -88,6 +95,22 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 r.error = "--config needs a file name";
                 return r;
             }
+        } else if (a == "--host" || a == "--join") {
+            std::string& where = a == "--host" ? o.host : o.join;
+            if (!value(where)) return r;
+            const net::AddressParse parsed = net::parseAddress(where, a == "--host");
+            if (!parsed.address) {
+                r.error = a + " needs " + (a == "--host" ? "[A.B.C.D:]PORT" : "A.B.C.D:PORT") + ": " + parsed.error;
+                return r;
+            }
+        } else if (a == "--code") {
+            if (!value(v)) return r;
+            const online::TypedCode typed = online::readMatchCode(v);
+            if (!typed.code) {
+                r.error = "--code: " + typed.error;
+                return r;
+            }
+            o.code = *typed.code;
         } else if (a == "--data-dir" || a == "--scene" || a == "--screenshot") {
             // An empty value would silently mean the default; it is a slip of the command line.
             std::string& out = a == "--data-dir" ? o.dataDir : a == "--scene" ? o.scene : o.screenshot;
@@ -138,6 +161,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     // A replay already holds the bot's moves; recording a replay would only copy the file.
     if (!o.replay.empty() && o.autoplay) r.error = "--replay plays the recorded input back; it cannot be used with --autoplay";
     if (!o.replay.empty() && !o.record.empty()) r.error = "--replay and --record cannot be used together";
+    if (!o.host.empty() && !o.join.empty()) r.error = "--host and --join cannot be used together";
+    if (!o.join.empty() && o.code.empty()) r.error = "--join needs the host's match code (--code CODE)";
+    if (!o.code.empty() && o.host.empty() && o.join.empty()) r.error = "--code goes with --host or --join";
+    if (!o.replay.empty() && (!o.host.empty() || !o.join.empty()))
+        r.error = "--replay plays a recorded online match back without a network; leave out --host and --join";
     return r;
 }
 

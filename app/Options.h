@@ -24,6 +24,9 @@ struct Options {
     std::string record;           // write the run's frame times and input here
     std::string replay;           // play a recorded run back from here
     std::string config;           // per-build settings file (TOML); empty: the built-in values
+    std::string host;             // --host [ADDR:]PORT: host an online match there
+    std::string join;             // --join ADDR:PORT: join the online match hosted there
+    std::string code;             // --code CODE: the match code (the host's own, or the one to join)
     bool log = false;
     bool help = false;
 };

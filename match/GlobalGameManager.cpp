@@ -6,6 +6,7 @@
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
 #include "names/Tags.h"
+#include "pieces/MatchLink.h"
 #include "services/MusicManager.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/FormationManager.h"
@@ -30,6 +31,10 @@ void GlobalGameManager::awake() {
     seconds = minutes = 0;
     canPlayCrowdChants = true;
     finishCount_ = 0;
+    linkedFrames_ = 0;
+    forcedWinner_ = -2;
+    endedBy_.clear();
+    forcedEnding_.clear();
     winner_ = "none";
     penaltyKickLive_ = false;
     RunReport::set(this, [this] { return runReport(); });
@@ -75,6 +80,8 @@ void GlobalGameManager::awake() {
     ballStartingPosition = {0.0f, -0.81f, -0.7f};
 
     manageGameModes();
+    // A linked match gives its first turn after the kick-off whistle; until then nobody moves.
+    if (link) playersTurn = opponentsTurn = false;
 
     MusicManager::stopMusic();
     AdsManager::hideBannerIfAny();
@@ -90,10 +97,12 @@ std::string GlobalGameManager::runReport() const {
         return "goals:" + std::to_string(goals) + ",shots:" + std::to_string(shots) + ",passes:" +
                std::to_string(passes) + ",shotsOnGoal:" + std::to_string(onGoal);
     };
-    return "score=" + std::to_string(playerGoals) + "-" + std::to_string(opponentGoals) + " winner=" + winner_ +
-           " finished=" + (gameIsFinished ? "yes" : "no") +
-           " player1=" + side(playerGoals, playerShoots, playerPasses, playerShootToGate) +
-           " player2=" + side(opponentGoals, opponentShoots, opponentPasses, opponentShootToGate);
+    std::string line = "score=" + std::to_string(playerGoals) + "-" + std::to_string(opponentGoals) + " winner=" +
+                       winner_ + " finished=" + (gameIsFinished ? "yes" : "no") +
+                       " player1=" + side(playerGoals, playerShoots, playerPasses, playerShootToGate) +
+                       " player2=" + side(opponentGoals, opponentShoots, opponentPasses, opponentShootToGate);
+    if (link) line += " " + link->report();
+    return line;
 }
 
 void GlobalGameManager::manageGameModes() {
@@ -118,6 +127,13 @@ void GlobalGameManager::manageGameModes() {
 void GlobalGameManager::start() { startSequence(startSequence_()); }
 
 Sequence GlobalGameManager::startSequence_() {
+    if (link) {
+        // The units glide into formation meanwhile: the first turn starts from a table at rest.
+        co_await waitSeconds(1.5);
+        playSfx(startWistle);
+        roundTurnManager();
+        co_return;
+    }
     roundTurnManager();
     co_await waitSeconds(1.5);
     playSfx(startWistle);

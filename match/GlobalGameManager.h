@@ -19,6 +19,7 @@
 namespace fb {
 
 class AudioSource;
+class MatchLink;
 
 class GlobalGameManager : public Component, public MatchState, public MatchEvents {
 public:
@@ -71,6 +72,29 @@ public:
     /// How many times the finish step has run in this match (it runs at most once).
     int finishCount() const { return finishCount_; }
 
+    // ---- the clocks of a linked (online) match ----
+    /// Frames the clocks have run in this match: a linked match's game clock is this over 60, so
+    /// two machines that ran the same frames show and decide the same time.
+    int64_t linkedFrames() const { return linkedFrames_; }
+    /// Sets the game clock of a linked match (a shot played at an earlier frame of its turn than
+    /// this machine has reached, a snapshot from the other machine).
+    void setLinkedFrames(int64_t frames) { linkedFrames_ = frames; }
+    /// Whether running the clocks one more frame would end the turn without a shot: the game clock
+    /// reaching 00 : 00 or the mover's shot clock running out.
+    bool clocksEndTurnNextFrame() const;
+    /// Sets the mover's shot clock to where `frames` frames of draining from full leave it, with
+    /// the very sums the per-frame drain makes (a shot played back at an earlier frame of its turn).
+    void drainShotClock(int64_t frames);
+    /// Gives the turn to the side `round` names (the flags and the full shot clocks), as a hand-over does.
+    void giveTurn();
+    /// Ends a linked match before its time: `winnerSide` 0 or 1 wins by forfeit; -1 is a void
+    /// match. `endedBy` names the ending for the closing line when it is neither ("superseded").
+    void endEarly(int winnerSide, const char* endedBy = nullptr);
+    /// How the match ended: "whistle", "forfeit" or "void" ("" while it runs).
+    const std::string& endedBy() const { return endedBy_; }
+    /// The names a linked match shows over the table for the two sides; empty: the usual ones.
+    std::string sideName[2];
+
     /// Records a penalty kick (side, 1 goal / 0 miss); set by the penalty scene's controller.
     std::function<void(GlobalGameManager&, const std::string&, int)> penaltyResult;
 
@@ -87,6 +111,9 @@ private:
     AudioSource* audio() const;
     void startPenaltyResult(const std::string& side, int result);
     int finishCount_ = 0;
+    int64_t linkedFrames_ = 0;
+    int forcedWinner_ = -2;  // endEarly's side; -2 when the match ends as usual
+    std::string endedBy_, forcedEnding_;
     std::string winner_ = "none";
     std::optional<std::string> finalReport_;  // the closing line's figures, taken at the whistle
     bool penaltyKickLive_ = false;  // a shoot-out kick has been taken and not yet decided

@@ -6,6 +6,7 @@
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include "pieces/MatchLink.h"
 #include "services/MusicManager.h"
 #include "pieces/playerController.h"
 #include "platform/core/Engine.h"
@@ -21,9 +22,18 @@ void show(const ObjectRef& r, bool on) {
 }
 }  // namespace
 
+void GlobalGameManager::endEarly(int winnerSide, const char* endedBy) {
+    if (gameIsFinished) return;
+    forcedWinner_ = winnerSide;
+    forcedEnding_ = endedBy ? endedBy : "";
+    gameIsFinished = true;
+    manageGameFinishState();
+}
+
 void GlobalGameManager::manageGameFinishState() {
     // Reached by the clock, the goal limit or the end of a shoot-out; it decides once.
     if (finishCount_++ > 0) return;
+    endedBy_ = !forcedEnding_.empty() ? forcedEnding_ : forcedWinner_ == -2 ? "whistle" : forcedWinner_ < 0 ? "void" : "forfeit";
     // No more shots once the whistle has gone (a computer shot already on its way still lands).
     playerController::canShoot = false;
     OpponentAI::opponentCanShoot = false;
@@ -79,7 +89,15 @@ void GlobalGameManager::manageGameFinishState() {
         }
     } else if (gameMode == 1) {
         store.setInt(key::MustReward, 0);
-        if (playerGoals > opponentGoals) {
+        if (forcedWinner_ == -1) {
+            Log::info("The match is void.");
+            picture = 4;
+            winner_ = "none";
+        } else if (forcedWinner_ >= 0) {
+            Log::info(std::string(forcedWinner_ == 0 ? "Player 1" : "Player 2") + " wins by forfeit.");
+            picture = forcedWinner_ == 0 ? 2 : 3;
+            winner_ = forcedWinner_ == 0 ? player1Name : player2Name;
+        } else if (playerGoals > opponentGoals) {
             Log::info("Player 1 is the winner!!");
             picture = 2;
             winner_ = player1Name;
@@ -109,6 +127,7 @@ void GlobalGameManager::manageGameFinishState() {
     MusicManager::playMusic();
     AdsManager::showBannerIfAny();
     show(UIHolder, false);
+    if (link) link->finished();
 }
 
 }  // namespace fb

@@ -7,6 +7,7 @@
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include "pieces/MatchLink.h"
 #include "pieces/IngameFormation.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
@@ -47,6 +48,7 @@ void PauseManager::update() {
 void PauseManager::lateUpdate() {
     // R is read after the frame's updates and sequences, so that a whistle in this very frame is seen.
     if (!Input::getKeyDown(Key::R)) return;
+    if (GlobalGameManager::link) return;  // online, a new match is a rematch both players agree to
     // A tournament match is recorded in the bracket at its whistle (or sent to a shoot-out); played
     // again it would be counted twice, so its end panel only leads on.
     const bool tournament = GlobalGameManager::gameMode == 0 &&
@@ -56,6 +58,11 @@ void PauseManager::lateUpdate() {
 }
 
 void PauseManager::togglePause() {
+    // An online match runs on for the other player: the link offers to leave it instead.
+    if (GlobalGameManager::link) {
+        GlobalGameManager::link->pauseAsked();
+        return;
+    }
     switch (currentPage) {
         case PLAY: PauseGame(); break;
         case PAUSE: UnPauseGame(); break;
@@ -72,6 +79,14 @@ void PauseManager::touchManager() {
     const std::string& name = hit->gameObject().name();
     SettingsStore& store = Engine::current().settings();
 
+    if (MatchLink* link = GlobalGameManager::link) {
+        // Online: no pause, no formation panel (the other machine could not follow a change
+        // made here); the end panel's buttons ask for a rematch or leave.
+        if (name == object::PauseBtn) link->pauseAsked();
+        else if (name == object::RestartBtn) link->rematchAsked();
+        else if (name == object::MenuBtn) link->leaveAsked();
+        return;
+    }
     if (name == object::PauseBtn || name == object::ResumeBtn) {
         if (!GlobalGameManager::gameIsFinished) togglePause();
     } else if (name == object::RestartBtn) {

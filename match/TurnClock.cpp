@@ -6,6 +6,7 @@
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
 #include "match/MatchCaption.h"
+#include "pieces/MatchLink.h"
 #include "pieces/playerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -37,7 +38,10 @@ void setBarScale(const ObjectRef& bar, float x) {
 }  // namespace
 
 void GlobalGameManager::update() {
-    if (!gameIsFinished) {
+    // A linked match's clocks count the frames both machines agree on; the link holds them while
+    // the other machine has yet to say how a turn goes on, or is away.
+    if (!gameIsFinished && (!link || link->clocksMayRun())) {
+        if (link) ++linkedFrames_;
         manageGameStatus();
         if (!isPenaltyKick) updateTimeBars();
     }
@@ -46,8 +50,22 @@ void GlobalGameManager::update() {
     if (canPlayCrowdChants) startSequence(playCrowdChants());
 }
 
+namespace {
+// Whole seconds left on the game clock after `elapsed` seconds.
+int secondsLeft(float gameTimer, double elapsed) { return static_cast<int>(std::ceil(gameTimer - elapsed)); }
+}  // namespace
+
+bool GlobalGameManager::clocksEndTurnNextFrame() const {
+    if (gameIsFinished) return false;
+    const int r = secondsLeft(gameTimer, static_cast<double>(linkedFrames_ + 1) / 60.0);
+    if (!isPenaltyKick && r / 60 == 0 && r % 60 == 0) return true;
+    if (isPenaltyKick || goalHappened || shootHappened || (!playersTurn && !opponentsTurn)) return false;
+    return p1TimeBarCurrentScale <= 0 || p2TimeBarCurrentScale <= 0;
+}
+
 void GlobalGameManager::manageGameStatus() {
-    const int r = static_cast<int>(std::ceil(gameTimer - Time::timeSinceLevelLoad()));
+    const double elapsed = link ? static_cast<double>(linkedFrames_) / 60.0 : Time::timeSinceLevelLoad();
+    const int r = secondsLeft(gameTimer, elapsed);
     seconds = r % 60;
     minutes = r / 60;
     if (isPenaltyKick) {
@@ -65,13 +83,14 @@ void GlobalGameManager::manageGameStatus() {
         setText(playerOneName, player1Name);
         setText(playerTwoName, cpuName);
     } else if (gameMode == 1) {
-        setText(playerOneName, player1Name);
-        setText(playerTwoName, player2Name);
+        setText(playerOneName, sideName[0].empty() ? player1Name : sideName[0]);
+        setText(playerTwoName, sideName[1].empty() ? player2Name : sideName[1]);
     }
 }
 
 void GlobalGameManager::updateTimeBars() {
     if (gameIsFinished || goalHappened || shootHappened) return;
+    if (link && !playersTurn && !opponentsTurn) return;  // before a linked match's first turn
     if (p1TimeBarCurrentScale <= 0) {
         p1TimeBarCurrentScale = 0;
         setNewRound(1);
@@ -91,6 +110,15 @@ void GlobalGameManager::updateTimeBars() {
         setBarScale(p2TimeBar, p2TimeBarCurrentScale);
         fillTimeBar(1);
     }
+}
+
+void GlobalGameManager::drainShotClock(int64_t frames) {
+    if (isPenaltyKick || (!playersTurn && !opponentsTurn)) return;
+    float& bar = playersTurn ? p1TimeBarCurrentScale : p2TimeBarCurrentScale;
+    const float shootTime = playersTurn ? p1ShootTime : p2ShootTime;
+    bar = playersTurn ? p1TimeBarInitScale : p2TimeBarInitScale;
+    for (int64_t i = 0; i < frames; ++i) bar -= Time::deltaTime() / shootTime;
+    setBarScale(playersTurn ? p1TimeBar : p2TimeBar, bar);
 }
 
 void GlobalGameManager::fillTimeBar(int _ID) {
@@ -133,6 +161,11 @@ void GlobalGameManager::showCaption(const std::string& text, const std::string& 
 
 void GlobalGameManager::roundTurnManager() {
     if (gameIsFinished || goalHappened) return;
+    giveTurn();
+    if (link) link->turnStarted();
+}
+
+void GlobalGameManager::giveTurn() {
     shootHappened = false;
     shotToGateArmed = 0;  // a new turn: only its own shot can reach the goal
     if (!isPenaltyKick) {

@@ -44,12 +44,17 @@ std::string check(const Hello& m) {
 }
 std::string check(const Welcome& m) {
     if (m.side > 1) return "the side is not 0 or 1";
+    if (m.hostName.size() > kMaxPlayerNameBytes || !isCleanUtf8(m.hostName))
+        return "the host name is longer than 32 bytes or not clean UTF-8";
     return m.resume ? checkSnapshot(*m.resume) : std::string{};
 }
 std::string check(const Resync& m) { return checkSnapshot(m.snapshot); }
 std::string check(const Refused& m) {
     const auto r = static_cast<uint8_t>(m.reason);
-    return r >= 1 && r <= kLastRefuseReason ? std::string{} : "an unknown reason";
+    if (r < 1 || r > kLastRefuseReason) return "an unknown reason";
+    if (m.detail.size() > kMaxBuildIdBytes || !isPrintableAscii(m.detail, true))
+        return "the detail is longer than 64 bytes or not plain text";
+    return {};
 }
 template <typename T>
 std::string check(const T&) {
@@ -80,6 +85,11 @@ void write(WireWriter& w, const Hello& m) {
     w.bytes(m.sessionToken);
     w.text(m.playerName);
     w.u32(m.lastTurnSeen);
+    w.u8(m.choice ? 1 : 0);
+    if (m.choice) {
+        w.u8(m.choice->team);
+        w.u8(m.choice->formation);
+    }
 }
 void write(WireWriter& w, const Welcome& m) {
     w.u8(m.side);
@@ -91,6 +101,7 @@ void write(WireWriter& w, const Welcome& m) {
     w.u32(m.settings.seed);
     w.u8(m.resume ? 1 : 0);
     if (m.resume) writeSnapshot(w, *m.resume);
+    w.text(m.hostName);
 }
 void write(WireWriter& w, const Shot& m) {
     w.u32(m.turn);
@@ -106,7 +117,10 @@ void write(WireWriter& w, const Hash& m) {
 }
 void write(WireWriter& w, const Resync& m) { writeSnapshot(w, m.snapshot); }
 void write(WireWriter& w, const Reaction& m) { w.u8(m.reaction); }
-void write(WireWriter& w, const Refused& m) { w.u8(static_cast<uint8_t>(m.reason)); }
+void write(WireWriter& w, const Refused& m) {
+    w.u8(static_cast<uint8_t>(m.reason));
+    w.text(m.detail);
+}
 template <typename T>
 void write(WireWriter&, const T&) {}  // the messages without fields
 
@@ -162,6 +176,17 @@ bool read(WireReader& r, Hello& m, std::string& why) {
     if (!token.empty()) std::copy(token.begin(), token.end(), m.sessionToken.begin());
     m.playerName = readText(r, kMaxPlayerNameBytes, "the player name", why);
     m.lastTurnSeen = r.u32();
+    const uint8_t hasChoice = r.u8();
+    if (hasChoice > 1) {
+        why = "the choice flag is not 0 or 1";
+        r.fail();
+        return false;
+    }
+    if (hasChoice) {
+        m.choice.emplace();
+        m.choice->team = r.u8();
+        m.choice->formation = r.u8();
+    }
     return !r.failed();
 }
 bool read(WireReader& r, Welcome& m, std::string& why) {
@@ -180,8 +205,9 @@ bool read(WireReader& r, Welcome& m, std::string& why) {
     }
     if (hasResume) {
         m.resume.emplace();
-        return readSnapshot(r, *m.resume, why);
+        if (!readSnapshot(r, *m.resume, why)) return false;
     }
+    m.hostName = readText(r, kMaxPlayerNameBytes, "the host name", why);
     return !r.failed();
 }
 bool read(WireReader& r, Shot& m, std::string&) {
@@ -206,8 +232,9 @@ bool read(WireReader& r, Reaction& m, std::string&) {
     m.reaction = r.u8();
     return !r.failed();
 }
-bool read(WireReader& r, Refused& m, std::string&) {
+bool read(WireReader& r, Refused& m, std::string& why) {
     m.reason = static_cast<RefuseReason>(r.u8());
+    m.detail = readText(r, kMaxBuildIdBytes, "the detail", why);
     return !r.failed();
 }
 template <typename T>

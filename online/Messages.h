@@ -57,7 +57,7 @@ const char* messageName(MessageType type);
 struct BodyState {
     uint16_t id = 0;
     float x = 0, y = 0;
-    float angle = 0;  ///< radians
+    float angle = 0;  ///< the game's: degrees about the table's normal, from 0 to 360
     bool operator==(const BodyState&) const = default;
 };
 
@@ -82,6 +82,13 @@ struct MatchSettings {
     bool operator==(const MatchSettings&) const = default;
 };
 
+/// A player's own team and formation (ids from the game's tables).
+struct SideChoice {
+    uint8_t team = 0;
+    uint8_t formation = 0;
+    bool operator==(const SideChoice&) const = default;
+};
+
 /// Joiner to host, first. The protocol version is the header's.
 struct Hello {
     std::string buildId;     ///< both machines must run the same build to simulate alike
@@ -89,6 +96,8 @@ struct Hello {
     std::array<uint8_t, kSessionTokenBytes> sessionToken{};  ///< the same on a rejoin
     std::string playerName;
     uint32_t lastTurnSeen = 0;  ///< 0 for a first join
+    /// The joiner's own team and formation for its side; none leaves both sides to the host.
+    std::optional<SideChoice> choice;
     bool operator==(const Hello&) const = default;
 };
 
@@ -97,6 +106,7 @@ struct Welcome {
     uint8_t side = 1;  ///< the joiner's side: 0 or 1
     MatchSettings settings;
     std::optional<Snapshot> resume;  ///< for a rejoin: the match to go on from
+    std::string hostName;            ///< the host's player name (HELLO's limits; may be empty)
     bool operator==(const Welcome&) const = default;
 };
 
@@ -168,6 +178,8 @@ const char* describe(RefuseReason reason);
 
 struct Refused {
     RefuseReason reason = RefuseReason::WrongCode;
+    /// More for the player: for WrongBuild, the host's build id (printable ASCII, at most 64 bytes).
+    std::string detail;
     bool operator==(const Refused&) const = default;
 };
 

@@ -12,6 +12,8 @@
 
 namespace fb {
 
+class MatchLink;
+
 struct MatchState {
     // ---- process-wide match state, kept across scene loads ----
     // The names, the penalty spots and the tuning values stay; the rest is the match's own.
@@ -51,6 +53,8 @@ struct MatchState {
     /// the match leads on to it (the end panel's CONTINUE, or the shoot-out a draw starts), so
     /// the whistle does not end the run of play.
     static inline bool leadsToBracket = false;
+    /// The other player's machine, in an online match (see pieces/MatchLink.h); null otherwise.
+    static inline MatchLink* link = nullptr;
 
     /// Puts the match's own values back to those of a new process: no one's turn, no goal, no shot.
     /// The controller's setup calls it first, where every match starts, so nothing of the last

@@ -5,6 +5,7 @@
 
 #include "names/SettingsKeys.h"
 #include "names/Tags.h"
+#include "pieces/MatchLink.h"
 #include "pieces/MatchState.h"
 #include "pieces/TeamsManager.h"
 #include "pieces/mouseFollow.h"
@@ -95,7 +96,9 @@ void playerController::awake() {
 
 bool playerController::mayPlayNow() const {
     const GameObject& o = gameObject();
-    return (G::playersTurn && o.compareTag(tag::Player)) || (G::opponentsTurn && o.compareTag(tag::Player2));
+    const bool turn = (G::playersTurn && o.compareTag(tag::Player)) || (G::opponentsTurn && o.compareTag(tag::Player2));
+    // Online, the other side's discs are played from its machine.
+    return turn && (!G::link || G::link->playsHere(o.compareTag(tag::Player) ? 0 : 1));
 }
 
 std::optional<int> playerController::teamOfSide() const {
@@ -229,9 +232,31 @@ void playerController::onPointerUp() {
         return;
     }
     if (!canShoot) return;
+    if (G::link) {
+        // Online the link plays it, at a frame both machines agree on, from the pull as it travels.
+        hideAiming();
+        if (mayPlayNow()) G::link->released(o.compareTag(tag::Player) ? 0 : 1, unitIndex - 1, {pointerAt_.x - unitAt_.x, pointerAt_.y - unitAt_.y});
+        return;
+    }
     canShoot = false;
     hideAiming();
+    shoot();
+}
 
+void playerController::playPull(glm::vec2 pull) {
+    const glm::dvec3 v(pull.x, pull.y, 0.0);
+    const double length = glm::length(v);
+    currentDistance = static_cast<float>(length);
+    safeDistance = currentDistance <= G::maxDistance ? currentDistance : G::maxDistance;
+    pwr = powerFor(safeDistance);
+    shootDirectionVector = length > 0.00001 ? glm::vec3(v / length) : glm::vec3(0.0f);
+    canShoot = false;
+    hideAiming();
+    shoot();
+}
+
+void playerController::shoot() {
+    const GameObject& o = gameObject();
     // |I| by construction: the direction is a unit vector, so the damping test and the counts
     // use the exact figure rather than a length recomputed from the vector.
     const float strength = shotStrength();

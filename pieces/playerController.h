@@ -46,6 +46,10 @@ public:
     Ray ray{};
     std::optional<RaycastHit> hitInfo;
 
+    /// Plays a shot of this unit with the pointer `pull` world units from its centre, as a
+    /// release there would (an online match plays both sides' shots so). The side must have the turn.
+    void playPull(glm::vec2 pull);
+
     /// Impulse of the last shot this unit made (zero before its first); for tests and replays.
     glm::vec3 lastImpulse() const { return lastImpulse_; }
 
@@ -61,6 +65,7 @@ protected:
     void onPointerUp() override;
 
 private:
+    void shoot();  // the release's impulse, counts and hand-over, from pwr and shootDirectionVector
     void manageArrowTransform();
     void castRay();
     void hideAiming();

@@ -13,6 +13,8 @@
 #include "match/MatchCaption.h"
 #include "names/ObjectNames.h"
 #include "names/Tags.h"
+#include "online/Online.h"
+#include "online/OnlineMatch.h"
 #include "pieces/BallManager.h"
 #include "pieces/OpponentUnitController.h"
 #include "pieces/PlayerAI.h"
@@ -311,9 +313,12 @@ std::vector<TexturePtr> allFlags() {
     return flags;
 }
 
-GameObject& controller(bool debugGoalKeys) {
+GameObject& controller(bool debugGoalKeys, bool online) {
     auto& o = GameObject::create(tag::GameController);
     o.setTag(tag::GameController);
+    // The online match links in before the controller wakes, and reads the network before the
+    // controller's clocks run each frame.
+    if (online) o.addComponent<online::OnlineMatch>();
     o.addComponent<GlobalGameManager>();
     o.addComponent<AudioSource>();
     if (debugGoalKeys) o.addComponent<DebugGoalKeys>();
@@ -454,8 +459,13 @@ void buildGameScene() {
     using namespace matchkit;
     kit::camera(cameraPosition, cameraSize, kBackground);
 
+    // Played online once a session has begun its match: then without the goal keys, which
+    // would change the table on this machine alone.
+    const online::OnlineSession* session = online::Online::session();
+    const bool online = session && session->begun();
     // The controller comes first, so its setup runs before the other components wake.
-    auto& ggm = *controller(true).getComponent<GlobalGameManager>();
+    GameObject& gc = controller(!online, online);
+    auto& ggm = *gc.getComponent<GlobalGameManager>();
 
     buildTable({tag::PlayerGoalTrigger}, {tag::OpponentGoalTrigger});
     units();
@@ -472,6 +482,7 @@ void buildGameScene() {
     endPanel(ggm, flags);
     buildGamePanels(true);
     matchSounds(ggm);
+    if (online) onlinePanels(*gc.getComponent<online::OnlineMatch>());
 }
 
 }  // namespace fb

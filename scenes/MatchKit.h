@@ -13,6 +13,9 @@
 namespace fb {
 class GlobalGameManager;
 }
+namespace fb::online {
+class OnlineMatch;
+}
 
 namespace fb::matchkit {
 
@@ -30,7 +33,7 @@ GameObject& theBall();
 std::vector<TexturePtr> allFlags();
 /// The object tagged "GameController" with the match controller and its audio source; comes first
 /// in a scene so the controller's setup runs before the other components wake.
-GameObject& controller(bool debugGoalKeys);
+GameObject& controller(bool debugGoalKeys, bool online = false);
 /// The objects tagged "playerAI" and "opponentAI" that dress and move the sides.
 void sides(const std::vector<TexturePtr>& flags);
 /// Names, score and clock above the table; the two shot-clock bars when `shotClocks`.
@@ -45,5 +48,8 @@ void caption(GlobalGameManager& ggm);
 void endPanel(GlobalGameManager& ggm, const std::vector<TexturePtr>& flags);
 /// Whistles, goal sounds and crowd chants.
 void matchSounds(GlobalGameManager& ggm);
+/// An online match's screen widgets: the connection-lost panel, the leave confirm and the end
+/// panel's note (a forfeit, a void match).
+void onlinePanels(online::OnlineMatch& match);
 
 }  // namespace fb::matchkit

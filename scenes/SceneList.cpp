@@ -5,6 +5,8 @@
 #include "platform/render/Texture.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScenes.h"
+#include "online/Online.h"
+#include "scenes/OnlineScene.h"
 #include "scenes/PenaltyScene.h"
 #include "scenes/Sandbox.h"
 #include "scenes/SceneKit.h"
@@ -37,6 +39,7 @@ void registerGameScenes() {
     screen(scene::Penalty, buildPenaltyScene);
     screen(scene::Tournament, buildTournamentScene);
     screen(scene::Settings, buildSettingsScene);
+    screen(online::names::kOnlineScene, buildOnlineScene);
 }
 
 const char* firstSceneName() { return scene::Loading; }

@@ -348,6 +348,7 @@ void Engine::switchScene(const std::string& name) {
     const SceneBuilder* builder = SceneRegistry::get(name);
     if (!builder) return;
     destroySceneObjects();
+    physicsHeld_ = false;  // a hold belongs to the scene that asked for it
     sceneName_ = name;
     building_ = true;
     (*builder)();
@@ -467,6 +468,7 @@ void Engine::startPendingComponents() {
 }
 
 void Engine::fixedSteps() {
+    if (physicsHeld_) return;
     const float step = time_.fixedDeltaTime();
     physicsAccumulator_ += time_.deltaTime();
     // A long stall is not caught up step by step: the frame time is already capped.

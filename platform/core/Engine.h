@@ -9,6 +9,7 @@
 //   3. start() of components that are active and not yet started, in creation order
 //   4. zero or more fixed physics steps (0.02 s each, accumulated from scaled time);
 //      before each: fixedUpdate(); after each: buffered collision and trigger callbacks
+//      (none, and nothing accumulated, while the physics is held)
 //   5. pointer events: screen widgets first, then onPointerDown/Drag/Up on colliders
 //   6. update() of every active component, in creation order
 //   7. sequences waiting on the next frame or on game/real time, in start order
@@ -105,6 +106,13 @@ public:
     TimeState& time() { return time_; }
     const TimeState& time() const { return time_; }
     PhysicsWorld& physics() { return *physics_; }
+    /// While held, frames run no physics step and bank no time for one (an online turn's table
+    /// stands still until its shot). Usually false.
+    void holdPhysics(bool held) { physicsHeld_ = held; }
+    bool physicsHeld() const { return physicsHeld_; }
+    /// Drops the time banked towards the next physics step, so the steps that follow fall on the
+    /// same frames on two machines whatever each ran before.
+    void resetPhysicsClock() { physicsAccumulator_ = 0.0; }
     InputSystem& input() { return *input_; }
     RenderSystem& render() { return *render_; }
     UISystem& ui() { return *ui_; }
@@ -233,6 +241,7 @@ private:
     bool quitRequested_ = false;
     uint64_t pressedObject_ = 0;  // object whose collider the pointer went down on
     double physicsAccumulator_ = 0.0;
+    bool physicsHeld_ = false;
     Engine* previous_ = nullptr;
 };
 

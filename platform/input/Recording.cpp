@@ -88,6 +88,39 @@ std::string quoted(std::string_view s) {
     return out + "\"";
 }
 
+std::string hexBytes(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+bool parseHexBytes(std::string_view s, std::vector<uint8_t>& out) {
+    if (s.size() % 2 != 0 || s.size() / 2 > RecordingLimits::kMaxNetMessageBytes) return false;
+    out.clear();
+    for (size_t i = 0; i < s.size(); i += 2) {
+        unsigned v = 0;
+        const auto r = std::from_chars(s.data() + i, s.data() + i + 2, v, 16);
+        if (r.ec != std::errc() || r.ptr != s.data() + i + 2) return false;
+        out.push_back(static_cast<uint8_t>(v));
+    }
+    return true;
+}
+
+std::string netText(const RecordedNetEvent& e) {
+    using K = RecordedNetEvent::Kind;
+    switch (e.kind) {
+        case K::Connected: return "net connected " + std::to_string(e.peer) + "\n";
+        case K::Message: return "net message " + std::to_string(e.peer) + " " + hexBytes(e.bytes) + "\n";
+        case K::Closed: return "net closed " + std::to_string(e.peer) + " " + std::to_string(e.reason) + "\n";
+    }
+    return {};
+}
+
 bool hasPosition(Type t) {
     return t == Type::PointerDown || t == Type::PointerMove || t == Type::PointerUp || t == Type::TouchDown ||
            t == Type::TouchMove || t == Type::TouchUp;
@@ -184,6 +217,9 @@ std::string recordingHeaderText(const RecordingHeader& h) {
     for (const auto& [k, v] : h.settings) s += "set " + quoted(k) + " " + quoted(v) + "\n";
     s += "clock " + std::to_string(h.startUtcMilliseconds) + " " + std::to_string(h.localOffsetMinutes) + "\n";
     s += "screen " + std::to_string(h.screen.x) + " " + std::to_string(h.screen.y) + "\n";
+    if (h.online)
+        s += "online " + quoted(h.online->role) + " " + quoted(h.online->address) + " " + quoted(h.online->code) + " " +
+             quoted(h.online->name) + " " + quoted(h.online->build) + "\n";
     s += "frames\n";
     return s;
 }
@@ -192,6 +228,7 @@ std::string recordedFrameText(const RecordedFrame& f) {
     std::string s = "f " + hexFloat(f.seconds) + "\n";
     if (f.screen) s += "screen " + std::to_string(f.screen->x) + " " + std::to_string(f.screen->y) + "\n";
     for (const InputEvent& e : f.events) s += eventText(e);
+    for (const RecordedNetEvent& e : f.net) s += netText(e);
     return s;
 }
 
@@ -281,6 +318,9 @@ RecordingParse parseRecording(std::string_view text) {
                 } else if (key == "screen") {
                     if (!size(w, rec.header.screen)) return fail("bad screen size");
                     haveScreen = true;
+                } else if (key == "online") {
+                    if (w.size() != 6 || (w[1] != "host" && w[1] != "join")) return fail("bad online line");
+                    rec.header.online = RecordedOnline{w[1], w[2], w[3], w[4], w[5]};
                 } else if (key == "frames") {
                     if (w.size() != 1) return fail("bad frames line");
                     if (!haveSeed || !haveScene || !haveClock || !haveScreen)
@@ -313,6 +353,25 @@ RecordingParse parseRecording(std::string_view text) {
                     glm::ivec2 s;
                     if (!size(w, s)) return fail("bad screen size");
                     f.screen = s;
+                    break;
+                }
+                if (key == "net") {
+                    RecordedNetEvent e;
+                    bool ok = w.size() >= 3 && parseInteger(w[2], e.peer);
+                    if (ok && w[1] == "connected") {
+                        e.kind = RecordedNetEvent::Kind::Connected;
+                        ok = w.size() == 3;
+                    } else if (ok && w[1] == "message") {
+                        e.kind = RecordedNetEvent::Kind::Message;
+                        ok = w.size() == 4 && parseHexBytes(w[3], e.bytes);
+                    } else if (ok && w[1] == "closed") {
+                        e.kind = RecordedNetEvent::Kind::Closed;
+                        ok = w.size() == 4 && parseInteger(w[3], e.reason);
+                    } else {
+                        ok = false;
+                    }
+                    if (!ok) return fail("bad 'net' line");
+                    f.net.push_back(std::move(e));
                     break;
                 }
                 InputEvent e;
@@ -421,6 +480,12 @@ void RecordingWriter::write(const RecordedFrame& frame) {
     ++frames_;
     // Once a second, so a run that dies keeps most of its frames on disk.
     if (frames_ % 60 == 0 && std::fflush(file_) != 0) failed_ = true;
+}
+
+void RecordingWriter::writeNet(const RecordedNetEvent& event) {
+    if (!file_) return;
+    const std::string text = netText(event);
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
 }
 
 bool RecordingWriter::close() {

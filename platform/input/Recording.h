@@ -17,6 +17,14 @@
 //   text "a\x20b"                  typed text: quoted, \\ \" and \xHH escapes
 //   quit                           the window was closed
 //   end 3600                       the number of frames: a file without it was cut short
+//
+// An online run also holds, in its header, how it started (after the screen line):
+//   online "join" "192.168.1.20:47800" "K7PQ2M" "Ann" "0.1.0+abc gcc-12.2.0 x86_64 box2d-2.4.1"
+//                                  role, address, match code, player name, build id
+// and after a frame's input what the network brought during that frame, in order:
+//   net connected 1                peer 1 connected
+//   net message 1 0103000d...      a whole message from peer 1, its bytes in hex
+//   net closed 1 3                 peer 1 is gone, for the reason numbered 3 (platform/net)
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -42,6 +50,14 @@ struct RecordingLimits {
     static constexpr int kMaxScreenSide = 16384;
     static constexpr int64_t kLatestUtcMilliseconds = 253402300799999;  // 9999-12-31 23:59:59.999
     static constexpr int kMaxOffsetMinutes = 18 * 60;
+    static constexpr size_t kMaxNetMessageBytes = 65536;
+};
+
+/// How an online run started: its role ("host" or "join"), the address it listened on or joined,
+/// the match code, the player's name and the build id it told the other player.
+struct RecordedOnline {
+    std::string role, address, code, name, build;
+    bool operator==(const RecordedOnline&) const = default;
 };
 
 struct RecordingHeader {
@@ -51,12 +67,25 @@ struct RecordingHeader {
     int64_t startUtcMilliseconds = 0;
     int localOffsetMinutes = 0;
     glm::ivec2 screen{1280, 720};  // output pixels
+    std::optional<RecordedOnline> online;
+};
+
+/// One thing the network brought an online run: a peer connected, a whole message from it, or the
+/// peer gone (with the transport's reason as its number).
+struct RecordedNetEvent {
+    enum class Kind : uint8_t { Connected, Message, Closed };
+    Kind kind = Kind::Message;
+    uint32_t peer = 0;
+    std::vector<uint8_t> bytes;  // Message
+    int reason = 0;              // Closed
+    bool operator==(const RecordedNetEvent&) const = default;
 };
 
 struct RecordedFrame {
     double seconds = 0.0;              // wall time handed to Engine::frame
     std::optional<glm::ivec2> screen;  // the output size, when it changed at this frame
     std::vector<InputEvent> events;
+    std::vector<RecordedNetEvent> net;  // what the network brought during the frame
 };
 
 struct Recording {
@@ -94,6 +123,8 @@ public:
     /// Creates or truncates `path` and writes the header; false with `error` set when it cannot.
     bool open(const std::string& path, const RecordingHeader& header, std::string& error);
     void write(const RecordedFrame& frame);
+    /// Adds to the frame written last what the network brought during it.
+    void writeNet(const RecordedNetEvent& event);
     /// Writes the trailer and closes; false when any write failed along the way.
     bool close();
     size_t framesWritten() const { return frames_; }

@@ -1,6 +1,7 @@
 #include "platform/net/EnetEndpoint.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +26,7 @@ enum : enet_uint32 {
 
 enet_uint32 codeOf(CloseReason reason) {
     switch (reason) {
+    case CloseReason::Lost: return kCodeLost;
     case CloseReason::HostFull: return kCodeHostFull;
     case CloseReason::Flooded: return kCodeFlooded;
     case CloseReason::Oversized: return kCodeOversized;
@@ -119,6 +121,7 @@ public:
             case ENET_EVENT_TYPE_NONE: break;
             }
         }
+        dropSilent(events);
     }
 
     SendResult send(PeerId id, std::span<const uint8_t> message) override {
@@ -181,6 +184,7 @@ private:
         State state = State::Open;
         double tokens = 0;  // messages it may still send in the current burst
         uint64_t refilledMs = 0;
+        enet_uint32 openedAt = 0;  // ENet's clock when it opened
     };
 
     PeerId addPeer(ENetPeer* enetPeer) {
@@ -232,10 +236,26 @@ private:
             if (it == peers_.end()) return;
             it->second.state = Peer::State::Open;
         }
+        peers_[id].openedAt = enet_time_get();
         NetEvent e;
         e.type = NetEvent::Type::Connected;
         e.peer = id;
         events.push_back(std::move(e));
+    }
+
+    // ENet gives up on a silent peer only when a resend falls due, and its resends back off (a
+    // 10 s limit becomes 13 s): a peer that has sent nothing at all (not even ENet's pings, two a
+    // second) for the whole limit is lost now. What waited in the socket has been read by then.
+    void dropSilent(std::vector<NetEvent>& events) {
+        std::vector<PeerId> silent;
+        for (auto& [id, peer] : peers_) {
+            if (peer.state != Peer::State::Open) continue;
+            // ENet notes a peer's traffic as its acknowledgements come; none yet: since it opened.
+            enet_uint32 heard = peer.enet->lastReceiveTime;
+            if (heard == 0 || ENET_TIME_LESS(heard, peer.openedAt)) heard = peer.openedAt;
+            if (ENET_TIME_DIFFERENCE(host_->serviceTime, heard) > limits_.timeoutMs) silent.push_back(id);
+        }
+        for (PeerId id : silent) drop(id, CloseReason::Lost, events);
     }
 
     // Ends the connection at once for a reason of ours and tells the other side why.

@@ -1,5 +1,11 @@
 #include "platform/net/NetAddress.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
 namespace fb::net {
 namespace {
 
@@ -70,6 +76,20 @@ std::string formatIp(uint32_t ip) {
 
 std::string formatAddress(const NetAddress& address) {
     return formatIp(address.ip) + ":" + std::to_string(address.port);
+}
+
+std::vector<uint32_t> localAddresses() {
+    std::vector<uint32_t> out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return out;
+    for (const ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+        if (!(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK)) continue;
+        const uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
+        if (std::find(out.begin(), out.end(), ip) == out.end()) out.push_back(ip);
+    }
+    freeifaddrs(list);
+    return out;
 }
 
 }  // namespace fb::net

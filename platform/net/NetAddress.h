@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fb::net {
 
@@ -26,5 +27,8 @@ AddressParse parseAddress(std::string_view text, bool portAlone = false);
 std::string formatAddress(const NetAddress& address);
 /// "A.B.C.D".
 std::string formatIp(uint32_t ip);
+
+/// This machine's IPv4 addresses on its networks that are up, loopback left out (host byte order).
+std::vector<uint32_t> localAddresses();
 
 }  // namespace fb::net

@@ -63,17 +63,17 @@ bool PhysicsWorld::shouldCollide(b2Fixture* fa, b2Fixture* fb) const {
 
 GameObject& RaycastHit::gameObject() const { return collider->gameObject(); }
 
-PhysicsWorld::PhysicsWorld() : world_(b2Vec2(0.0f, 0.0f)) {
+PhysicsWorld::PhysicsWorld() : world_(std::make_unique<b2World>(b2Vec2(0.0f, 0.0f))) {
     listener_ = std::make_unique<Listener>(*this);
     filter_ = std::make_unique<Filter>(*this);
-    world_.SetContactListener(listener_.get());
-    world_.SetContactFilter(filter_.get());
+    world_->SetContactListener(listener_.get());
+    world_->SetContactFilter(filter_.get());
     layerMask_.fill(~0u);
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    world_.SetContactListener(nullptr);
-    world_.SetContactFilter(nullptr);
+    world_->SetContactListener(nullptr);
+    world_->SetContactFilter(nullptr);
 }
 
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
@@ -85,7 +85,7 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
         layerMask_[a] &= ~(1u << b);
         layerMask_[b] &= ~(1u << a);
     }
-    for (b2Body* body = world_.GetBodyList(); body; body = body->GetNext())
+    for (b2Body* body = world_->GetBodyList(); body; body = body->GetNext())
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
 }
 
@@ -108,7 +108,7 @@ PhysicsWorld::Record& PhysicsWorld::recordFor(GameObject& obj) {
     const glm::vec3 p = obj.transform().position();
     def.position.Set(p.x, p.y);
     def.angle = glm::radians(obj.transform().eulerAngles().z);
-    r.body = world_.CreateBody(&def);
+    r.body = world_->CreateBody(&def);
     r.scale = obj.transform().lossyScale();
     r.z = p.z;
     bodyOrder_.push_back(obj.id());
@@ -260,7 +260,7 @@ void PhysicsWorld::removeBody(RigidBody& rb) {
 void PhysicsWorld::dropIfEmpty(uint64_t objectId) {
     auto it = bodies_.find(objectId);
     if (it == bodies_.end() || it->second.rb || !it->second.fixtures.empty()) return;
-    world_.DestroyBody(it->second.body);
+    world_->DestroyBody(it->second.body);
     bodies_.erase(it);
     dirty_.erase(objectId);
     std::erase(bodyOrder_, objectId);
@@ -297,7 +297,7 @@ void PhysicsWorld::step(float dt) {
     syncTransforms();
     {
         const QuietTimers quiet;  // no clock reads for Box2D's profile
-        world_.Step(dt, kVelocityIterations, kPositionIterations);
+        world_->Step(dt, kVelocityIterations, kPositionIterations);
     }
     for (uint64_t id : bodyOrder_) {
         Record& r = bodies_[id];
@@ -305,6 +305,33 @@ void PhysicsWorld::step(float dt) {
         const b2Vec2 p = r.body->GetPosition();
         r.object->transform().setFromPhysics({p.x, p.y}, glm::degrees(r.body->GetAngle()), !r.body->IsFixedRotation());
     }
+}
+
+void PhysicsWorld::rebuildAtRest() {
+    syncTransforms();
+    // Creation order of the objects, which two machines building the same scene share (the order
+    // of bodyOrder_ also depends on colliders switched off and on along the way).
+    std::vector<uint64_t> order = bodyOrder_;
+    std::sort(order.begin(), order.end());
+    auto fresh = std::make_unique<b2World>(b2Vec2(0.0f, 0.0f));
+    fresh->SetContactListener(listener_.get());
+    fresh->SetContactFilter(filter_.get());
+    for (uint64_t id : order) {
+        Record& r = bodies_.at(id);
+        b2BodyDef def;
+        def.type = r.body->GetType();
+        def.position = r.body->GetPosition();
+        def.angle = r.body->GetAngle();
+        b2Body* body = fresh->CreateBody(&def);
+        r.body = body;
+        for (auto& [c, f] : r.fixtures) f = nullptr;  // they go with the old world
+        if (r.rb) r.rb->apply(*body);
+        rebuildFixtures(r);
+    }
+    bodyOrder_ = std::move(order);
+    events_.clear();
+    // The old world's bodies and fixtures are freed with it; nothing else points into it.
+    world_ = std::move(fresh);
 }
 
 WorldCopy PhysicsWorld::copy() {
@@ -429,7 +456,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const glm::vec3& origin, const g
     cb.mask = layerMask;
     const b2Vec2 p1{origin.x, origin.y};
     const b2Vec2 p2{origin.x + dir.x * dist, origin.y + dir.y * dist};
-    world_.RayCast(&cb, p1, p2);
+    world_->RayCast(&cb, p1, p2);
     if (!cb.best) return std::nullopt;
     return RaycastHit{cb.best, {cb.point.x, cb.point.y, origin.z}, {cb.normal.x, cb.normal.y, 0.0f}, cb.fraction * dist};
 }
@@ -447,7 +474,7 @@ Collider* PhysicsWorld::pick(const Ray& ray, uint32_t layerMask) {
     b2AABB box;
     box.lowerBound = p - b2Vec2(1e-3f, 1e-3f);
     box.upperBound = p + b2Vec2(1e-3f, 1e-3f);
-    world_.QueryAABB(&q, box);
+    world_->QueryAABB(&q, box);
     Collider* best = nullptr;
     float bestFront = std::numeric_limits<float>::infinity();
     for (b2Fixture* f : q.found) {

@@ -72,7 +72,14 @@ public:
     /// nothing is pushed to the bodies. For what only reads the table, whenever in the frame.
     WorldCopy copyAsIs() const;
 
-    b2World& world() { return world_; }
+    /// Builds the world anew from where its bodies stand: every body at rest (no velocity, no
+    /// force, awake), no contacts, and a broad-phase made by inserting the bodies in the order their
+    /// objects were created. Afterwards the world steps exactly as any other world rebuilt from the
+    /// same places and angles would, whatever happened in either before: the point from which two
+    /// machines of an online match (or a player rejoining one) go on alike.
+    void rebuildAtRest();
+
+    b2World& world() { return *world_; }
     size_t bodyCount() const { return bodies_.size(); }
 
     // Called by the components.
@@ -124,7 +131,7 @@ private:
     void deliverTrigger(Collider& self, Collider& other);
     void deliverCollision(Collider& self, Collider& other, const ContactEvent& e, float sign);
 
-    b2World world_;
+    std::unique_ptr<b2World> world_;
     std::unique_ptr<Listener> listener_;
     std::unique_ptr<Filter> filter_;
     std::unordered_map<uint64_t, Record> bodies_;  // by object id

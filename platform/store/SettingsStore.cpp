@@ -163,6 +163,7 @@ void SettingsStore::setNoticeSink(std::function<void(std::string_view)> sink) { 
 SettingsStore::~SettingsStore() { closeConnection(false); }
 
 int SettingsStore::getInt(std::string_view key, int def) const {
+    if (const auto run = runValues_.find(key); run != runValues_.end()) return std::get<int>(run->second);
     const auto it = values_.find(key);
     if (it == values_.end()) return def;
     const int* v = std::get_if<int>(&it->second);
@@ -170,13 +171,20 @@ int SettingsStore::getInt(std::string_view key, int def) const {
 }
 
 std::string SettingsStore::getString(std::string_view key, std::string_view def) const {
+    if (runValues_.find(key) != runValues_.end()) return std::string(def);  // shadowed by a number
     const auto it = values_.find(key);
     if (it != values_.end())
         if (const std::string* v = std::get_if<std::string>(&it->second)) return *v;
     return std::string(def);
 }
 
-bool SettingsStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool SettingsStore::hasKey(std::string_view key) const {
+    return runValues_.find(key) != runValues_.end() || values_.find(key) != values_.end();
+}
+
+void SettingsStore::setRunInt(std::string_view key, int v) { runValues_[std::string(key)] = v; }
+
+void SettingsStore::clearRunValues() { runValues_.clear(); }
 
 std::vector<std::string> SettingsStore::keys() const {
     std::vector<std::string> out;

@@ -84,6 +84,14 @@ public:
 
     const std::string& path() const { return path_; }
 
+    /// Values that hold for this run only and shadow the stored ones for every read (an online
+    /// match's teams, say, which are the host's and not this player's own choices). Never written
+    /// to the file; a write to a shadowed key goes to the file and stays hidden until the value
+    /// for the run is cleared.
+    void setRunInt(std::string_view key, int v);
+    void clearRunValues();
+    bool hasRunValues() const { return !runValues_.empty(); }
+
 private:
     using Value = std::variant<int, std::string>;
     struct KeyHash {
@@ -142,6 +150,7 @@ private:
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
     Map values_;
+    Map runValues_;
     int depth_ = 0;
     std::vector<Op> pending_;  // writes of the open transaction, not yet on disk
     std::vector<Undo> undo_;   // how to put memory back if a body throws

@@ -172,7 +172,7 @@ TEST(MessageCodec, TheWriterRefusesWhatTheReaderWould) {
     Snapshot nan;
     nan.matchSecondsLeft = std::numeric_limits<float>::quiet_NaN();
     for (const Message& m : std::vector<Message>{tooLong, badCode, Resync{unordered}, Resync{tooMany}, Resync{nan},
-                                                 Welcome{3, {}, std::nullopt}, Refused{static_cast<RefuseReason>(0)}}) {
+                                                 Welcome{3, {}, std::nullopt, ""}, Refused{static_cast<RefuseReason>(0), ""}}) {
         const EncodeResult r = encodeMessage(m);
         EXPECT_TRUE(r.bytes.empty()) << messageName(typeOf(m));
         EXPECT_NE(r.error.find(messageName(typeOf(m))), std::string::npos) << r.error;

@@ -30,6 +30,7 @@ inline Hello longestHello() {
     while (h.playerName.size() + 2 <= kMaxPlayerNameBytes) h.playerName += "é";
     if (h.playerName.size() < kMaxPlayerNameBytes) h.playerName += 'x';
     h.lastTurnSeen = 12;
+    h.choice = SideChoice{31, 4};
     return h;
 }
 
@@ -38,9 +39,10 @@ inline std::vector<Message> everyMessage() {
     resumed.side = 0;
     resumed.settings = {{31, 0}, {4, 2}, 3, 0xDEADBEEF};
     resumed.resume = fullSnapshot();
+    resumed.hostName = std::string(kMaxPlayerNameBytes, 'h');
     return {
         longestHello(),
-        Welcome{1, {{2, 9}, {0, 1}, 0, 7}, std::nullopt},
+        Welcome{1, {{2, 9}, {0, 1}, 0, 7}, std::nullopt, "Ann"},
         resumed,
         Shot{7, 95, 4, -3072, 1536},
         Timeout{8},
@@ -53,8 +55,9 @@ inline std::vector<Message> everyMessage() {
         Forfeit{},
         Bye{},
         Superseded{},
-        Refused{RefuseReason::WrongCode},
-        Refused{RefuseReason::Malformed},
+        Refused{RefuseReason::WrongCode, ""},
+        Refused{RefuseReason::WrongBuild, std::string(kMaxBuildIdBytes, 'v')},
+        Refused{RefuseReason::Malformed, ""},
     };
 }
 

@@ -411,7 +411,7 @@ std::string feedbackRun(bool closeTheWindow) {
     r.header.scene = scene::Menu;
     r.header.settings = {{key::GameOpenCounter, "4"}};
     auto frame = [&](std::vector<InputEvent> events = {}) {
-        r.frames.push_back({1.0 / 60, std::nullopt, std::move(events)});
+        r.frames.push_back({1.0 / 60, std::nullopt, std::move(events), {}});
     };
     auto tap = [&](const std::string& name) {
         frame({{InputEvent::Type::PointerDown, 0, at.at(name), ""}});

@@ -360,5 +360,25 @@ TEST(EnetEndpoint, APeerOutsideTheReliableChannelOrGoneSilentIsDropped) {
     EXPECT_EQ(messages(loop.of(h)).size(), 0u);
 }
 
+TEST(EnetEndpoint, APeerSilentForItsTimeLimitIsLostThenNotSeveralSecondsLater) {
+    // ENet's own resends back off, and alone it would call this peer lost only after 3.5 s.
+    ListenOptions options;
+    options.limits.timeoutMs = 1500;
+    auto host = listenOnLoopback(options);
+    RawPeer silent(host->localAddress().port);
+    Loop loop;
+    const size_t h = loop.add(*host);
+    ASSERT_TRUE(loop.until([&] {
+        silent.service();
+        return count(loop.of(h), NetEvent::Type::Connected) == 1;
+    }));
+    const auto from = std::chrono::steady_clock::now();
+    ASSERT_TRUE(loop.until([&] { return disconnect(loop.of(h)) != nullptr; }, 5000ms));
+    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    EXPECT_EQ(disconnect(loop.of(h))->reason, CloseReason::Lost);
+    EXPECT_GE(after, 1.3);
+    EXPECT_LE(after, 2.0);
+}
+
 }  // namespace
 }  // namespace fb::net

@@ -229,7 +229,7 @@ TEST_F(RecordingFiles, UnreadableOrCutFilesGiveAMessage) {
         RecordingWriter w;
         std::string error;
         ASSERT_TRUE(w.open(path, RecordingHeader{}, error));
-        for (int i = 0; i < 120; ++i) w.write(RecordedFrame{1.0 / 60.0, std::nullopt, {ev(Type::KeyDown, i)}});
+        for (int i = 0; i < 120; ++i) w.write(RecordedFrame{1.0 / 60.0, std::nullopt, {ev(Type::KeyDown, i)}, {}});
         std::FILE* copy = std::fopen((dir_ / "copy.rec").string().c_str(), "wb");
         std::ifstream in(path, std::ios::binary);
         const std::string partial((std::istreambuf_iterator<char>(in)), {});

@@ -1,0 +1,76 @@
+#pragma once
+// The online match this process takes part in, from HOST or JOIN (or --host / --join) until the
+// player leaves it: its session, and what of the match must outlive a scene (a rejoin reloads the
+// match scene). Main thread only.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "names/SettingsKeys.h"
+#include "online/OnlineSession.h"
+
+namespace fb {
+class SettingsStore;
+}
+
+namespace fb::online {
+
+/// Scene and settings names the online screens use (kept here, in one place).
+namespace names {
+constexpr char kOnlineScene[] = "Online-c#";
+inline constexpr const char* kPlayerName = key::PlayerName;       ///< string: the name other players see
+constexpr char kRejoinMatch[] = "OnlineRejoin";     ///< string: "address code token host-name" of a match to rejoin
+constexpr char kRejoinTurn[] = "OnlineRejoinTurn";  ///< the last turn this player saw of it
+constexpr char kPlayed[] = "OnlineMatches";
+constexpr char kWon[] = "OnlineWins";
+constexpr char kLost[] = "OnlineLosses";
+}  // namespace names
+
+/// What of the match outlives its scene: a joiner that loses its connection reloads the match
+/// scene from the host's snapshot when it is back.
+struct MatchMemory {
+    uint32_t resyncs = 0;
+    std::optional<Snapshot> resume;      ///< the next match scene goes on from here
+    std::optional<Shot> ownShot;         ///< this player's shot of the turn being played
+    std::vector<SessionEvent> carried;   ///< events taken for the next match scene
+    std::string ended;                   ///< how the match ended: "whistle", "forfeit", "void"; "" while it runs
+    bool settled = false;                ///< over here, and the other player has finished too (or is gone)
+    double endedAt = -1.0;               ///< real seconds when it ended here
+};
+
+class Online {
+public:
+    static OnlineSession* session() { return session_.get(); }
+    /// Starts a session (ending any other) and forgets the last match.
+    static OnlineSession& start(SessionOptions options);
+    /// Leaves the session (BYE to the other player) and forgets it.
+    static void stop();
+    static MatchMemory& memory() { return memory_; }
+
+    /// How the sessions' endpoints open; the app wraps them for a recording or a replay. Null: ENet.
+    static inline EndpointOpener opener;
+    /// A replayed run: nothing but the recording talks to it (no LAN answers either).
+    static inline bool replaying = false;
+    /// The grace a player away is given, in seconds: 60, or FLICKBALL_ONLINE_GRACE_SECONDS when
+    /// set (tests only, so that a forfeit test stays short).
+    static double graceSeconds();
+    /// The player's name: the stored one, else the login's, else "Player".
+    static std::string playerName(const SettingsStore& store);
+
+    /// Settings for the match scene, as run-only values over the player's own choices, and
+    /// their removal when the session ends.
+    static void applyMatchSettings(SettingsStore& store, const MatchSettings& settings);
+
+    /// A bot run is over: the session failed, or the match ended here and is settled (the other
+    /// side finished too, or is gone, or did not answer within a few seconds).
+    static bool runOver(double now);
+    /// For the closing line before (or without) a match: "online=join ended=refused".
+    static std::string report();
+
+private:
+    static inline std::unique_ptr<OnlineSession> session_;
+    static inline MatchMemory memory_;
+};
+
+}  // namespace fb::online
