@@ -24,6 +24,7 @@
 #include "match/GlobalGameManager.h"
 #include "menus/TournamentManager.h"
 #include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/MixerAudioBackend.h"
 #include "platform/audio/NullAudioBackend.h"
@@ -47,6 +48,7 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/UISystem.h"
 #include "scenes/SceneList.h"
+#include "services/SavedGame.h"
 
 namespace fb {
 namespace {
@@ -219,6 +221,10 @@ int runGame(const Options& o) {
         fail(std::string("cannot open the settings store: ") + e.what());
         return 1;
     }
+    // A person's first run on a fresh data folder: the first match against the computer opens with
+    // the tutorial. Runs no one watches (headless, the bot) leave it; a replay takes it from the
+    // recording, which then says so among its settings.
+    const bool tutorialDue = !o.headless && !o.autoplay && !replay && SavedGame::markFresh(*store);
     if (replay)
         for (const auto& [k, v] : replay->header.settings) applySetting(*store, k, v);
     for (const auto& [k, v] : o.settings) applySetting(*store, k, v);
@@ -350,6 +356,7 @@ int runGame(const Options& o) {
         header.seed = cfg.seed;
         header.scene = scene;
         header.settings = o.settings;
+        if (tutorialDue) header.settings.insert(header.settings.begin(), {key::FirstMatchTutorial, "1"});
         header.startUtcMilliseconds = runClock.utcNow().unixMilliseconds();
         header.localOffsetMinutes = static_cast<int>(std::lround(runClock.localNow().secondsSince(runClock.utcNow()) / 60.0));
         header.screen = backend ? backend->outputSize() : screen;

@@ -51,6 +51,9 @@ struct MatchState {
     /// the match leads on to it (the end panel's CONTINUE, or the shoot-out a draw starts), so
     /// the whistle does not end the run of play.
     static inline bool leadsToBracket = false;
+    /// The first side's shot clock stands still (the first match's tutorial, while it waits on
+    /// the player's first shot).
+    static inline bool shotClockHeld = false;
 
     /// Puts the match's own values back to those of a new process: no one's turn, no goal, no shot.
     /// The controller's setup calls it first, where every match starts, so nothing of the last

@@ -453,6 +453,7 @@ void buildGameScene() {
     endPanel(ggm, flags);
     buildGamePanels(true);
     matchSounds(ggm);
+    tutorial();
 }
 
 }  // namespace fb
