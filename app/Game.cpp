@@ -51,6 +51,7 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/UISystem.h"
 #include "scenes/SceneList.h"
+#include "services/SavedGame.h"
 
 namespace fb {
 namespace {
@@ -199,6 +200,7 @@ struct Run {
     std::optional<RecordedOnline> online;
     std::vector<std::vector<RecordedNetEvent>> byFrame;  // what the network brought each replayed frame
     uint32_t seed = 0;
+    bool tutorialDue = false;  // a fresh data folder's first run: the first match opens with the tutorial
 };
 
 // Each step returns the exit code to stop the run with, or 0 to go on.
@@ -251,6 +253,10 @@ int openDataFolder(const Options& o, Run& run) {
         fail(std::string("cannot open the settings store: ") + e.what());
         return 1;
     }
+    // A person's first run on a fresh data folder: the first match against the computer opens with
+    // the tutorial. Runs no one watches (headless, the bot) leave it; a replay takes it from the
+    // recording, which then says so among its settings.
+    run.tutorialDue = !o.headless && !o.autoplay && !run.replay && SavedGame::markFresh(*run.store);
     if (run.replay)
         for (const auto& [k, v] : run.replay->header.settings) applySetting(*run.store, k, v);
     for (const auto& [k, v] : o.settings) applySetting(*run.store, k, v);
@@ -414,6 +420,7 @@ int wireInput(const Options& o, Run& run) {
         header.seed = cfg.seed;
         header.scene = run.scene;
         header.settings = o.settings;
+        if (run.tutorialDue) header.settings.insert(header.settings.begin(), {key::FirstMatchTutorial, "1"});
         header.startUtcMilliseconds = runClock.utcNow().unixMilliseconds();
         header.localOffsetMinutes = static_cast<int>(std::lround(runClock.localNow().secondsSince(runClock.utcNow()) / 60.0));
         header.screen = backend ? backend->outputSize() : screen;

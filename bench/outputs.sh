@@ -13,7 +13,7 @@ game=$(realpath "${2:-build/release/flickball}")
 mkdir -p "$out"
 jobs=${JOBS:-6}
 scenes=(Loading Menu-c# Config-c# Game-c# Sandbox Shop-c# ShopTeam-c# ShopFormation-c# BuyCoinPack-c#
-        Tournament-c# Penalty-c#)
+        Tournament-c# Penalty-c# Settings-c#)
 
 # run NAME [ENV=VALUE...] -- ARGS...: one run in a fresh data folder; closing line and exit code to NAME.txt.
 run() {

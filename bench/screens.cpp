@@ -47,7 +47,7 @@ using fb::bench::spawnProcess;
 const char* const kScenes[] = {fb::scene::Loading,    fb::scene::Menu,          fb::scene::Config,
                                fb::scene::Game,       fb::scene::Sandbox,       fb::scene::Shop,
                                fb::scene::ShopTeam,   fb::scene::ShopFormation, fb::scene::BuyCoinPack,
-                               fb::scene::Tournament, fb::scene::Penalty};
+                               fb::scene::Tournament, fb::scene::Penalty,       fb::scene::Settings};
 constexpr int kSceneCount = static_cast<int>(std::size(kScenes));
 const char* const kSizes[] = {"1280x720", "1920x1080"};
 

@@ -102,7 +102,7 @@ void GlobalGameManager::updateTimeBars() {
         return;
     }
     if (playersTurn) {
-        p1TimeBarCurrentScale -= Time::deltaTime() / p1ShootTime;
+        if (!shotClockHeld) p1TimeBarCurrentScale -= Time::deltaTime() / p1ShootTime;
         setBarScale(p1TimeBar, p1TimeBarCurrentScale);
         fillTimeBar(2);
     } else {

@@ -55,6 +55,9 @@ struct MatchState {
     static inline bool leadsToBracket = false;
     /// The other player's machine, in an online match (see pieces/MatchLink.h); null otherwise.
     static inline MatchLink* link = nullptr;
+    /// The first side's shot clock stands still (the first match's tutorial, while it waits on
+    /// the player's first shot).
+    static inline bool shotClockHeld = false;
 
     /// Puts the match's own values back to those of a new process: no one's turn, no goal, no shot.
     /// The controller's setup calls it first, where every match starts, so nothing of the last

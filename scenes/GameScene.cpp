@@ -483,6 +483,7 @@ void buildGameScene() {
     buildGamePanels(true);
     matchSounds(ggm);
     if (online) onlinePanels(*gc.getComponent<online::OnlineMatch>());
+    tutorial();
 }
 
 }  // namespace fb

@@ -7,5 +7,8 @@ namespace fb::matchkit {
 /// The dotted line of the ball's path while aiming, under the pieces; whether it shows is
 /// decided when the match starts, from the stored choice and the computer's level.
 void aimGuide();
+/// The first match's tutorial: its card along the foot of the table, with GOT IT and SKIP, and
+/// the arrows it points at the shot clock and the goal with. Hidden until it is due.
+void tutorial();
 
 }  // namespace fb::matchkit
