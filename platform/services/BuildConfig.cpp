@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -198,30 +197,35 @@ std::optional<std::string> collect(const toml::table& table, const std::string& 
 
 const std::vector<BuildConfig::Key>& BuildConfig::keys() { return schema().all; }
 
-BuildConfig::Declare::Declare(std::vector<Key> keys) {
-    if (keys.empty()) return;
+BuildConfig::Declare::Declare(std::initializer_list<Key> table) {
+    if (table.size() == 0) return;
+    std::vector<Key> keys(table);
     Schema& s = schema();
     for (size_t i = 0; i < keys.size(); ++i) {
-        const bool again = findKey(keys[i].name) ||
-                           std::any_of(keys.begin(), keys.begin() + i, [&](const Key& k) { return k.name == keys[i].name; });
+        bool again = findKey(keys[i].name) != nullptr;
+        for (size_t j = 0; j < i; ++j) again = again || keys[j].name == keys[i].name;
         if (again) throw std::logic_error("build setting '" + keys[i].name + "' is declared twice");
     }
-    s.declared.push_back(std::move(keys));
-    std::sort(s.declared.begin(), s.declared.end(), [](const auto& a, const auto& b) { return a.front().name < b.front().name; });
-    s.all = engineKeys();
-    for (const auto& table : s.declared) s.all.insert(s.all.end(), table.begin(), table.end());
-    // Each section's keys together ("ads." of the engine and of the game), in the order the
-    // sections first appear.
-    std::vector<std::string> sections;
-    auto section = [&](const Key& k) {
-        const std::string top = k.name.substr(0, k.name.find('.'));
-        const auto at = std::find(sections.begin(), sections.end(), top);
-        if (at != sections.end()) return static_cast<size_t>(at - sections.begin());
-        sections.push_back(top);
-        return sections.size() - 1;
-    };
-    for (const Key& k : s.all) section(k);
-    std::stable_sort(s.all.begin(), s.all.end(), [&](const Key& a, const Key& b) { return section(a) < section(b); });
+    auto at = s.declared.begin();
+    while (at != s.declared.end() && at->front().name < keys.front().name) ++at;
+    s.declared.insert(at, std::move(keys));
+
+    // The listing: each section's keys together ("ads." of the engine and of the game), the
+    // sections in the order they first appear.
+    std::vector<const Key*> every;
+    for (const Key& k : engineKeys()) every.push_back(&k);
+    for (const auto& table : s.declared)
+        for (const Key& k : table) every.push_back(&k);
+    auto section = [](const Key& k) { return std::string_view(k.name).substr(0, k.name.find('.')); };
+    std::vector<Key> all;
+    for (const Key* first : every) {
+        bool listed = false;
+        for (const Key& k : all) listed = listed || section(k) == section(*first);
+        if (listed) continue;
+        for (const Key* k : every)
+            if (section(*k) == section(*first)) all.push_back(*k);
+    }
+    s.all = std::move(all);
 }
 
 BuildConfig::BuildConfig() {

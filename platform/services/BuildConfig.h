@@ -10,6 +10,7 @@
 // or the file that the configuration names (see `secret`).
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,7 +38,7 @@ public:
     ///     const BuildConfig::Declare kStoreKeys({{"store.name", std::string("GooglePlay"), "..."}});
     /// A name declared twice stops the program as it starts.
     struct Declare {
-        explicit Declare(std::vector<Key> keys);
+        explicit Declare(std::initializer_list<Key> keys);
     };
 
     /// Every key the program knows, a section's together: the engine's, then each declared table

@@ -112,6 +112,19 @@ TEST_F(Ads, TooSoonForAnAdvertLetsAWaitingSceneThrough) {
     EXPECT_EQ(m.interstitialRequests(), 0);
 }
 
+TEST_F(Ads, TheEndOfAnAdvertLetsAWaitingSceneThroughAndRestartsTheSpacing) {
+    AdsManager& m = manager();
+    auto held = SceneManager::loadSceneAsync("ads-b");
+    held->allowSceneActivation = false;
+    SceneFlow::asyncOperation = held;
+    h.step(2);
+    ASSERT_EQ(scene(), "ads-a");
+    m.pacing.SetLastAdViewedDateTime();
+    EXPECT_FALSE(m.CanShowAdsNow());
+    h.step();
+    EXPECT_EQ(scene(), "ads-b");
+}
+
 TEST_F(Ads, RewardPaysTwentyThenReloadsTheSceneActiveASecondLater) {
     AdsManager& m = manager();
     h.settings().setInt(key::PlayerMoney, 7);
