@@ -29,6 +29,14 @@ void standBelowTheFrame() {
 #endif
 }
 
+// Threads that ended, joined when it goes (outside the pool's lock).
+struct Joined {
+    std::vector<std::thread> threads;
+    ~Joined() {
+        for (std::thread& t : threads) t.join();
+    }
+};
+
 }  // namespace
 
 // One parallelFor: its calls are handed out one index at a time to whoever is free.
@@ -62,15 +70,25 @@ struct WorkerPool::Loop {
     }
 };
 
-WorkerPool::WorkerPool(WorkPriority priority) : priority_(priority) {}
+WorkerPool::WorkerPool(WorkPriority priority, std::chrono::milliseconds idleEnd)
+    : priority_(priority), idleEnd_(idleEnd) {}
 
 WorkerPool::~WorkerPool() {
+    Joined all;
     {
         std::lock_guard lock(mutex_);
-        stopping_ = true;
+        stopping_ = true;  // from now on no thread ends for want of work: they all end here
+        all.threads = takeEnded();
+        for (std::thread& t : threads_) all.threads.push_back(std::move(t));
+        threads_.clear();
     }
     wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
+}
+
+std::vector<std::thread> WorkerPool::takeEnded() {
+    std::vector<std::thread> ended;
+    ended.swap(ended_);
+    return ended;
 }
 
 int WorkerPool::threads() const {
@@ -129,7 +147,16 @@ void WorkerPool::work() {
             --waiting_;
             return;
         }
-        wake_.wait(lock);
+        if (wake_.wait_for(lock, idleEnd_) == std::cv_status::timeout && !stopping_ && tasks_.empty() &&
+            !loopWithRoom()) {
+            // No work for a while: this thread ends, and the next loop or task that comes joins it.
+            --waiting_;
+            const auto self = std::find_if(threads_.begin(), threads_.end(),
+                                           [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
+            ended_.push_back(std::move(*self));
+            threads_.erase(self);
+            return;
+        }
     }
 }
 
@@ -138,8 +165,10 @@ void WorkerPool::parallelFor(size_t count, int threads, const std::function<void
     if (count == 0) return;
     Loop loop(fn, count, std::min(static_cast<size_t>(std::max(threads, 1)) - 1, count - 1), cancel);
     if (loop.room > 0) {
+        Joined ended;
         {
             std::lock_guard lock(mutex_);
+            ended.threads = takeEnded();
             grow(loop.room);
             loops_.push_back(&loop);
         }
@@ -157,8 +186,10 @@ void WorkerPool::parallelFor(size_t count, int threads, const std::function<void
 }
 
 void WorkerPool::run(std::function<void()> task) {
+    Joined ended;
     {
         std::lock_guard lock(mutex_);
+        ended.threads = takeEnded();
         grow(1);
         // As std::async does: no thread, no task.
         if (threads_.empty()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));

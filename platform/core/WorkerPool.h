@@ -1,10 +1,12 @@
 #pragma once
 // Threads kept for the work the game hands out: the lines of a new screen, the bands of the
 // table, the sounds made ahead, and (below the frame's priority) the HARD search. They are
-// started when first needed, never more than a loop asks for, and then kept, so no job starts
-// threads of its own. parallelFor splits a loop over the caller's thread and a pool's; run()
-// hands a pool one task.
+// started when first needed, never more than a loop asks for, and kept while there is work, so
+// no job starts threads of its own; a thread a second without work ends, so a screen at rest
+// holds no more than before it (an ended thread's stack and heap caches go back). parallelFor
+// splits a loop over the caller's thread and a pool's; run() hands a pool one task.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -23,7 +25,9 @@ enum class WorkPriority {
 
 class WorkerPool {
 public:
-    explicit WorkerPool(WorkPriority priority = WorkPriority::Frame);
+    /// Threads at `priority`, each ending once it has had no work for `idleEnd`.
+    explicit WorkerPool(WorkPriority priority = WorkPriority::Frame,
+                        std::chrono::milliseconds idleEnd = std::chrono::seconds(1));
     /// Runs the tasks still queued, then stops and joins the threads.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -40,7 +44,7 @@ public:
     /// Runs `task` on one of the pool's threads, in the order given; a loop's calls go first.
     /// Throws std::system_error when the pool has no thread and none can be started.
     void run(std::function<void()> task);
-    /// Threads started so far.
+    /// Threads running now (started and not ended for want of work).
     int threads() const;
 
     /// The game's pool of `priority`, started when first used and kept for the whole process
@@ -52,15 +56,18 @@ private:
     void work();
     Loop* loopWithRoom() const;  // mutex_ held
     void grow(size_t helpers);   // mutex_ held
+    std::vector<std::thread> takeEnded();  // mutex_ held; joined by the caller once it is not
 
     static constexpr size_t kMaxThreads = 64;
     const WorkPriority priority_;
+    const std::chrono::milliseconds idleEnd_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;      // a loop or a task for the threads
     std::condition_variable finished_;  // a loop's helpers have all returned
     std::vector<Loop*> loops_;          // loops that may still take helpers
     std::deque<std::function<void()>> tasks_;
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;  // running
+    std::vector<std::thread> ended_;    // ended for want of work, to be joined
     size_t waiting_ = 0;  // threads idle or starting, free for the next loop or task
     bool stopping_ = false;
 };

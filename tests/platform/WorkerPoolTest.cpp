@@ -129,6 +129,31 @@ TEST(WorkerPool, AnExceptionComesOutAfterTheOtherCallsReturn) {
     EXPECT_EQ(calls, 10) << "the pool still works";
 }
 
+// A thread without work for a while ends (what it held goes back); the next loop starts what
+// it needs again.
+TEST(WorkerPool, IdleThreadsEndAndComeBackWhenNeeded) {
+    WorkerPool pool(WorkPriority::Frame, 50ms);
+    std::atomic<int> calls{0};
+    auto loop = [&] {
+        pool.parallelFor(40, 4, [&](size_t) {
+            std::this_thread::sleep_for(200us);
+            ++calls;
+        });
+    };
+    loop();
+    EXPECT_GT(pool.threads(), 0);
+    for (int i = 0; i < 500 && pool.threads() > 0; ++i) std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(pool.threads(), 0);
+    loop();
+    EXPECT_EQ(calls, 80);
+    EXPECT_GT(pool.threads(), 0) << "started again";
+    std::atomic<bool> ran{false};
+    for (int i = 0; i < 500 && pool.threads() > 0; ++i) std::this_thread::sleep_for(2ms);
+    pool.run([&] { ran = true; });
+    for (int i = 0; i < 2000 && !ran; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(ran);
+}
+
 // Tasks still queued when a pool goes are run first.
 TEST(WorkerPool, QueuedTasksRunBeforeThePoolGoes) {
     std::atomic<int> ran{0};
