@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <new>
 #include <system_error>
 
 #ifdef __linux__
@@ -36,6 +37,16 @@ struct Joined {
         for (std::thread& t : threads) t.join();
     }
 };
+
+// Every pool alive, so a fork can take them all in a state the child can go on from.
+std::mutex& poolsMutex() {
+    static std::mutex* const m = new std::mutex;
+    return *m;
+}
+std::vector<WorkerPool*>& pools() {
+    static auto* const all = new std::vector<WorkerPool*>;
+    return *all;
+}
 
 }  // namespace
 
@@ -71,9 +82,52 @@ struct WorkerPool::Loop {
 };
 
 WorkerPool::WorkerPool(WorkPriority priority, std::chrono::milliseconds idleEnd)
-    : priority_(priority), idleEnd_(idleEnd) {}
+    : priority_(priority), idleEnd_(idleEnd) {
+#ifdef __linux__
+    static const int registered = pthread_atfork(&WorkerPool::beforeFork, &WorkerPool::afterForkInParent,
+                                                 &WorkerPool::afterForkInChild);
+    (void)registered;
+#endif
+    std::lock_guard lock(poolsMutex());
+    pools().push_back(this);
+}
+
+// A forked child has only the thread that forked: the pools there forget the parent's threads
+// (joining one would read a stack that is not there) and start their own when next asked.
+// Each pool's lock is held across the fork, so no half-made change is copied.
+void WorkerPool::beforeFork() {
+    poolsMutex().lock();
+    for (WorkerPool* p : pools()) p->mutex_.lock();
+}
+
+void WorkerPool::afterForkInParent() {
+    for (WorkerPool* p : pools()) p->mutex_.unlock();
+    poolsMutex().unlock();
+}
+
+void WorkerPool::afterForkInChild() {
+    for (WorkerPool* p : pools()) {
+        for (auto* list : {&p->threads_, &p->ended_}) {
+            // A handle to a thread of the parent's: dropped without a join (and without the
+            // terminate a joinable std::thread's destructor would call).
+            for (std::thread& t : *list) new (&t) std::thread();
+            list->clear();
+        }
+        p->loops_.clear();  // their callers are threads of the parent's
+        p->waiting_ = 0;
+        // The parent's waiters are counted inside the condition variables: new ones, as made.
+        new (&p->wake_) std::condition_variable();
+        new (&p->finished_) std::condition_variable();
+        p->mutex_.unlock();
+    }
+    poolsMutex().unlock();
+}
 
 WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard lock(poolsMutex());
+        pools().erase(std::find(pools().begin(), pools().end(), this));
+    }
     Joined all;
     {
         std::lock_guard lock(mutex_);

@@ -57,6 +57,9 @@ private:
     Loop* loopWithRoom() const;  // mutex_ held
     void grow(size_t helpers);   // mutex_ held
     std::vector<std::thread> takeEnded();  // mutex_ held; joined by the caller once it is not
+    static void beforeFork();
+    static void afterForkInParent();
+    static void afterForkInChild();
 
     static constexpr size_t kMaxThreads = 64;
     const WorkPriority priority_;

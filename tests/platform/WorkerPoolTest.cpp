@@ -11,6 +11,7 @@
 
 #ifdef __linux__
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -153,6 +154,45 @@ TEST(WorkerPool, IdleThreadsEndAndComeBackWhenNeeded) {
     for (int i = 0; i < 2000 && !ran; ++i) std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(ran);
 }
+
+#ifdef __linux__
+// A forked child (a crash test's shopper, say) goes on with the pools it inherited: threads of
+// the parent's, running or ended, are neither joined nor waited for, and new ones do the work.
+TEST(WorkerPool, AForkedChildStartsItsOwnThreads) {
+    WorkerPool pool(WorkPriority::Frame, 20ms);
+    auto loop = [&] {
+        std::atomic<int> calls{0};
+        pool.parallelFor(32, 4, [&](size_t) {
+            std::this_thread::sleep_for(200us);
+            ++calls;
+        });
+        return calls.load();
+    };
+    ASSERT_EQ(loop(), 32);
+    std::this_thread::sleep_for(5ms);
+    pool.run([] {});  // one of the parent's threads may have ended by now, others still wait
+    for (int ended : {0, 1}) {
+        SCOPED_TRACE(ended ? "after the parent's threads ended" : "while the parent's threads wait");
+        if (ended)
+            for (int i = 0; i < 500 && pool.threads() > 0; ++i) std::this_thread::sleep_for(2ms);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::atomic<bool> ran{false};
+            int status = loop() == 32 ? 0 : 1;
+            pool.run([&] { ran = true; });
+            for (int i = 0; i < 2000 && !ran; ++i) std::this_thread::sleep_for(1ms);
+            if (!ran) status = 2;
+            _exit(status);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a loop lost calls, 2: a task never ran";
+        EXPECT_EQ(loop(), 32) << "the parent's pool goes on";
+    }
+}
+#endif
 
 // Tasks still queued when a pool goes are run first.
 TEST(WorkerPool, QueuedTasksRunBeforeThePoolGoes) {
