@@ -37,8 +37,12 @@ struct ShotSearchInput {
     float maxStrength = 35.0f;   ///< strongest, N*s (the computer's rule: 32.8 * (1 + power / 35))
     float rivalStrength = 35.0f; ///< the other side's shot, for its replies
     uint32_t seed = 0;           ///< spreads the lines a little, so the side is not predictable
+    /// The shot is a kick-off: a goal from it counts only after two of the side's units have
+    /// touched the ball (pieces/KickOff.h), so one that goes in sooner is ruled out.
+    bool kickOff = false;
 
-    /// The table as it stands, for the side of `own` against `rivals`; none without a ball, a
+    /// The table as it stands, for the side of `own` against `rivals`, a kick-off when the match
+    /// stands at one; none without a ball, a
     /// unit or either goal trigger in the physics world. Main thread.
     static std::optional<ShotSearchInput> fromScene(const std::vector<GameObject*>& own,
                                                     const std::vector<GameObject*>& rivals, GameObject& ball,

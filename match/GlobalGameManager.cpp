@@ -38,6 +38,7 @@ void GlobalGameManager::awake() {
     if (Engine::current().activeSceneName() == scene::Penalty) isPenaltyKick = true;
 
     setDestinationForPenaltyMode();
+    if (!isPenaltyKick) kickOff.start();  // the ball starts on its spot
 
     p1ShootTime = baseShootTime + TeamsManager::getTeamSettings(store.getInt(key::PlayerFlag, 0)).y;
     p2ShootTime = baseShootTime + TeamsManager::getTeamSettings(store.getInt(key::Player2Flag, 0)).y;

@@ -82,6 +82,12 @@ protected:
 
 private:
     Sequence startSequence_();
+    /// Puts every piece back for a kick-off (a side's stored formation, the computer a random
+    /// one; the shoot-out's spots) and the ball on its spot; the moves run on by themselves.
+    void resetPitch_();
+    /// A goal straight from the kick-off: not counted, said on the caption, the pitch put back
+    /// and the kick-off given to the side that defended it.
+    Sequence ruleOutKickOffGoal_();
     /// Shows `text` (and `small` under it) on the caption for `seconds`; nothing without one.
     void showCaption(const std::string& text, const std::string& small, float seconds);
     AudioSource* audio() const;

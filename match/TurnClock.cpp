@@ -157,7 +157,8 @@ void GlobalGameManager::roundTurnManager() {
     if (timedOut_)
         showCaption("TIME'S UP", turnCaption(), kTimeUpCaptionSeconds);
     else
-        showCaption(turnCaption(), "", kTurnCaptionSeconds);
+        showCaption(turnCaption(), kickOff.nextShotIsKickOff() ? "Kick-off: no goal before a team-mate's touch" : "",
+                    kTurnCaptionSeconds);
 }
 
 }  // namespace fb

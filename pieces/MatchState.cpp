@@ -15,6 +15,7 @@ void MatchState::reset() {
     opponentPasses = opponentShoots = opponentShootToGate = 0;
     shotToGateArmed = 0;
     leadsToBracket = false;
+    kickOff = KickOff{};
 }
 
 }  // namespace fb

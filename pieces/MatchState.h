@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "names/Tags.h"
+#include "pieces/KickOff.h"
 #include "platform/core/Sequence.h"
 
 namespace fb {
@@ -51,6 +52,9 @@ struct MatchState {
     /// the match leads on to it (the end panel's CONTINUE, or the shoot-out a draw starts), so
     /// the whistle does not end the run of play.
     static inline bool leadsToBracket = false;
+    /// The kick-off under way, if any (none in a shoot-out): which side kicked off and which of
+    /// its discs have touched the ball since; a goal straight from it does not count.
+    static inline KickOff kickOff;
 
     /// Puts the match's own values back to those of a new process: no one's turn, no goal, no shot.
     /// The controller's setup calls it first, where every match starts, so nothing of the last

@@ -115,7 +115,7 @@ protected:
 // wins it; these seeds gave a loss and a title when this was written.
 TEST_F(TournamentPlay, TheBotPlaysWholeTournamentsFromTheMenuToALossAndToTheTitle) {
     bool lost = false, won = false;
-    for (uint32_t seed : {1u, 2u, 3u, 8u, 11u, 15u, 36u, 39u}) {
+    for (uint32_t seed : {1u, 10u, 18u, 26u, 34u}) {
         if (lost && won) break;
         SCOPED_TRACE("seed " + std::to_string(seed));
         h_.reset();  // one engine at a time

@@ -63,7 +63,7 @@ TEST_F(TournamentProgram, AutoplayPlaysFromTheBracketUntilTheTournamentIsDecided
 // then; these seeds won it when this was written, and any one title will do.
 TEST_F(TournamentProgram, AutoplayPlaysThreeMatchesFromTheBracketToTheTitleAndFinishPaysOnce) {
     std::filesystem::path won;
-    for (const char* seed : {"9", "14", "15", "19", "31"}) {
+    for (const char* seed : {"2", "21", "25", "26", "33"}) {
         const std::filesystem::path data = dir_ / seed;
         std::filesystem::create_directories(data);
         const ProgramRun r = runProgram("--data-dir " + data.string() +
