@@ -36,6 +36,10 @@ void GlobalGameManager::awake() {
 
     isPenaltyKick = store.getInt(key::IsPenalty, 0) == 1;
     if (Engine::current().activeSceneName() == scene::Penalty) isPenaltyKick = true;
+    // A tournament shoot-out takes the score of the draw it decides; any other match lets it go.
+    matchScore_.reset();
+    if (isPenaltyKick && store.getInt(key::IsTournament, 0) == 1) matchScore_ = shootOutMatchScore;
+    shootOutMatchScore.reset();
 
     setDestinationForPenaltyMode();
     if (!isPenaltyKick) kickOff.start();  // the ball starts on its spot
@@ -54,6 +58,11 @@ void GlobalGameManager::awake() {
         case 3: gameTimer = 60; break;
         default: gameTimer = 180; break;
     }
+
+    // A shoot-out has no clock to show.
+    if (isPenaltyKick)
+        if (GameObject* clock = timeText.get()) clock->setActive(false);
+    if (GameObject* line = scoreLine.get()) line->setActive(false);
 
     if (!isPenaltyKick) {
         if (GameObject* bar = p1TimeBar.get()) {

@@ -45,6 +45,14 @@ public:
     std::vector<ObjectRef> player2Team, cpuTeam;
     ObjectRef timeText, playerGoalsText, opponentGoalsText, playerOneName, playerTwoName;
     ObjectRef caption;  // the object with the MatchCaption: whose turn it is, time's up
+    ObjectRef scoreLine;  // the end panel's line under the figures: a shoot-out's match score and penalties
+
+    /// The score of the drawn tournament match that the next shoot-out decides: set at its whistle,
+    /// taken by the shoot-out's setup (and handed on by a drawn shoot-out to the next one). Kept
+    /// across scene loads, like the names.
+    static inline std::optional<glm::ivec2> shootOutMatchScore;
+    /// Seconds "PENALTIES!" shows before a drawn tournament match's shoot-out opens.
+    static constexpr float penaltiesCaptionSeconds = 2.0f;
 
     // ---- operations ----
     void manageGameModes();
@@ -97,6 +105,9 @@ private:
     std::optional<std::string> finalReport_;  // the closing line's figures, taken at the whistle
     bool penaltyKickLive_ = false;  // a shoot-out kick has been taken and not yet decided
     bool timedOut_ = false;          // the hand-over under way is a shot clock's running out
+    std::optional<glm::ivec2> matchScore_;  // in a tournament shoot-out: the drawn match's score
+    /// "PENALTIES!" over the table, then the shoot-out that decides the draw.
+    Sequence penaltiesNext_();
 };
 
 }  // namespace fb

@@ -438,6 +438,7 @@ TEST_F(Bracket, RAfterTheWhistleOfATournamentMatchOrShootOutDoesNotPlayItAgain) 
     h.stepSeconds(59.5);
     G::playerGoals = G::opponentGoals = 1;
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 70));
+    h.stepSeconds(G::penaltiesCaptionSeconds);  // "PENALTIES!" first
     h.step(2);
     ASSERT_EQ(scene(), scene::Penalty);
     h.step();
@@ -488,6 +489,7 @@ TEST_F(Bracket, MatchResultsMoveTheBracketAndADrawGoesToTheShootOut) {
     h.stepSeconds(59.5);
     G::playerGoals = G::opponentGoals = 1;
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 70));
+    h.stepSeconds(G::penaltiesCaptionSeconds);  // "PENALTIES!" first
     h.step(2);
     ASSERT_EQ(scene(), scene::Penalty);
     EXPECT_EQ(get(key::TournamentLevel), 1);
