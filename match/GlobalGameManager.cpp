@@ -79,6 +79,16 @@ void GlobalGameManager::awake() {
     // second sides on the table at once.
     gameMode = store.hasKey(key::GameMode) && store.getInt(key::GameMode, 0) == 1 ? 1 : 0;
 
+    // A tournament is played between teams: their names go on the plates. Elsewhere the players'
+    // names, which stay apart when both sides pick the same team.
+    if (gameMode == 0 && store.getInt(key::IsTournament, 0) == 1) {
+        firstSideShown_ = TeamsManager::teamName(store.getInt(key::PlayerFlag, 0));
+        secondSideShown_ = TeamsManager::teamName(store.getInt(key::OpponentFlag, 0));
+    } else {
+        firstSideShown_ = player1Name;
+        secondSideShown_ = gameMode == 1 ? player2Name : cpuName;
+    }
+
     playerAIController = GameObject::findWithTag(tag::PlayerAI);
     opponentAIController = GameObject::findWithTag(tag::OpponentAI);
     ball = GameObject::findWithTag(tag::Ball);

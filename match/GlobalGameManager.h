@@ -106,6 +106,7 @@ private:
     bool penaltyKickLive_ = false;  // a shoot-out kick has been taken and not yet decided
     bool timedOut_ = false;          // the hand-over under way is a shot clock's running out
     std::optional<glm::ivec2> matchScore_;  // in a tournament shoot-out: the drawn match's score
+    std::string firstSideShown_, secondSideShown_;  // the name plates: the teams' names in a tournament
     /// "PENALTIES!" over the table, then the shoot-out that decides the draw.
     Sequence penaltiesNext_();
 };

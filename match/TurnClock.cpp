@@ -61,13 +61,8 @@ void GlobalGameManager::manageGameStatus() {
     setText(timeText, remainingTime);
     setText(playerGoalsText, std::to_string(playerGoals));
     setText(opponentGoalsText, std::to_string(opponentGoals));
-    if (gameMode == 0) {
-        setText(playerOneName, player1Name);
-        setText(playerTwoName, cpuName);
-    } else if (gameMode == 1) {
-        setText(playerOneName, player1Name);
-        setText(playerTwoName, player2Name);
-    }
+    setText(playerOneName, firstSideShown_);
+    setText(playerTwoName, secondSideShown_);
 }
 
 void GlobalGameManager::updateTimeBars() {

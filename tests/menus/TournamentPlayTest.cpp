@@ -162,7 +162,9 @@ TEST_F(TournamentPlay, TheBotPlaysWholeTournamentsFromTheMenuToALossAndToTheTitl
         }
         (title ? won : lost) = true;
 
-        // The main button closes the tournament: the menu shows the prize once, or nothing.
+        // The main button closes the tournament (after the cup is lifted): the menu shows the
+        // prize once, or nothing.
+        ASSERT_TRUE(h().stepUntil([&] { return !manager().celebrating(); }, 60 * 5));
         tapOn(object::BtnStart);
         ASSERT_TRUE(stepUntilScene(scene::Menu));
         h().step();
@@ -189,6 +191,7 @@ TEST_F(TournamentPlay, TheDevelopmentKeysTakeANewTournamentToTheTitleAndTheMenuS
         EXPECT_EQ(caption(), expected);
     }
     EXPECT_EQ(teamIn("LevelD-0"), get(key::tournamentTeams(0)));
+    ASSERT_TRUE(h().stepUntil([&] { return !manager().celebrating(); }, 60 * 5));
     tapOn(object::BtnStart);
     ASSERT_TRUE(stepUntilScene(scene::Menu));
     h().step();
