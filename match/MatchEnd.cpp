@@ -3,6 +3,7 @@
 #include "ai/OpponentAI.h"
 #include "match/GameSummaryManager.h"
 #include "match/GlobalGameManager.h"
+#include "match/MatchCaption.h"
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
@@ -94,10 +95,13 @@ void GlobalGameManager::manageGameFinishState() {
             winner_ = player2Name;
         }
     }
-    // The shoot-out follows at once: no result panel before it, only the word.
+    // The shoot-out follows at once: no result panel before it, only the word. Otherwise the
+    // panel, and no turn's caption left under it.
     if (!toShootOut) {
         show(gameStatusPlane, true);
         show(grayBordersPlanes, true);
+        if (GameObject* o = caption.get())
+            if (auto* c = o->getComponent<MatchCaption>()) c->hide();
     }
     if (isPenaltyKick && matchScore_ && !toShootOut)
         if (GameObject* line = scoreLine.get()) {
