@@ -13,6 +13,7 @@
 #endif
 
 #include "pieces/BallManager.h"
+#include "pieces/MatchState.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/WorkerPool.h"
@@ -33,6 +34,9 @@ constexpr int kRepliers = 3;          // rival units tried for each reply
 constexpr float kReplyAims[] = {0.0f, 1.8f, -1.8f};  // reply aims across the goal mouth (y)
 
 constexpr float kGoal = 1000.0f;
+// A kick-off that goes straight in is ruled out and the other side kicks off: no loss of a goal,
+// but the ball given away, worse than any ordinary end of a shot.
+constexpr float kRuledOut = -150.0f;
 constexpr float kGuardDepth = 3.2f;   // the keeper's spot, in front of the goal trigger's centre
 
 struct BodyState {
@@ -43,6 +47,7 @@ struct BodyState {
 
 struct Outcome {
     int goal = 0;   // +1 scored, -1 conceded, 0 neither
+    bool ruledOut = false;  // a kick-off that went straight in
     int steps = 0;  // steps until the goal, or all of them
     std::vector<BodyState> end;  // the moving bodies, in Table::moving order
 };
@@ -138,14 +143,17 @@ struct Table {
     // stops at a goal. `start` replaces the moving bodies of the copy when given. With `settle`
     // it also stops once the table is at rest and the border does not push the ball: the steps
     // left would change nothing, so the end is the one the full length gives, bit for bit.
+    // A `kickOff` shot's goal counts only once two of the side's units have touched the ball.
     Outcome play(const WorldCopy& from, const std::vector<BodyState>* start, int body, b2Vec2 impulse, int steps,
-                 int scorer, bool settle) const {
+                 int scorer, bool settle, bool kickOff = false) const {
         SimWorld w(from);
         if (start) restore(w, *start);
         if (body >= 0 && (impulse.x != 0.0f || impulse.y != 0.0f)) w.body(body).ApplyLinearImpulseToCenter(impulse, true);
         Outcome o;
         b2Body& ball = w.body(in.ball);
-        for (int s = 0; s < steps && o.goal == 0; ++s) {
+        const b2Body* firstTouch = nullptr;
+        bool passed = !kickOff;
+        for (int s = 0; s < steps && o.goal == 0 && !o.ruledOut; ++s) {
             ball.SetLinearDamping(BallManager::dragAt(ball.GetLinearVelocity().Length()));
             const glm::vec2 push = BallManager::borderPush(v2(ball.GetPosition()));
             if (push != glm::vec2(0.0f))
@@ -154,9 +162,22 @@ struct Table {
                 break;
             w.step(kStep);
             o.steps = s + 1;
+            if (!passed) {
+                for (const b2ContactEdge* e = ball.GetContactList(); e; e = e->next) {
+                    if (!e->contact->IsTouching()) continue;
+                    for (int u : in.own) {
+                        if (e->other != &w.body(u)) continue;
+                        if (!firstTouch) firstTouch = e->other;
+                        else if (e->other != firstTouch) passed = true;
+                    }
+                }
+            }
             for (const auto& [sensor, other] : w.sensorStarts()) {
                 if (other != in.ball) continue;
-                if (sensor == in.target) o.goal = scorer;
+                if (sensor == in.target) {
+                    if (passed) o.goal = scorer;
+                    else o.ruledOut = true;
+                }
                 if (sensor == in.home) o.goal = -scorer;
             }
         }
@@ -201,6 +222,7 @@ struct Table {
     float value(const Outcome& o) const {
         if (o.goal > 0) return kGoal - static_cast<float>(o.steps);
         if (o.goal < 0) return -kGoal;
+        if (o.ruledOut) return kRuledOut;
         return judge(o.end);
     }
 };
@@ -248,6 +270,7 @@ std::optional<ShotSearchInput> ShotSearchInput::fromScene(const std::vector<Game
     if (in.own.empty() || std::count(in.own.begin(), in.own.end(), -1) > 0) return std::nullopt;
     for (GameObject* u : rivals)
         if (const int i = in.world.indexOf(u->id()); i >= 0) in.rivals.push_back(i);
+    in.kickOff = MatchState::kickOff.nextShotIsKickOff();
     return in;
 }
 
@@ -297,7 +320,7 @@ ShotChoice searchShot(const ShotSearchInput& input, int threads, const std::atom
     std::vector<char> ran(n, 0);
     parallelFor(n, threads, cancel, [&](int i) {
         outcomes[i] = table.play(input.world, &atShot, input.own[candidates[i].shooter], candidates[i].impulse, kShotSteps,
-                                 1, input.prune);
+                                 1, input.prune, input.kickOff);
         scores[i] = table.value(outcomes[i]);
         ran[i] = 1;
     });
@@ -319,7 +342,7 @@ ShotChoice searchShot(const ShotSearchInput& input, int threads, const std::atom
     std::vector<Reply> replies;
     for (int f = 0; f < static_cast<int>(order.size()); ++f) {
         const Outcome& o = outcomes[order[f]];
-        if (!ran[order[f]] || o.goal != 0) continue;
+        if (!ran[order[f]] || o.goal != 0 || o.ruledOut) continue;
         const glm::vec2 b = table.at(o.end, input.ball);
         // The rivals best placed behind the ball for a shot at the side's goal.
         std::vector<std::pair<float, int>> placed;

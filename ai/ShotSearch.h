@@ -41,8 +41,12 @@ struct ShotSearchInput {
     /// rest, and only the finalists that can still win are tested against replies. Off, every
     /// shot is followed the full 3 s and every finalist tested (to check that the choice is the same).
     bool prune = true;
+    /// The shot is a kick-off: a goal from it counts only after two of the side's units have
+    /// touched the ball (pieces/KickOff.h), so one that goes in sooner is ruled out.
+    bool kickOff = false;
 
-    /// The table as it stands, for the side of `own` against `rivals`; none without a ball, a
+    /// The table as it stands, for the side of `own` against `rivals`, a kick-off when the match
+    /// stands at one; none without a ball, a
     /// unit or either goal trigger in the physics world. Main thread.
     static std::optional<ShotSearchInput> fromScene(const std::vector<GameObject*>& own,
                                                     const std::vector<GameObject*>& rivals, GameObject& ball,

@@ -41,8 +41,13 @@ void GlobalGameManager::awake() {
 
     isPenaltyKick = store.getInt(key::IsPenalty, 0) == 1;
     if (Engine::current().activeSceneName() == scene::Penalty) isPenaltyKick = true;
+    // A tournament shoot-out takes the score of the draw it decides; any other match lets it go.
+    matchScore_.reset();
+    if (isPenaltyKick && store.getInt(key::IsTournament, 0) == 1) matchScore_ = shootOutMatchScore;
+    shootOutMatchScore.reset();
 
     setDestinationForPenaltyMode();
+    if (!isPenaltyKick) kickOff.start();  // the ball starts on its spot
 
     p1ShootTime = baseShootTime + TeamsManager::getTeamSettings(store.getInt(key::PlayerFlag, 0)).y;
     p2ShootTime = baseShootTime + TeamsManager::getTeamSettings(store.getInt(key::Player2Flag, 0)).y;
@@ -59,6 +64,11 @@ void GlobalGameManager::awake() {
         default: gameTimer = 180; break;
     }
 
+    // A shoot-out has no clock to show.
+    if (isPenaltyKick)
+        if (GameObject* clock = timeText.get()) clock->setActive(false);
+    if (GameObject* line = scoreLine.get()) line->setActive(false);
+
     if (!isPenaltyKick) {
         if (GameObject* bar = p1TimeBar.get()) {
             p1TimeBarInitScale = p1TimeBarCurrentScale = bar->transform().localScale().x;
@@ -73,6 +83,16 @@ void GlobalGameManager::awake() {
     // Anything but 1 (two people) plays against the computer: another value would leave both
     // second sides on the table at once.
     gameMode = store.hasKey(key::GameMode) && store.getInt(key::GameMode, 0) == 1 ? 1 : 0;
+
+    // A tournament is played between teams: their names go on the plates. Elsewhere the players'
+    // names, which stay apart when both sides pick the same team.
+    if (gameMode == 0 && store.getInt(key::IsTournament, 0) == 1) {
+        firstSideShown_ = TeamsManager::teamName(store.getInt(key::PlayerFlag, 0));
+        secondSideShown_ = TeamsManager::teamName(store.getInt(key::OpponentFlag, 0));
+    } else {
+        firstSideShown_ = player1Name;
+        secondSideShown_ = gameMode == 1 ? player2Name : cpuName;
+    }
 
     playerAIController = GameObject::findWithTag(tag::PlayerAI);
     opponentAIController = GameObject::findWithTag(tag::OpponentAI);

@@ -46,6 +46,14 @@ public:
     std::vector<ObjectRef> player2Team, cpuTeam;
     ObjectRef timeText, playerGoalsText, opponentGoalsText, playerOneName, playerTwoName;
     ObjectRef caption;  // the object with the MatchCaption: whose turn it is, time's up
+    ObjectRef scoreLine;  // the end panel's line under the figures: a shoot-out's match score and penalties
+
+    /// The score of the drawn tournament match that the next shoot-out decides: set at its whistle,
+    /// taken by the shoot-out's setup (and handed on by a drawn shoot-out to the next one). Kept
+    /// across scene loads, like the names.
+    static inline std::optional<glm::ivec2> shootOutMatchScore;
+    /// Seconds "PENALTIES!" shows before a drawn tournament match's shoot-out opens.
+    static constexpr float penaltiesCaptionSeconds = 2.0f;
 
     // ---- operations ----
     void manageGameModes();
@@ -106,6 +114,12 @@ protected:
 
 private:
     Sequence startSequence_();
+    /// Puts every piece back for a kick-off (a side's stored formation, the computer a random
+    /// one; the shoot-out's spots) and the ball on its spot; the moves run on by themselves.
+    void resetPitch_();
+    /// A goal straight from the kick-off: not counted, said on the caption, the pitch put back
+    /// and the kick-off given to the side that defended it.
+    Sequence ruleOutKickOffGoal_();
     /// Shows `text` (and `small` under it) on the caption for `seconds`; nothing without one.
     void showCaption(const std::string& text, const std::string& small, float seconds);
     AudioSource* audio() const;
@@ -118,6 +132,10 @@ private:
     std::optional<std::string> finalReport_;  // the closing line's figures, taken at the whistle
     bool penaltyKickLive_ = false;  // a shoot-out kick has been taken and not yet decided
     bool timedOut_ = false;          // the hand-over under way is a shot clock's running out
+    std::optional<glm::ivec2> matchScore_;  // in a tournament shoot-out: the drawn match's score
+    std::string firstSideShown_, secondSideShown_;  // the name plates: the teams' names in a tournament
+    /// "PENALTIES!" over the table, then the shoot-out that decides the draw.
+    Sequence penaltiesNext_();
 };
 
 }  // namespace fb

@@ -46,6 +46,7 @@ void resetBall(GameObject& ball, const glm::vec3& spot) {
 Sequence GlobalGameManager::managePostShoot(std::string _shootBy) {
     shootHappened = true;
     if (isPenaltyKick) penaltyKickLive_ = true;
+    kickOff.shot(_shootBy == tag::Player ? 1 : 2);
     // The turn is played: the mover's clock goes off until the next hand-over fills it.
     if (GameObject* bar = (_shootBy == tag::Player ? p1TimeBar : p2TimeBar).get()) bar->setActive(false);
     float t = 0;
@@ -88,6 +89,10 @@ Sequence GlobalGameManager::managePostGoal(std::string _goalBy) {
             co_return;
         }
         penaltyKickLive_ = false;
+    }
+    if (kickOff.rulesOut(_goalBy == tag::Player ? 1 : _goalBy == tag::Opponent ? 2 : 0)) {
+        co_await ruleOutKickOffGoal_();
+        co_return;
     }
     goalHappened = true;
     shootHappened = false;
@@ -133,6 +138,23 @@ Sequence GlobalGameManager::managePostGoal(std::string _goalBy) {
         Log::info("2");
     }
 
+    resetPitch_();
+    co_await waitSeconds(1);
+    if (GameObject* b = ball.get()) setTrail(*b, true);
+    co_await waitSeconds(2);
+
+    if (gameIsFinished) co_return;  // time ran out during the celebration: the finish step has run
+    if (playerGoals > goalLimit || opponentGoals > goalLimit) {
+        gameIsFinished = true;
+        manageGameFinishState();
+    } else {
+        goalHappened = false;
+        roundTurnManager();
+        playSfx(startWistle);
+    }
+}
+
+void GlobalGameManager::resetPitch_() {
     SettingsStore& store = Engine::current().settings();
     if (isPenaltyKick)
         startSequence(PlayerAI::goToPosition(PlayerAI::playerTeam, playerDestination, 1));
@@ -149,19 +171,26 @@ Sequence GlobalGameManager::managePostGoal(std::string _goalBy) {
     }
 
     if (GameObject* b = ball.get()) resetBall(*b, isPenaltyKick ? penaltyKickBallPosition : ballStartingPosition);
+    if (!isPenaltyKick) kickOff.start();
+}
+
+Sequence GlobalGameManager::ruleOutKickOffGoal_() {
+    // Everything holds still as for a goal; the kick-off goes to the side that defended it.
+    goalHappened = true;
+    shootHappened = false;
+    round = kickOff.kicker == 1 ? 2 : 1;
+    Log::info("A goal straight from the kick-off does not count.");
+    playSfx(startWistle);
+    showCaption("NO GOAL", "A kick-off must touch a team-mate first", 4.0f);
+    co_await waitSeconds(1.5);
+    resetPitch_();
     co_await waitSeconds(1);
     if (GameObject* b = ball.get()) setTrail(*b, true);
     co_await waitSeconds(2);
-
-    if (gameIsFinished) co_return;  // time ran out during the celebration: the finish step has run
-    if (playerGoals > goalLimit || opponentGoals > goalLimit) {
-        gameIsFinished = true;
-        manageGameFinishState();
-    } else {
-        goalHappened = false;
-        roundTurnManager();
-        playSfx(startWistle);
-    }
+    if (gameIsFinished) co_return;
+    goalHappened = false;
+    roundTurnManager();
+    playSfx(startWistle);
 }
 
 void GlobalGameManager::startPenaltyResult(const std::string& side, int result) {

@@ -3,6 +3,7 @@
 #include "ai/OpponentAI.h"
 #include "match/GameSummaryManager.h"
 #include "match/GlobalGameManager.h"
+#include "match/MatchCaption.h"
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
@@ -12,6 +13,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/TextMesh.h"
 #include "platform/services/Log.h"
 #include "platform/store/SettingsStore.h"
 
@@ -40,10 +42,9 @@ void GlobalGameManager::manageGameFinishState() {
     SettingsStore& store = Engine::current().settings();
     playSfx(finishWistle);
     Log::info("GAME IS FINISHED.");
-    show(gameStatusPlane, true);
-    show(grayBordersPlanes, true);
 
     int picture = -1;
+    bool toShootOut = false;  // a drawn tournament match (or shoot-out): penalties decide it
     const bool tournament = store.getInt(key::IsTournament, 0) == 1;
     leadsToBracket = gameMode == 0 && tournament;
     auto tournamentButtons = [&] {
@@ -83,7 +84,8 @@ void GlobalGameManager::manageGameFinishState() {
             winner_ = "draw";
             store.setInt(key::MustReward, 0);
             if (tournament) {
-                Engine::current().loadScene(scene::Penalty);
+                toShootOut = true;
+                shootOutMatchScore = isPenaltyKick && matchScore_ ? *matchScore_ : glm::ivec2(playerGoals, opponentGoals);
                 tournamentButtons();
             }
         }
@@ -111,6 +113,21 @@ void GlobalGameManager::manageGameFinishState() {
             winner_ = player2Name;
         }
     }
+    // The shoot-out follows at once: no result panel before it, only the word. Otherwise the
+    // panel, and no turn's caption left under it.
+    if (!toShootOut) {
+        show(gameStatusPlane, true);
+        show(grayBordersPlanes, true);
+        if (GameObject* o = caption.get())
+            if (auto* c = o->getComponent<MatchCaption>()) c->hide();
+    }
+    if (isPenaltyKick && matchScore_ && !toShootOut)
+        if (GameObject* line = scoreLine.get()) {
+            if (auto* t = line->getComponent<TextMesh>())
+                t->text = std::to_string(matchScore_->x) + "\u2013" + std::to_string(matchScore_->y) + ", " +
+                          std::to_string(playerGoals) + "\u2013" + std::to_string(opponentGoals) + " on penalties";
+            line->setActive(true);
+        }
     if (picture >= 0 && picture < static_cast<int>(statusModes.size()))
         if (GameObject* o = statusTextureObject.get())
             if (auto* r = o->getComponent<Renderer>()) r->material.mainTexture = statusModes[picture];
@@ -128,6 +145,17 @@ void GlobalGameManager::manageGameFinishState() {
     AdsManager::showBannerIfAny();
     show(UIHolder, false);
     if (link) link->finished();
+    if (toShootOut) startSequence(penaltiesNext_());
+}
+
+Sequence GlobalGameManager::penaltiesNext_() {
+    const glm::ivec2 score = shootOutMatchScore.value_or(glm::ivec2(playerGoals, opponentGoals));
+    const std::string level = std::to_string(isPenaltyKick ? playerGoals : score.x) + "\u2013" +
+                              std::to_string(isPenaltyKick ? opponentGoals : score.y);
+    showCaption("PENALTIES!", isPenaltyKick ? level + " in the shoot-out: another one" : level + " at the final whistle",
+                penaltiesCaptionSeconds + 0.5f);
+    co_await waitSeconds(penaltiesCaptionSeconds);
+    Engine::current().loadScene(scene::Penalty);
 }
 
 }  // namespace fb

@@ -79,13 +79,9 @@ void GlobalGameManager::manageGameStatus() {
     setText(timeText, remainingTime);
     setText(playerGoalsText, std::to_string(playerGoals));
     setText(opponentGoalsText, std::to_string(opponentGoals));
-    if (gameMode == 0) {
-        setText(playerOneName, player1Name);
-        setText(playerTwoName, cpuName);
-    } else if (gameMode == 1) {
-        setText(playerOneName, sideName[0].empty() ? player1Name : sideName[0]);
-        setText(playerTwoName, sideName[1].empty() ? player2Name : sideName[1]);
-    }
+    // An online match names both players as they named themselves.
+    setText(playerOneName, sideName[0].empty() ? firstSideShown_ : sideName[0]);
+    setText(playerTwoName, sideName[1].empty() ? secondSideShown_ : sideName[1]);
 }
 
 void GlobalGameManager::updateTimeBars() {
@@ -190,7 +186,8 @@ void GlobalGameManager::giveTurn() {
     if (timedOut_)
         showCaption("TIME'S UP", turnCaption(), kTimeUpCaptionSeconds);
     else
-        showCaption(turnCaption(), "", kTurnCaptionSeconds);
+        showCaption(turnCaption(), kickOff.nextShotIsKickOff() ? "Kick-off: no goal before a team-mate's touch" : "",
+                    kTurnCaptionSeconds);
 }
 
 }  // namespace fb

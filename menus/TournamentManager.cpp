@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "menus/CupCelebration.h"
 #include "services/SceneFlow.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include "pieces/TeamsManager.h"
 #include "services/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -97,6 +99,10 @@ void TournamentManager::showSlot(const std::vector<ObjectRef>& level, int slot, 
     const bool known = team >= 0 && static_cast<size_t>(team) < availableFlags.size();
     image->texture = known ? availableFlags[static_cast<size_t>(team)] : emptySlot;
     image->setEnabled(image->texture != nullptr);
+    if (Label* name = o->getComponentInChildren<Label>()) {
+        name->text = known ? TeamsManager::teamName(team) : std::string();
+        name->color = nameColour;
+    }
 }
 
 void TournamentManager::dimLosers(const std::vector<ObjectRef>& level, KeyOf results, int pairs) {
@@ -107,6 +113,7 @@ void TournamentManager::dimLosers(const std::vector<ObjectRef>& level, KeyOf res
         const size_t loser = static_cast<size_t>(s.getInt(results(j), 0) == 1 ? 2 * j + 1 : 2 * j);
         GameObject* o = loser < level.size() ? level[loser].get() : nullptr;
         if (Image* image = o ? o->getComponent<Image>() : nullptr) image->color = outTint;
+        if (Label* name = o ? o->getComponentInChildren<Label>() : nullptr) name->color = outTint;
     }
 }
 
@@ -201,9 +208,31 @@ void TournamentManager::setLevelDSettings() {
     dimLosers(LevelATeams, key::matchResultsLevelA, 4);
     dimLosers(LevelBTeams, key::matchResultsLevelB, 2);
     // The final's result is not stored; the player's last result is the final's.
-    if (GameObject* o = LevelCTeams.size() == 2 ? LevelCTeams[won ? 1 : 0].get() : nullptr)
+    if (GameObject* o = LevelCTeams.size() == 2 ? LevelCTeams[won ? 1 : 0].get() : nullptr) {
         if (Image* image = o->getComponent<Image>()) image->color = outTint;
+        if (Label* name = o->getComponentInChildren<Label>()) name->color = outTint;
+    }
     setButtons(won ? "Finish" : "Oh No!!", false);
+    if (won) celebrate(s.getInt(key::winnersLevelB(0), 0));
+}
+
+void TournamentManager::celebrate(int team) {
+    GameObject* o = celebration.get();
+    auto* cup = o ? o->getComponent<CupCelebration>() : nullptr;
+    if (!cup) return;
+    // "Finish" pays the prize: it waits for the cup to be lifted.
+    Button* button = btnStart ? btnStart->getComponent<Button>() : nullptr;
+    if (button) button->interactable = false;
+    const Ref<Button> finish = button;
+    cup->play(TeamsManager::teamName(team), [finish] {
+        if (Button* b = finish.get()) b->interactable = true;
+    });
+}
+
+bool TournamentManager::celebrating() const {
+    GameObject* o = celebration.get();
+    auto* cup = o ? o->getComponent<CupCelebration>() : nullptr;
+    return cup && cup->playing();
 }
 
 void TournamentManager::startMatch(const std::string& playerKey, const std::string& opponentKey) {

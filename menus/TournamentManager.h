@@ -28,11 +28,14 @@ public:
     /// What a slot shows when the store holds no team it knows for it; null switches the slot off.
     TexturePtr emptySlot;
     /// The bracket slots (8, 4, 2 and 1), each an object with an Image; those of B, C and D start switched off.
+    /// A Label under a slot's object shows its team's name.
     std::vector<ObjectRef> LevelATeams, LevelBTeams, LevelCTeams, LevelDTeams;
     /// The main button (object with a Button), its caption and the exit button.
     ObjectRef btnStart;
     Ref<Label> btnStartText;
     ObjectRef btnExit;
+    /// The object with the CupCelebration played when the bracket opens on a won final; none: no celebration.
+    ObjectRef celebration;
     bool canTap = false;
     /// Kept for the screen's widgets; the bracket itself does not use them.
     float buttonAnimationSpeed = 11.0f;
@@ -59,8 +62,12 @@ public:
     /// Plays `clip` on the screen's own audio source unless it is already playing.
     void playSfx(const std::shared_ptr<AudioClip>& clip);
 
-    /// How a team that is out shows in the bracket: its flag greyed and faded.
+    /// How a team that is out shows in the bracket: its flag greyed and faded (its name too).
     static inline const Color outTint = Color(0.42f, 0.42f, 0.46f, 0.7f);
+    /// A team's name under its flag while it is in.
+    static inline const Color nameColour = Color(0.95f, 0.95f, 0.93f, 1.0f);
+    /// The cup celebration after a won final is playing ("Finish" waits for it).
+    bool celebrating() const;
 
     /// Coins for winning the final.
     static constexpr int prize = 100;
@@ -88,6 +95,8 @@ private:
     void setButtons(const std::string& caption, bool exitShown);
     void decidePairs(KeyOf results, int pairs, int playerResult);
     void startMatch(const std::string& playerKey, const std::string& opponentKey);
+    /// The cup celebration for `team`, the champion; "Finish" is held until it ends.
+    void celebrate(int team);
 };
 
 }  // namespace fb

@@ -91,6 +91,13 @@ glm::vec2 BallManager::borderPush(glm::vec2 p) {
 
 void BallManager::onCollisionEnter(const Collision& c) {
     if (c.gameObject && c.gameObject->compareTag(tag::GatePost)) playContactSound(*this, ballHitPost);
+    // Who has touched the ball since the kick-off: a goal from it needs two discs of the kicker's side.
+    if (c.gameObject) {
+        if (c.gameObject->compareTag(tag::Player))
+            MatchState::kickOff.touch(1, c.gameObject->id());
+        else if (c.gameObject->compareTag(tag::Player2) || c.gameObject->compareTag(tag::Opponent))
+            MatchState::kickOff.touch(2, c.gameObject->id());
+    }
     // The physics keeps the livelier bounciness of a pair, so the net's softness is applied here,
     // after the step.
     if (c.gameObject && c.gameObject->compareTag(tag::GoalNet))

@@ -16,6 +16,7 @@ void MatchState::reset() {
     shotToGateArmed = 0;
     leadsToBracket = false;
     shotClockHeld = false;
+    kickOff = KickOff{};
 }
 
 }  // namespace fb

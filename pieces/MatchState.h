@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "names/Tags.h"
+#include "pieces/KickOff.h"
 #include "platform/core/Sequence.h"
 
 namespace fb {
@@ -58,6 +59,9 @@ struct MatchState {
     /// The first side's shot clock stands still (the first match's tutorial, while it waits on
     /// the player's first shot).
     static inline bool shotClockHeld = false;
+    /// The kick-off under way, if any (none in a shoot-out): which side kicked off and which of
+    /// its discs have touched the ball since; a goal straight from it does not count.
+    static inline KickOff kickOff;
 
     /// Puts the match's own values back to those of a new process: no one's turn, no goal, no shot.
     /// The controller's setup calls it first, where every match starts, so nothing of the last

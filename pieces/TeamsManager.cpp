@@ -13,12 +13,26 @@ constexpr std::array<glm::vec4, TeamsManager::tableSize> kTeams{{
     {8, 3, 7, 1},  {5, 6, 2, 0},  {3, 9, 5, 1},  {4, 3, 5, 0},  {5, 6, 4, 1},
 }};
 constexpr glm::vec4 kUnknownTeam{3, 3, 0, 1};
+
+constexpr std::array<const char*, TeamsManager::tableSize> kNames = {
+    "Red Foxes",     "Blue Herons",   "Golden Suns",  "Hornets",      "Sea Eagles",  "Sunset Riders",
+    "Red Stars",     "Checkmates",    "Meadow Runners", "Harlequins", "Forest Arrows", "Sky Larks",
+    "Royal Stags",   "Northmen",      "Pine Bears",   "Crown Owls",   "Zebras",      "Lightning",
+    "Tide Runners",  "Lanterns",      "Black Comets", "Flamingos",    "River Otters", "Night Owls",
+    "Crossbows",     "Star Sailors",  "Magpies",      "Tigers",       "Scarlet Knights", "Plum Dragons",
+    "Road Runners",  "Thunder Bolts", "Lilac Swifts",
+};
 }  // namespace
 
 glm::vec4 TeamsManager::getTeamSettings(int _teamID) {
     // Unsigned test: negative ids wrap to huge values and fall out of range too.
     const auto id = static_cast<unsigned>(_teamID);
     return id < kTeams.size() ? kTeams[id] : kUnknownTeam;
+}
+
+std::string TeamsManager::teamName(int _teamID) {
+    const auto id = static_cast<unsigned>(_teamID);
+    return id < kNames.size() ? kNames[id] : "Guests";
 }
 
 }  // namespace fb

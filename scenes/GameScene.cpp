@@ -355,7 +355,12 @@ void matchDisplay(GlobalGameManager& ggm, bool shotClocks) {
     // The advert banner covers the score and the clock while it shows: the whole display moves under it.
     auto& room = GameObject::create("MatchDisplay room").addComponent<BannerRoom>();
     for (GameObject* o : {&p1Name, &p2Name, &plate, &p1Goals, &p2Goals, &time}) room.shift(*o, {0, -bannerDisplayDrop});
-    if (!shotClocks) return;
+    if (!shotClocks) {
+        // A shoot-out has no clock (the controller hides it): the plate says what is played instead.
+        auto& word = kit::text("shootOutWord", {0, hudY - 0.05f, hudZ}, "PENALTIES", 0.6f, Color::rgb8(255, 230, 120));
+        room.shift(word, {0, -bannerDisplayDrop});
+        return;
+    }
     ggm.p1TimeBar = bar("p1TimeBar", -15.0f, +1, kFirstSide, room);
     ggm.p2TimeBar = bar("p2TimeBar", 15.0f, -1, kOtherSide, room);
 }
@@ -435,6 +440,9 @@ void endPanel(GlobalGameManager& ggm, const std::vector<TexturePtr>& flags) {
         *right[i] = kit::text(rightNames[i], {px + 6.0f, y, panelItemZ}, "0", 0.8f, Color::white(), TextAlign::Center,
                               &panel.transform());
     }
+    // A tournament shoot-out's result: the drawn match's score and the penalties.
+    ggm.scoreLine = kit::text("scoreLine", {px, py - 4.45f, panelItemZ}, "", 0.75f, Color::rgb8(255, 230, 120),
+                              TextAlign::Center, &panel.transform());
     ggm.menuBtn = kit::button(object::MenuBtn, {px - 4.5f, py - 6.2f, buttonZ}, {7.0f, 1.8f}, "MENU",
                               Color::rgb8(70, 80, 96), &panel.transform());
     ggm.restartBtn = kit::button(object::RestartBtn, {px + 4.5f, py - 6.2f, buttonZ}, {7.0f, 1.8f}, "RESTART",

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "pieces/TeamsManager.h"
 #include "scenes/art/Paint.h"
 
 namespace fb {
@@ -33,17 +34,10 @@ constexpr Color brown = Color::rgb8(116, 70, 32);
 constexpr Color grey = Color::rgb8(140, 144, 150);
 }  // namespace pal
 
+static_assert(teamFlagCount == TeamsManager::tableSize, "a flag for every team of the table");
+
 constexpr float S = static_cast<float>(flagSize);
 constexpr vec2 C{S * 0.5f, S * 0.5f};
-
-const std::array<const char*, teamFlagCount> kNames = {
-    "Red Foxes",     "Blue Herons",   "Golden Suns",  "Hornets",      "Sea Eagles",  "Sunset Riders",
-    "Red Stars",     "Checkmates",    "Meadow Runners", "Harlequins", "Forest Arrows", "Sky Larks",
-    "Royal Stags",   "Northmen",      "Pine Bears",   "Crown Owls",   "Zebras",      "Lightning",
-    "Tide Runners",  "Lanterns",      "Black Comets", "Flamingos",    "River Otters", "Night Owls",
-    "Crossbows",     "Star Sailors",  "Magpies",      "Tigers",       "Scarlet Knights", "Plum Dragons",
-    "Road Runners",  "Thunder Bolts", "Lilac Swifts",
-};
 
 // Building blocks; positions are fractions of the flag side.
 void rectF(Canvas& c, float x0, float y0, float x1, float y1, const Color& col) {
@@ -210,6 +204,6 @@ TexturePtr neutralFlag() {
 
 TexturePtr flagOrNeutral(int teamId) { return hasFlag(teamId) ? teamFlag(teamId) : neutralFlag(); }
 
-std::string teamName(int teamId) { return hasFlag(teamId) ? kNames[static_cast<size_t>(teamId)] : "Guests"; }
+std::string teamName(int teamId) { return TeamsManager::teamName(teamId); }
 
 }  // namespace fb

@@ -47,6 +47,7 @@ protected:
     }
     /// Sets the pieces down: the ball, the computer's units in order, the human's in order.
     void lineUp(glm::vec2 b, const std::vector<glm::vec2>& cpu, const std::vector<glm::vec2>& human) {
+        G::kickOff = KickOff{};  // a table in the middle of play, not a kick-off
         put(ball(), b);
         const auto c = side(tag::Opponent), p = side(tag::Player);
         for (size_t i = 0; i < c.size() && i < cpu.size(); ++i) put(*c[i], cpu[i]);
@@ -178,6 +179,25 @@ TEST_F(Hard, FindsTheOneShotIntoAnEmptyGoalAndTheComputerScoresIt) {
     EXPECT_EQ(ai().bestShooter.get(), side(tag::Opponent)[1]);
     EXPECT_TRUE(ai().lastSearch().scores);
     EXPECT_TRUE(h.stepUntil([] { return G::opponentGoals == 1; }, 180));
+}
+
+TEST_F(Hard, AtAKickOffPassesUpTheShotStraightIntoTheGoal) {
+    openHard();
+    // The table of the test above, as a kick-off: the one shot would go straight in and not count.
+    lineUp({-8.5f, -1.0f}, {{-12.0f, 5.5f}, {-4.0f, -2.0f}, {-12.5f, -8.0f}, {-13.0f, 6.5f}, {-11.5f, -7.0f}},
+           {{4, 6.5f}, {7, 6.5f}, {10, 6.5f}, {13, 6.5f}, {1, 6.5f}});
+    G::kickOff.start();
+    const ShotSearchInput in = computerSearch();
+    ASSERT_TRUE(in.kickOff);
+    const ShotChoice c = searchShot(in, 4);
+    EXPECT_GE(c.candidates, 200);
+    EXPECT_FALSE(c.scores);
+    // The same shot the search took above, played by hand: it goes in and is ruled out.
+    const int before = shotsTaken();
+    controller().setNewRound(1);
+    ASSERT_TRUE(h.stepUntil([&] { return shotsTaken() != before; }, 90));
+    h.stepSeconds(3);
+    EXPECT_EQ(G::opponentGoals, 0);
 }
 
 TEST_F(Hard, PrefersTheSafeShotToTheObviousOneThatLeavesItsGoalOpen) {

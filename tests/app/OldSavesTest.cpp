@@ -229,7 +229,9 @@ TEST_F(OldSettingsFile, TheScreensShowWhatItHolds) {
 
 // Recorded by an earlier build (`--scene Tournament-c# --set IsTournament=1 --set GameTime=3
 // --set PlayerFlag=3 --set CpuLevel=HARD --autoplay --seed 8 --record`): the bracket, a drawn
-// quarter-final, its shoot-out lost, and the bracket again.
+// quarter-final, its shoot-out lost, and the bracket again. The shoot-out now opens after two
+// seconds of "PENALTIES!": the recording has 120 frames without input where that build opened it
+// (after frame 3663), so its kicks come where they came then.
 class OldRecording : public ProgramFixture {};
 
 TEST_F(OldRecording, ReplaysToTheClosingLineAndTheSettingsItEndedWith) {

@@ -5,6 +5,7 @@
 
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "match/MatchCaption.h"
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
@@ -313,17 +314,25 @@ TEST_P(MatchResults, RecordTheResultAndOfferTheRightButtons) {
     EXPECT_EQ(get(key::PlayerWins), 4 + c.winsAdded);
     EXPECT_EQ(get(key::TournamentMatchResult), c.tournamentResult);
     EXPECT_EQ(get(key::TournamentLevel), 2 + c.levelAdded);
+    const bool toShootOut = c.mode == 0 && c.tournament == 1 && c.playerGoals == c.opponentGoals;
     EXPECT_EQ(shown(object::ContinueTournamentBtn), c.continueShown);
-    // What ends a bot's run: the match says it leads on exactly when it offers CONTINUE.
-    EXPECT_EQ(G::leadsToBracket, c.continueShown);
+    // What ends a bot's run: the match says it leads on when it offers CONTINUE or goes to penalties.
+    EXPECT_EQ(G::leadsToBracket, c.continueShown || toShootOut);
+    EXPECT_EQ(shown("gameStatusPlane"), !toShootOut);
     EXPECT_EQ(shown(object::MenuBtn), c.menuShown);
     EXPECT_EQ(shown(object::RestartBtn), c.menuShown);
     EXPECT_FALSE(shown("UIHolder"));
     auto* picture = named("statusTextureObject")->getComponent<Renderer>();
     EXPECT_EQ(picture->material.mainTexture, resultPicture(c.picture));
-    if (c.mode == 0 && c.tournament == 1 && c.playerGoals == c.opponentGoals) {
-        h.step();
-        // The shoot-out decides a drawn tournament match; without its scene the player stays put.
+    if (toShootOut) {
+        // The shoot-out decides a drawn tournament match, after the word; without its scene the
+        // player stays put.
+        auto* caption = named("MatchCaption")->getComponent<MatchCaption>();
+        EXPECT_TRUE(caption->shown());
+        EXPECT_EQ(caption->titleText(), "PENALTIES!");
+        h.stepSeconds(G::penaltiesCaptionSeconds - 0.1);
+        EXPECT_EQ(h.engine().activeSceneName(), scene::Game);
+        h.stepSeconds(0.2);
         EXPECT_EQ(h.engine().activeSceneName(), SceneRegistry::contains(scene::Penalty) ? scene::Penalty : scene::Game);
     }
 }
@@ -337,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{0, 0, 2, 2, 4, 0, 0, -999, 0, false, true},   // draw
         ResultCase{0, 1, 2, 0, 0, 1, 1, 1, 1, true, false},      // tournament match won
         ResultCase{0, 1, 0, 2, 1, 0, 0, 0, 1, true, false},      // tournament match lost
-        ResultCase{0, 1, 1, 1, 4, 0, 0, -999, 0, true, false},   // tournament draw: to the shoot-out
+        ResultCase{0, 1, 1, 1, 4, 0, 0, -999, 0, false, false},  // tournament draw: PENALTIES!, then the shoot-out
         ResultCase{1, 0, 2, 1, 2, 0, 0, -999, 0, false, true},   // player 1 wins
         ResultCase{1, 0, 1, 3, 3, 0, 0, -999, 0, false, true},   // player 2 wins
         ResultCase{1, 1, 2, 2, 4, 0, 0, -999, 0, false, true})); // two players draw; tournament keys untouched

@@ -53,7 +53,7 @@ TEST_F(TurnCaptions, EachHandOverSaysWhoseTurnAndAShotTakesTheRingsAndTheMoversB
     h.step();
     EXPECT_TRUE(caption().shown());
     EXPECT_EQ(caption().titleText(), "YOUR TURN");
-    EXPECT_EQ(caption().subtitleText(), "");
+    EXPECT_EQ(caption().subtitleText(), "Kick-off: no goal before a team-mate's touch");
     h.stepSeconds(1.6);
     EXPECT_FALSE(caption().shown()) << "the caption is short";
 
@@ -125,7 +125,8 @@ TEST_F(TurnCaptions, BetweenTwoPeopleTheCaptionNamesThePlayer) {
     flickKeeper();
     ASSERT_TRUE(h.stepUntil([] { return G::opponentsTurn; }, 60 * 5));
     EXPECT_EQ(caption().titleText(), "PLAYER 2'S TURN");
-    EXPECT_EQ(caption().subtitleText(), "");
+    // The keeper's flick left the ball on its spot: the kick-off is still to be played.
+    EXPECT_EQ(caption().subtitleText(), "Kick-off: no goal before a team-mate's touch");
 }
 
 }  // namespace

@@ -184,7 +184,9 @@ TEST_F(TournamentPlay, TheBotPlaysWholeTournamentsFromTheMenuToALossAndToTheTitl
             EXPECT_EQ(named("LevelA-" + std::to_string(kept ^ 1))->getComponent<Image>()->color, TM::outTint);
         }
 
-        // The main button closes the tournament: the menu shows the prize once, or nothing.
+        // The main button closes the tournament (after the cup is lifted): the menu shows the
+        // prize once, or nothing.
+        ASSERT_TRUE(h().stepUntil([&] { return !manager().celebrating(); }, 60 * 5));
         tapOn(object::BtnStart);
         ASSERT_TRUE(stepUntilScene(scene::Menu));
         h().step();
@@ -209,6 +211,7 @@ TEST_F(TournamentPlay, TheDevelopmentKeysTakeANewTournamentToTheTitleAndTheMenuS
         EXPECT_EQ(caption(), expected);
     }
     EXPECT_EQ(teamIn("LevelD-0"), get(key::tournamentTeams(0)));
+    ASSERT_TRUE(h().stepUntil([&] { return !manager().celebrating(); }, 60 * 5));
     tapOn(object::BtnStart);
     ASSERT_TRUE(stepUntilScene(scene::Menu));
     h().step();

@@ -101,6 +101,7 @@ TEST_F(TournamentProgram, TheBracketTheBotDecidedIsSavedAndItsMainButtonPaysOnly
     const auto tap = [&](const char* name) {
         h.tap(h.screenOfCanvas(GameObject::find(name)->getComponent<Widget>()->canvasCenter()));
     };
+    ASSERT_TRUE(h.stepUntil([&] { return !tm->celebrating(); }, 60 * 5));  // the cup first
     tap(object::BtnStart);
     ASSERT_TRUE(h.stepUntil([&] { return h.engine().activeSceneName() == scene::Menu; }, 60));
     h.step();

@@ -13,6 +13,7 @@
 #include "names/SettingsKeys.h"
 #include "names/Tags.h"
 #include "penalty/PenaltyController.h"
+#include "pieces/TeamsManager.h"
 #include "platform/input/Input.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
@@ -43,6 +44,7 @@ protected:
         h.step();
     }
     TM& manager() { return *GameObject::find("TournamentManager")->getComponent<TM>(); }
+    G& controller() { return *GameObject::findWithTag(tag::GameController)->getComponent<G>(); }
     Image* slotImage(const std::string& name) { return named(name)->getComponent<Image>(); }
     // The team a slot shows, by its picture; -1 when the slot is switched off or empty.
     int teamIn(const std::string& slot) {
@@ -92,6 +94,64 @@ TEST_F(Bracket, DrawPutsThePlayerFirstAndSevenOthersFromTheFirstEightTeams) {
         EXPECT_TRUE(mainButton().interactable);
         EXPECT_TRUE(shown("BtnExit"));
     }
+}
+
+// Every filled slot names its team under the flag (greyed with it once the team is out), and the
+// match the bracket starts puts the two teams' names on its name plates.
+TEST_F(Bracket, TeamNamesStandUnderTheFlagsAndOnTheMatchsNamePlates) {
+    set(key::PlayerFlag, 3);
+    openBracket();
+    const std::vector<int> a = levelA();
+    auto nameUnder = [&](const std::string& slot) { return named(slot + " name")->getComponent<Label>(); };
+    for (int i = 0; i < 8; ++i) {
+        const std::string slot = "LevelA-" + std::to_string(i);
+        EXPECT_EQ(nameUnder(slot)->text, TeamsManager::teamName(a[static_cast<size_t>(i)])) << slot;
+        EXPECT_EQ(nameUnder(slot)->color, TM::nameColour) << slot;
+    }
+    EXPECT_EQ(nameUnder("LevelA-0")->text, "Hornets");
+    for (const char* later : {"LevelB-0", "LevelC-1", "LevelD-0"}) EXPECT_EQ(nameUnder(later)->text, "") << later;
+
+    press(object::BtnStart);
+    h.step();
+    ASSERT_EQ(scene(), scene::Game);
+    h.step();
+    EXPECT_EQ(textOf("playerOneName"), "Hornets");
+    EXPECT_EQ(textOf("playerTwoName"), TeamsManager::teamName(a[1]));
+
+    // Won: the winners' names move on, the losers' are greyed.
+    G::playerGoals = 1;
+    controller().manageGameFinishState();
+    openBracket();
+    for (int j = 0; j < 4; ++j) {
+        const int winner = get(key::winnersLevelA(j));
+        EXPECT_EQ(nameUnder("LevelB-" + std::to_string(j))->text, TeamsManager::teamName(winner));
+        const int lost = get(key::matchResultsLevelA(j)) == 1 ? 2 * j + 1 : 2 * j;
+        EXPECT_EQ(nameUnder("LevelA-" + std::to_string(lost))->color, TM::outTint);
+    }
+}
+
+// The cup celebration after a won final: a tap (once it has begun) ends it early, and only then
+// does "Finish" pay.
+TEST_F(Bracket, ATapEndsTheCupCelebrationAndFinishThenPays) {
+    set(key::PlayerMoney, 0);
+    set(key::TournamentLevel, 3);
+    set(key::TournamentMatchResult, 1);
+    set(key::winnersLevelB(0), 14);
+    openBracket();
+    ASSERT_TRUE(manager().celebrating());
+    EXPECT_EQ(named("cup team")->getComponent<Label>()->text, "Pine Bears");
+    EXPECT_FALSE(mainButton().interactable);
+    h.stepSeconds(1.0);
+    h.tap(h.screenOfCanvas({0, 0}));
+    EXPECT_FALSE(manager().celebrating());
+    EXPECT_FALSE(shown("cup overlay"));
+    EXPECT_EQ(scene(), scene::Tournament) << "the tap only ended the celebration";
+    EXPECT_EQ(get(key::PlayerMoney), 0);
+    EXPECT_TRUE(mainButton().interactable);
+    press(object::BtnStart);
+    h.step();
+    EXPECT_EQ(scene(), scene::Menu);
+    EXPECT_EQ(get(key::PlayerMoney), TM::prize);
 }
 
 TEST_F(Bracket, SattoloShuffleLeavesNoEntryInPlaceAndMakesOneCycle) {
@@ -215,6 +275,17 @@ TEST_F(Bracket, WThreeTimesMakesThePlayerChampionAndFinishPaysOnce) {
     EXPECT_EQ(get(key::TournamentLevel), 3);
     EXPECT_EQ(caption(), "Finish");
 
+    // The cup first: "Finish" pays once it has been lifted.
+    ASSERT_TRUE(manager().celebrating());
+    EXPECT_TRUE(shown("cup overlay"));
+    EXPECT_EQ(named("cup team")->getComponent<Label>()->text, "Red Stars");
+    press(object::BtnStart);
+    h.step();
+    EXPECT_EQ(scene(), scene::Tournament);
+    EXPECT_EQ(get(key::PlayerMoney), 15);
+    ASSERT_TRUE(h.stepUntil([&] { return !manager().celebrating(); }, 60 * 5));
+    EXPECT_FALSE(shown("cup overlay"));
+
     press(object::BtnStart);
     h.step();
     EXPECT_EQ(scene(), scene::Menu);
@@ -230,6 +301,7 @@ TEST_F(Bracket, WThreeTimesMakesThePlayerChampionAndFinishPaysOnce) {
         h.pressKey(Key::W);
         h.step();
     }
+    ASSERT_TRUE(h.stepUntil([&] { return !manager().celebrating(); }, 60 * 5));
     press(object::BtnStart);
     h.step();
     EXPECT_EQ(get(key::PlayerMoney), INT_MAX);
@@ -438,6 +510,7 @@ TEST_F(Bracket, RAfterTheWhistleOfATournamentMatchOrShootOutDoesNotPlayItAgain) 
     h.stepSeconds(59.5);
     G::playerGoals = G::opponentGoals = 1;
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 70));
+    h.stepSeconds(G::penaltiesCaptionSeconds);  // "PENALTIES!" first
     h.step(2);
     ASSERT_EQ(scene(), scene::Penalty);
     h.step();
@@ -488,6 +561,7 @@ TEST_F(Bracket, MatchResultsMoveTheBracketAndADrawGoesToTheShootOut) {
     h.stepSeconds(59.5);
     G::playerGoals = G::opponentGoals = 1;
     ASSERT_TRUE(h.stepUntil([] { return G::gameIsFinished; }, 60 * 70));
+    h.stepSeconds(G::penaltiesCaptionSeconds);  // "PENALTIES!" first
     h.step(2);
     ASSERT_EQ(scene(), scene::Penalty);
     EXPECT_EQ(get(key::TournamentLevel), 1);

@@ -174,6 +174,7 @@ TEST_F(ShootOut, EqualGoalsAfterTenKicksAreADrawAndATournamentShootsOutAgain) {
             ASSERT_TRUE(h.stepUntil(decided, 60));
         }
         h.step(2);
+        if (tournament) h.stepSeconds(G::penaltiesCaptionSeconds);  // "PENALTIES!" again first
         EXPECT_EQ(get(key::PlayerWins), 0);
         EXPECT_EQ(get(key::MustReward), 0);
         // Neither tournament key moves for a draw.

@@ -33,6 +33,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/TextMesh.h"
 #include "platform/render/TextRaster.h"
+#include "platform/services/Random.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UISystem.h"
@@ -266,6 +267,8 @@ protected:
     // then looks exactly as when opened afresh without it.
     void expectScreen(const std::string& scene, const std::string& name, bool showsBannerItself) {
         SCOPED_TRACE(name);
+        // The same random numbers for both openings: the bracket draws its teams, names and all.
+        Random::reseed(17);
         h->loadScene(scene);
         const auto built = stance();
         h->step(2);
@@ -277,6 +280,7 @@ protected:
         EXPECT_EQ(common(built, left), common(left, built));
         if (!showsBannerItself) {
             const std::string seen = layout();
+            Random::reseed(17);
             h->loadScene(scene);
             h->step(2);
             ASSERT_FALSE(BannerRoom::bannerShowing());

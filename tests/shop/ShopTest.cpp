@@ -265,6 +265,8 @@ TEST_F(Shop, ADebtCountsAsNothingOnTheMenuAndForTheTournamentPrizeAndTheWinRewar
     set(key::TournamentLevel, 3);
     set(key::TournamentMatchResult, 1);
     openScene(scene::Tournament);
+    auto* bracket = GameObject::find("TournamentManager")->getComponent<TournamentManager>();
+    ASSERT_TRUE(h.stepUntil([&] { return !bracket->celebrating(); }, 60 * 5));  // the cup first
     tapWidget(object::BtnStart);  // Finish
     h.step();
     ASSERT_EQ(scene(), scene::Menu);
