@@ -4,6 +4,8 @@
 
 #include "ads/AdsManager.h"
 #include "menus/SoundController.h"
+#include "online/Online.h"
+#include "online/OnlineScreen.h"
 #include "pieces/FormationManager.h"
 #include "pieces/PressPulse.h"
 #include "pieces/TeamsManager.h"
@@ -21,6 +23,10 @@
 
 namespace fb {
 namespace {
+
+using online::names::kOnlineScene;
+using online::setup::kSetupDone;
+using online::setup::kSetupFor;
 
 void setShown(ObjectRef ref, bool on) {
     if (GameObject* o = ref.get()) o->setActive(on);
@@ -54,6 +60,17 @@ void ConfigController::awake() {
     }
     // Two people need no computer.
     if (store.getInt("GameMode", 0) == 1) setShown(levelSel, false);
+    // Online each player picks their own side; the host also the length.
+    onlineSetup = store.getInt(kSetupFor, 0);
+    if (onlineSetup == online::setup::kHosting || onlineSetup == online::setup::kJoining) {
+        store.clearRunValues();
+        setShown(p2TeamSel, false);
+        setShown(p2FormationSel, false);
+        setShown(levelSel, false);
+        if (onlineSetup == online::setup::kJoining) setShown(timeSel, false);
+    } else {
+        onlineSetup = 0;
+    }
 
     for (int side = 0; side < 2; ++side)
         if (Image* pic = (side == 0 ? p1Team : p2Team).get()) restScale_[side] = pic->transform().localScale();
@@ -75,11 +92,13 @@ void ConfigController::awake() {
 }
 
 void ConfigController::update() {
-    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene("Menu-c#");
+    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene(onlineSetup != 0 ? kOnlineScene : "Menu-c#");
 
-    // A marker's own flag counts, so a lock inside a hidden chooser still holds the start back.
+    // A marker's own flag counts, so a lock inside a hidden chooser still holds the start back
+    // (online the other side is the other player's to choose).
     bool anyLock = false;
-    for (ObjectRef lock : {p1TeamLock, p2TeamLock, p1FormationLock, p2FormationLock})
+    for (ObjectRef lock : onlineSetup != 0 ? std::vector<ObjectRef>{p1TeamLock, p1FormationLock}
+                                           : std::vector<ObjectRef>{p1TeamLock, p2TeamLock, p1FormationLock, p2FormationLock})
         if (GameObject* o = lock.get(); o && o->activeSelf()) anyLock = true;
     if (GameObject* start = startButton.get(); start && start->activeSelf() == anyLock) start->setActive(!anyLock);
 }
@@ -158,6 +177,16 @@ void ConfigController::levelBtnLeft() {
 void ConfigController::BtnStart() {
     SoundController::click();
     SettingsStore& store = Engine::current().settings();
+    if (onlineSetup != 0) {
+        store.transaction([&] {
+            store.setInt("PlayerFormation", p1FormationCounter);
+            store.setInt("PlayerFlag", p1TeamCounter);
+            if (onlineSetup == online::setup::kHosting) store.setInt("GameTime", timeCounter);
+        });
+        store.setRunInt(kSetupDone, onlineSetup);
+        SceneManager::loadScene(kOnlineScene);
+        return;
+    }
     store.transaction([&] {
         store.setInt("PlayerFormation", p1FormationCounter);
         store.setInt("PlayerFlag", p1TeamCounter);
@@ -174,7 +203,7 @@ void ConfigController::BtnStart() {
 
 void ConfigController::BtnBack() {
     SoundController::click();
-    SceneManager::loadScene("Menu-c#");
+    SceneManager::loadScene(onlineSetup != 0 ? kOnlineScene : "Menu-c#");
 }
 
 void ConfigController::OpenBuyTeamsScene() { SceneManager::loadScene("ShopTeam-c#"); }

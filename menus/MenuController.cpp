@@ -5,6 +5,7 @@
 #include "ads/AdsManager.h"
 #include "menus/MusicManager.h"
 #include "menus/SoundController.h"
+#include "online/Online.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
@@ -58,6 +59,13 @@ void MenuController::TwoPlayerMode() {
     SoundController::click();
     storeMode(1, 0, 0);
     SceneManager::loadScene("Config-c#");
+}
+
+void MenuController::OnlineMode() {
+    SoundController::click();
+    // A match of two people; the set-up screen it leads to shows this player's side only.
+    storeMode(1, 0, 0);
+    SceneManager::loadScene(online::names::kOnlineScene);
 }
 
 void MenuController::TournamentMode() {

@@ -61,6 +61,9 @@ public:
     /// their removal when the session ends.
     static void applyMatchSettings(SettingsStore& store, const MatchSettings& settings);
 
+    /// Join: keeps the match in the data folder, for a rejoin should this game stop before its end.
+    static void keepForRejoin(SettingsStore& store, const OnlineSession& session);
+
     /// A bot run is over: the session failed, or the match ended here and is settled (the other
     /// side finished too, or is gone, or did not answer within a few seconds).
     static bool runOver(double now);

@@ -12,6 +12,9 @@
 #include "menus/MusicManager.h"
 #include "menus/QuitManager.h"
 #include "menus/SoundController.h"
+#include "online/Online.h"
+#include "platform/core/Engine.h"
+#include "platform/store/SettingsStore.h"
 #include "pieces/HeartBeatAnimationEffect.h"
 #include "pieces/Rotator.h"
 #include "pieces/ScaleAnimator.h"
@@ -160,7 +163,7 @@ const Pictures& pictures() {
         q.trophy = Texture::deferred(drawTrophy);
         q.coin = Texture::deferred(drawCoin);
         q.modePlate = Texture::deferred([] {
-            return drawPlate("menu-mode-plate", 420, 76, Color::rgb8(84, 186, 88), Color::rgb8(30, 122, 52),
+            return drawPlate("menu-mode-plate", 420, 64, Color::rgb8(84, 186, 88), Color::rgb8(30, 122, 52),
                              Color::rgb8(214, 246, 190));
         });
         q.sidePlate = Texture::deferred([] {
@@ -252,7 +255,7 @@ void buildMenuScene() {
     GameObject::create("QuitManager").addComponent<QuitManager>();
 
     // The mode buttons, in a panel, each beating gently to invite a start.
-    kit::image("modePanel", {0, -36}, {480, 372}, art.panel);
+    kit::image("modePanel", {0, -32}, {480, 382}, art.panel);
     struct Mode {
         const char* name;
         const char* text;
@@ -260,12 +263,16 @@ void buildMenuScene() {
     };
     const Mode modes[] = {{"SinglePlayerButton", "SINGLE MATCH", &MenuController::SinglePlayerMode},
                           {"TwoPlayerButton", "TWO PLAYERS", &MenuController::TwoPlayerMode},
+                          {"OnlineButton", "ONLINE", &MenuController::OnlineMode},
                           {"TournamentButton", "TOURNAMENT", &MenuController::TournamentMode},
                           {"PenaltyButton", "PENALTIES", &MenuController::PenaltyKicksMode}};
     Ref<MenuController> ctl = &controller;
-    for (int i = 0; i < 4; ++i) {
-        const Mode m = modes[i];
-        auto& b = button(m.name, {0, 96 - 86.0f * i}, {420, 76}, art.modePlate, m.text, 34, [ctl, m] {
+    // A match this game was in and did not finish: ONLINE leads back to it.
+    const bool rejoin = !Engine::current().settings().getString(online::names::kRejoinMatch).empty();
+    for (int i = 0; i < 5; ++i) {
+        Mode m = modes[i];
+        if (rejoin && m.operation == &MenuController::OnlineMode) m.text = "ONLINE: REJOIN";
+        auto& b = button(m.name, {0, 110 - 70.0f * i}, {420, 64}, art.modePlate, m.text, 30, [ctl, m] {
             if (ctl) (ctl.get()->*m.operation)();
         });
         auto& beat = b.addComponent<HeartBeatAnimationEffect>();
