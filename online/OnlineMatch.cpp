@@ -310,7 +310,7 @@ void OnlineMatch::handleMessage(const Message& m) {
             if (rematchAsked_) {
                 rematchAgreed();
             } else {
-                note(session()->peerName() + " wants a rematch: press RESTART");
+                note(session()->peerName() + " wants a rematch: press REMATCH");
             }
             break;
         default: refuse(messageName(typeOf(m)), "it has no place in a match"); break;

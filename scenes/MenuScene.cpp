@@ -305,6 +305,16 @@ void buildMenuScene() {
     offer.btnSeeAds = video;
 
     controller.playerWins = &counter("playerWins", {-510, 314}, art.trophy, false);
+    // Online matches are a line of their own under the wins.
+    const SettingsStore& store = Engine::current().settings();
+    if (const int played = store.getInt(online::names::kPlayed, 0); played > 0) {
+        Label& line = kit::label("onlineRecord", {-510, 268}, {240, 28},
+                                 "ONLINE  " + std::to_string(store.getInt(online::names::kWon, 0)) + " won  " +
+                                     std::to_string(store.getInt(online::names::kLost, 0)) + " lost  of " +
+                                     std::to_string(played),
+                                 18, Color(1, 1, 1, 0.85f));
+        line.outlineColor = kInk.withAlpha(0.6f);
+    }
     controller.playerMoney = &counter("playerMoney", {510, 314}, art.coin, true);
 
     buildFreeGift({440, 150});
