@@ -335,8 +335,8 @@ void OnlineSession::hostHello(net::PeerId peer, const Hello& hello) {
         refuse(peer, RefuseReason::UnknownSession, matchOver_ ? "the match is over" : "a rejoin to a match this host never had");
         return;
     }
-    if (hello.choice) {
-        // Its own side's team and formation, if they are in the tables.
+    if (hello.choice && !known) {
+        // Its own side's team and formation, if they are in the tables (a rejoin keeps the match's).
         const uint8_t side = 1;
         if (hello.choice->team < 32) settings_.team[side] = hello.choice->team;
         if (hello.choice->formation < 5) settings_.formation[side] = hello.choice->formation;
