@@ -231,16 +231,16 @@ int runGame(const Options& o) {
 
     registerGameScenes();
     // An online run: from the command line, or the one a replayed recording took part in.
-    std::optional<RecordedOnline> online;
+    std::optional<RecordedOnline> onlineStart;
     if (!o.host.empty() || !o.join.empty()) {
-        online = RecordedOnline{!o.host.empty() ? "host" : "join", !o.host.empty() ? o.host : o.join, o.code,
+        onlineStart = RecordedOnline{!o.host.empty() ? "host" : "join", !o.host.empty() ? o.host : o.join, o.code,
                                 online::Online::playerName(*store), online::sessionBuildId()};
-        if (online->code.empty()) online->code = online::newMatchCode();
+        if (onlineStart->code.empty()) onlineStart->code = online::newMatchCode();
     } else if (replay && replay->header.online) {
-        online = replay->header.online;
+        onlineStart = replay->header.online;
     }
     const std::string scene = !o.scene.empty() ? o.scene
-                              : online         ? std::string(online::names::kOnlineScene)
+                              : onlineStart    ? std::string(online::names::kOnlineScene)
                               : replay         ? replay->header.scene
                                                : firstSceneName();
     if (!SceneRegistry::contains(scene)) {
@@ -372,7 +372,7 @@ int runGame(const Options& o) {
         header.startUtcMilliseconds = runClock.utcNow().unixMilliseconds();
         header.localOffsetMinutes = static_cast<int>(std::lround(runClock.localNow().secondsSince(runClock.utcNow()) / 60.0));
         header.screen = backend ? backend->outputSize() : screen;
-        header.online = online;
+        header.online = onlineStart;
         auto writer = std::make_unique<RecordingWriter>();
         std::string error;
         if (!writer->open(o.record, header, error)) {
@@ -390,7 +390,7 @@ int runGame(const Options& o) {
     // What the network brings an online run goes into its recording; a replay gets it from there.
     online::Online::replaying = false;
     online::Online::opener = nullptr;
-    if (replaySource && online) {
+    if (replaySource && onlineStart) {
         auto feed = std::make_shared<online::ReplayFeed>(std::move(byFrame), [replaySource] {
             return replaySource->framesDelivered() == 0 ? size_t{0} : replaySource->framesDelivered() - 1;
         });
@@ -399,7 +399,7 @@ int runGame(const Options& o) {
             const net::AddressParse at = net::parseAddress(address, true);
             return net::EndpointOpen{std::make_unique<online::ReplayEndpoint>(feed, at.address.value_or(net::NetAddress{})), {}};
         };
-    } else if (recorder && online) {
+    } else if (recorder && onlineStart) {
         online::Online::opener = [recorder](online::Role role, const std::string& address, const net::NetLimits& limits) {
             net::EndpointOpen opened;
             if (role == online::Role::Host) {
@@ -419,13 +419,13 @@ int runGame(const Options& o) {
 
     const uint32_t runSeed = cfg.seed;
     Engine engine(std::move(cfg));
-    if (online) {
+    if (onlineStart) {
         online::SessionOptions so;
-        so.role = online->role == "host" ? online::Role::Host : online::Role::Join;
-        so.address = online->address;
-        so.code = online->code;
-        so.playerName = online->name;
-        so.buildId = online->build;
+        so.role = onlineStart->role == "host" ? online::Role::Host : online::Role::Join;
+        so.address = onlineStart->address;
+        so.code = onlineStart->code;
+        so.playerName = onlineStart->name;
+        so.buildId = onlineStart->build;
         so.graceSeconds = online::Online::graceSeconds();
         if (replaySource) so.lingerSeconds = 0.0;
         SettingsStore& st = engine.settings();
@@ -459,7 +459,7 @@ int runGame(const Options& o) {
     // While an online session runs, frames are 1/60 s of game time each, whatever they took, paced
     // to the clock: both machines then simulate the same frames (a recording keeps them so).
     bool onlinePaced = false;
-    SteadyClock::time_point onlineStart;
+    SteadyClock::time_point onlineEpoch;
     long onlineFrames = 0;
     // A run stopped before its first frame still draws that one frame when it owes a screenshot.
     auto stopped = [&] { return stopSignal && (o.screenshot.empty() || framesRun > 0); };
@@ -469,7 +469,7 @@ int runGame(const Options& o) {
         const bool onlineNow = !replaySource && online::Online::session() != nullptr;
         if (onlineNow && !onlinePaced) {
             onlinePaced = true;
-            onlineStart = SteadyClock::now();
+            onlineEpoch = SteadyClock::now();
             onlineFrames = 0;
         }
         if (!onlineNow) onlinePaced = false;
@@ -493,12 +493,12 @@ int runGame(const Options& o) {
         if (onlineNow) {
             ++onlineFrames;
             const SteadyClock::time_point due =
-                onlineStart + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(onlineFrames * kFixedFrame));
+                onlineEpoch + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(onlineFrames * kFixedFrame));
             const SteadyClock::time_point now = SteadyClock::now();
             if (now < due)
                 pause(secondsBetween(now, due));
             else if (secondsBetween(due, now) > kOnlineCatchUpSeconds)
-                onlineStart = now - std::chrono::duration_cast<SteadyClock::duration>(
+                onlineEpoch = now - std::chrono::duration_cast<SteadyClock::duration>(
                                         std::chrono::duration<double>(onlineFrames * kFixedFrame));  // a stall: given up
             // Nothing to play any more: refused, or the host never answered.
             const online::OnlineSession* session = online::Online::session();
