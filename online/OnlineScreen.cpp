@@ -267,6 +267,16 @@ void OnlineScreen::pollSession() {
         responder_.reset();
         return;
     }
+    // A rejoin that came to nothing (the host is gone, or has ended the match): not offered again.
+    if (s->role() == Role::Join && s->failed() && !s->begun() && s->options().rejoinTurn > 0) {
+        SettingsStore& store = Engine::current().settings();
+        if (store.hasKey(names::kRejoinMatch)) {
+            store.transaction([&] {
+                store.deleteKey(names::kRejoinMatch);
+                store.deleteKey(names::kRejoinTurn);
+            });
+        }
+    }
     // The usual port taken (another game hosts on this machine): the system picks one.
     if (s->role() == Role::Host && s->failed() && !s->begun() && !portFallback_ &&
         s->options().address == "0.0.0.0:" + std::to_string(kDefaultGamePort)) {

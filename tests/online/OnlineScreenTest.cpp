@@ -220,5 +220,27 @@ TEST_F(OnlineScreens, JoinByAddressSaysWhatIsWrongWithWhatWasTyped) {
     EXPECT_TRUE(shown("OnlineSession"));
 }
 
+TEST_F(OnlineScreens, AMatchThisGameWasInIsOfferedAgainWithItsTokenFromTheMenu) {
+    const online::SessionToken token = online::newSessionToken();
+    h.settings().setString(online::names::kRejoinMatch, "127.0.0.1:47999 K7M2PQ " + online::tokenText(token) + " Hana Li");
+    h.settings().setInt(online::names::kRejoinTurn, 7);
+    h.loadScene("Menu-c#");
+    h.step();
+    EXPECT_EQ(labelText("OnlineButton text"), "ONLINE: REJOIN");
+    tapWidget("OnlineButton");
+    h.step(3);
+    ASSERT_EQ(scene(), "Online-c#");
+    ASSERT_TRUE(shown("BtnRejoin"));
+    EXPECT_EQ(labelText("BtnRejoin text"), "REJOIN THE MATCH WITH Hana Li");
+    tapWidget("BtnRejoin");
+    const online::OnlineSession* s = online::Online::session();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->options().address, "127.0.0.1:47999");
+    EXPECT_EQ(s->options().token, token);
+    EXPECT_EQ(s->options().rejoinTurn, 7u);
+    EXPECT_FALSE(s->options().choice.has_value());  // the match keeps its teams
+    EXPECT_TRUE(shown("OnlineSession"));
+}
+
 }  // namespace
 }  // namespace fb::test
