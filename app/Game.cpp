@@ -478,13 +478,13 @@ void prepareOnline(Run& run) {
 
 // An online run's session, started before its first scene so the scene finds it.
 void startOnline(Run& run, Engine& engine) {
-    if (const auto& online = run.online) {
+    if (const auto& start = run.online) {
         online::SessionOptions so;
-        so.role = online->role == "host" ? online::Role::Host : online::Role::Join;
-        so.address = online->address;
-        so.code = online->code;
-        so.playerName = online->name;
-        so.buildId = online->build;
+        so.role = start->role == "host" ? online::Role::Host : online::Role::Join;
+        so.address = start->address;
+        so.code = start->code;
+        so.playerName = start->name;
+        so.buildId = start->build;
         so.graceSeconds = online::Online::graceSeconds();
         if (run.replaySource) so.lingerSeconds = 0.0;
         SettingsStore& st = engine.settings();
@@ -525,7 +525,7 @@ void playFrames(const Options& o, Run& run, Engine& engine) {
     // While an online session runs, frames are 1/60 s of game time each, whatever they took, paced
     // to the clock: both machines then simulate the same frames (a recording keeps them so).
     bool onlinePaced = false;
-    SteadyClock::time_point onlineStart;
+    SteadyClock::time_point onlineEpoch;
     long onlineFrames = 0;
     // A run stopped before its first frame still draws that one frame when it owes a screenshot.
     auto stopped = [&] { return stopSignal && (o.screenshot.empty() || framesRun > 0); };
@@ -535,7 +535,7 @@ void playFrames(const Options& o, Run& run, Engine& engine) {
         const bool onlineNow = !replaySource && online::Online::session() != nullptr;
         if (onlineNow && !onlinePaced) {
             onlinePaced = true;
-            onlineStart = SteadyClock::now();
+            onlineEpoch = SteadyClock::now();
             onlineFrames = 0;
         }
         if (!onlineNow) onlinePaced = false;
@@ -564,12 +564,12 @@ void playFrames(const Options& o, Run& run, Engine& engine) {
         if (onlineNow) {
             ++onlineFrames;
             const SteadyClock::time_point due =
-                onlineStart + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(onlineFrames * kFixedFrame));
+                onlineEpoch + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(onlineFrames * kFixedFrame));
             const SteadyClock::time_point now = SteadyClock::now();
             if (now < due)
                 pause(secondsBetween(now, due));
             else if (secondsBetween(due, now) > kOnlineCatchUpSeconds)
-                onlineStart = now - std::chrono::duration_cast<SteadyClock::duration>(
+                onlineEpoch = now - std::chrono::duration_cast<SteadyClock::duration>(
                                         std::chrono::duration<double>(onlineFrames * kFixedFrame));  // a stall: given up
             // Nothing to play any more: refused, or the host never answered.
             const online::OnlineSession* session = online::Online::session();

@@ -57,6 +57,17 @@ void ConfigController::awake() {
     }
     // Two people need no computer.
     if (store.getInt(key::GameMode, 0) == 1) setShown(levelSel, false);
+    // Online each player picks their own side; the host also the length.
+    onlineSetup = store.getInt(key::OnlineSetup, 0);
+    if (onlineSetup == key::OnlineHosting || onlineSetup == key::OnlineJoining) {
+        store.clearRunValues();
+        setShown(p2TeamSel, false);
+        setShown(p2FormationSel, false);
+        setShown(levelSel, false);
+        if (onlineSetup == key::OnlineJoining) setShown(timeSel, false);
+    } else {
+        onlineSetup = 0;
+    }
 
     for (int side = 0; side < 2; ++side)
         if (Image* pic = (side == 0 ? p1Team : p2Team).get()) restScale_[side] = pic->transform().localScale();
@@ -78,11 +89,13 @@ void ConfigController::awake() {
 }
 
 void ConfigController::update() {
-    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene(scene::Menu);
+    if (Input::getKeyDown(Key::Escape)) SceneManager::loadScene(onlineSetup != 0 ? scene::Online : scene::Menu);
 
-    // A marker's own flag counts, so a lock inside a hidden chooser still holds the start back.
+    // A marker's own flag counts, so a lock inside a hidden chooser still holds the start back
+    // (online the other side is the other player's to choose).
     bool anyLock = false;
-    for (ObjectRef lock : {p1TeamLock, p2TeamLock, p1FormationLock, p2FormationLock})
+    for (ObjectRef lock : onlineSetup != 0 ? std::vector<ObjectRef>{p1TeamLock, p1FormationLock}
+                                           : std::vector<ObjectRef>{p1TeamLock, p2TeamLock, p1FormationLock, p2FormationLock})
         if (GameObject* o = lock.get(); o && o->activeSelf()) anyLock = true;
     if (GameObject* start = startButton.get(); start && start->activeSelf() == anyLock) start->setActive(!anyLock);
 }
@@ -161,6 +174,16 @@ void ConfigController::levelBtnLeft() {
 void ConfigController::BtnStart() {
     SoundController::click();
     SettingsStore& store = Engine::current().settings();
+    if (onlineSetup != 0) {
+        store.transaction([&] {
+            store.setInt(key::PlayerFormation, p1FormationCounter);
+            store.setInt(key::PlayerFlag, p1TeamCounter);
+            if (onlineSetup == key::OnlineHosting) store.setInt(key::GameTime, timeCounter);
+        });
+        store.setRunInt(key::OnlineSetupDone, onlineSetup);
+        SceneManager::loadScene(scene::Online);
+        return;
+    }
     store.transaction([&] {
         store.setInt(key::PlayerFormation, p1FormationCounter);
         store.setInt(key::PlayerFlag, p1TeamCounter);
@@ -177,7 +200,7 @@ void ConfigController::BtnStart() {
 
 void ConfigController::BtnBack() {
     SoundController::click();
-    SceneManager::loadScene(scene::Menu);
+    SceneManager::loadScene(onlineSetup != 0 ? scene::Online : scene::Menu);
 }
 
 void ConfigController::OpenBuyTeamsScene() { SceneManager::loadScene(scene::ShopTeam); }

@@ -21,6 +21,9 @@ class Slider;
 class ConfigController : public Component {
 public:
     int isTournamentMode = 0;
+    /// Set up for an online match (1 hosting, 2 joining): only this player's own side, and the
+    /// match length for the host; the start leads back to the ONLINE screen.
+    int onlineSetup = 0;
     ObjectRef startButton;
     ObjectRef p1TeamSel, p1FormationSel, p2TeamSel, p2FormationSel, timeSel;
     /// The computer's level chooser; hidden when two people play.

@@ -68,6 +68,13 @@ void MenuController::TwoPlayerMode() {
     SceneManager::loadScene(scene::Config);
 }
 
+void MenuController::OnlineMode() {
+    SoundController::click();
+    // A match of two people; the set-up screen it leads to shows this player's side only.
+    storeMode(1, 0, 0);
+    SceneManager::loadScene(scene::Online);
+}
+
 void MenuController::TournamentMode() {
     SoundController::click();
     storeMode(0, 1, 0);

@@ -25,6 +25,8 @@ public:
     // Mode buttons: each stores the mode ("GameMode", "IsTournament", "IsPenalty") and leaves.
     void SinglePlayerMode();
     void TwoPlayerMode();
+    /// ONLINE: a match against a player on another machine (the ONLINE screen).
+    void OnlineMode();
     void TournamentMode();
     void PenaltyKicksMode();
     /// The shop.

@@ -13,6 +13,7 @@ inline constexpr const char* BtnBack = "Btn-Back";
 // ---- the main menu (the prompts dim these while they are open) ----
 inline constexpr const char* SinglePlayerButton = "SinglePlayerButton";
 inline constexpr const char* TwoPlayerButton = "TwoPlayerButton";
+inline constexpr const char* OnlineButton = "OnlineButton";
 inline constexpr const char* TournamentButton = "TournamentButton";
 inline constexpr const char* PenaltyButton = "PenaltyButton";
 inline constexpr const char* ShopButton = "ShopButton";

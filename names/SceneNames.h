@@ -15,6 +15,7 @@ inline constexpr const char* ShopTeam = "ShopTeam-c#";           ///< teams for 
 inline constexpr const char* ShopFormation = "ShopFormation-c#"; ///< formations for sale
 inline constexpr const char* BuyCoinPack = "BuyCoinPack-c#";     ///< the coin packs
 inline constexpr const char* Settings = "Settings-c#";           ///< volumes, aim guide, name, tutorial, reset
+inline constexpr const char* Online = "Online-c#";               ///< HOST and JOIN a match on another machine
 inline constexpr const char* Sandbox = "Sandbox";                ///< the physics playground (development)
 
 }  // namespace fb::scene

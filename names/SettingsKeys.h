@@ -79,6 +79,11 @@ inline constexpr const char* PlayerName = "PlayerName";    ///< text: UTF-8, 1 t
 /// asked for again on the settings screen); 0 or absent: it has been shown.
 inline constexpr const char* FirstMatchTutorial = "FirstMatchTutorial";
 
+// ---- for this run only: the ONLINE screen and the set-up screen hand a match's side over ----
+inline constexpr const char* OnlineSetup = "OnlineSetup";          ///< set by ONLINE: OnlineHosting or OnlineJoining
+inline constexpr const char* OnlineSetupDone = "OnlineSetupDone";  ///< set by the set-up screen's start: the same
+inline constexpr int OnlineHosting = 1, OnlineJoining = 2;
+
 // ---- one-time clean-up markers of the store selector ----
 inline constexpr const char* DataWasCleaned = "DataWasCleaned";
 inline constexpr const char* DataWasCleaned1 = "DataWasCleaned1";

@@ -21,6 +21,7 @@ public:
     RecordingEndpoint(std::unique_ptr<net::MessageEndpoint> inner, std::function<void(const RecordedNetEvent&)> sink);
     void poll(std::vector<net::NetEvent>& events) override;
     net::SendResult send(net::PeerId peer, std::span<const uint8_t> message) override;
+    void flush() override { inner_->flush(); }
     void close(net::PeerId peer) override { inner_->close(peer); }
     void closeAll() override { inner_->closeAll(); }
     std::vector<net::PeerId> peers() const override { return inner_->peers(); }

@@ -60,6 +60,15 @@ void Online::applyMatchSettings(SettingsStore& store, const MatchSettings& s) {
     store.setRunInt(key::GameTime, s.matchLength);
 }
 
+void Online::keepForRejoin(SettingsStore& store, const OnlineSession& s) {
+    if (s.role() != Role::Join) return;
+    const SessionOptions& o = s.options();
+    store.transaction([&] {
+        store.setString(names::kRejoinMatch, o.address + " " + o.code + " " + tokenText(o.token) + " " + s.peerName());
+        store.setInt(names::kRejoinTurn, 0);
+    });
+}
+
 bool Online::runOver(double now) {
     if (!session_) return false;
     if (session_->failed() && !session_->begun()) return true;

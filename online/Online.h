@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
 #include "online/OnlineSession.h"
 
@@ -18,7 +19,7 @@ namespace fb::online {
 
 /// Scene and settings names the online screens use (kept here, in one place).
 namespace names {
-constexpr char kOnlineScene[] = "Online-c#";
+inline constexpr const char* kOnlineScene = scene::Online;
 inline constexpr const char* kPlayerName = key::PlayerName;       ///< string: the name other players see
 constexpr char kRejoinMatch[] = "OnlineRejoin";     ///< string: "address code token host-name" of a match to rejoin
 constexpr char kRejoinTurn[] = "OnlineRejoinTurn";  ///< the last turn this player saw of it
@@ -61,6 +62,9 @@ public:
     /// Settings for the match scene, as run-only values over the player's own choices, and
     /// their removal when the session ends.
     static void applyMatchSettings(SettingsStore& store, const MatchSettings& settings);
+
+    /// Join: keeps the match in the data folder, for a rejoin should this game stop before its end.
+    static void keepForRejoin(SettingsStore& store, const OnlineSession& session);
 
     /// A bot run is over: the session failed, or the match ended here and is settled (the other
     /// side finished too, or is gone, or did not answer within a few seconds).

@@ -18,6 +18,7 @@
 #include "platform/core/Time.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/TextMesh.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
 #include "platform/store/SettingsStore.h"
@@ -79,9 +80,17 @@ std::string clockText(double seconds) {
     return std::to_string(s / 60) + ":" + (ss.size() < 2 ? "0" + ss : ss);
 }
 
+// The object's label (a widget's or world text), or its first child's (a button's text).
 void setLabel(const ObjectRef& ref, const std::string& text) {
-    if (GameObject* o = ref.get())
-        if (auto* l = o->getComponent<Label>()) l->text = text;
+    GameObject* o = ref.get();
+    if (!o) return;
+    if (auto* mesh = o->getComponent<TextMesh>()) {
+        mesh->text = text;
+        return;
+    }
+    Label* l = o->getComponent<Label>();
+    if (!l) l = o->getComponentInChildren<Label>(true);
+    if (l) l->text = text;
 }
 
 void show(const ObjectRef& ref, bool on) {
@@ -112,6 +121,7 @@ void OnlineMatch::awake() {
         g->sideName[localSide_] = s->options().playerName;
         g->sideName[1 - localSide_] = s->peerName();
     }
+    setLabel(muteButton, "MUTE " + s->peerName());
 }
 
 void OnlineMatch::onDestroy() {
@@ -215,6 +225,8 @@ void OnlineMatch::update() {
         (remoteHashes_.count(turn_) || !s->connected() || memory.ended == "forfeit" || memory.ended == "void"))
         memory.settled = true;
     updatePanels();
+    // What this frame sent goes out now, not at the next frame's poll.
+    s->flush();
 }
 
 void OnlineMatch::handle(const SessionEvent& e) {
@@ -253,7 +265,16 @@ void OnlineMatch::handle(const SessionEvent& e) {
             // A rejoin the host turned down: it has ended the match.
             if (!over_) endForfeit(1 - localSide_);
             break;
-        case T::Begin: break;
+        case T::Begin: {
+            // The rematch both asked for: a new match, the sides swapped.
+            SettingsStore& store = Engine::current().settings();
+            Online::applyMatchSettings(store, session()->settings());
+            Online::memory() = MatchMemory{};
+            Online::keepForRejoin(store, *session());
+            reloading_ = true;
+            Engine::current().loadScene(Engine::current().activeSceneName());
+            break;
+        }
     }
 }
 
@@ -268,12 +289,32 @@ void OnlineMatch::handleMessage(const Message& m) {
             session()->notice(session()->peerName() + " gave the match up");
             endForfeit(localSide_);
             break;
-        case MessageType::Bye: Log::line("online: ", session()->peerName(), " left"); break;
-        case MessageType::Reaction:
-            Log::line("online: reaction ", static_cast<int>(std::get<Reaction>(m).reaction), " from ", session()->peerName());
+        case MessageType::Bye:
+            Log::line("online: ", session()->peerName(), " left");
+            if (over_) {
+                peerLeft_ = true;
+                note(session()->peerName() + " has left");
+            }
             break;
-        case MessageType::RematchOffer: rematchOffered_ = true; break;
-        case MessageType::RematchAccept: rematchOffered_ = true; break;
+        case MessageType::Reaction: {
+            const uint8_t r = std::get<Reaction>(m).reaction;
+            if (r >= kReactionCount) return refuse("REACTION", "there is no reaction " + std::to_string(r));
+            if (muted_) break;
+            setLabel(reactionText, session()->peerName() + ": " + kReactions[r]);
+            show(reactionText, true);
+            reactionShownUntil_ = Time::realtimeSinceStartup() + 3.0;
+            break;
+        }
+        case MessageType::RematchOffer:
+        case MessageType::RematchAccept:
+            if (!over_) return refuse(messageName(typeOf(m)), "the match is still on");
+            rematchOffered_ = true;
+            if (rematchAsked_) {
+                rematchAgreed();
+            } else {
+                note(session()->peerName() + " wants a rematch: press REMATCH");
+            }
+            break;
         default: refuse(messageName(typeOf(m)), "it has no place in a match"); break;
     }
 }
@@ -647,9 +688,9 @@ void OnlineMatch::finished() {
             store.deleteKey(names::kRejoinTurn);
         }
     });
-    if (memory.ended == "forfeit") setLabel(endNote, won ? "Won by forfeit" : "Lost by forfeit");
-    if (memory.ended == "void") setLabel(endNote, "Void match: the two machines disagreed");
-    show(endNote, memory.ended != "whistle");
+    if (memory.ended == "forfeit") note(won ? "Won by forfeit" : "Lost by forfeit");
+    if (memory.ended == "void") note("Void match: the two machines disagreed");
+    if (memory.ended == "superseded") note("This match goes on in another window");
 }
 
 void OnlineMatch::endForfeit(int winnerSide) {
@@ -671,6 +712,10 @@ void OnlineMatch::updateFreeze() {
 
 void OnlineMatch::updatePanels() {
     OnlineSession* s = session();
+    if (reactionShownUntil_ >= 0 && Time::realtimeSinceStartup() >= reactionShownUntil_) {
+        reactionShownUntil_ = -1.0;
+        show(reactionText, false);
+    }
     const bool awayShown = away_ && !over_;
     show(awayPanel, awayShown);
     if (awayShown) {
@@ -695,9 +740,37 @@ void OnlineMatch::confirmLeave() {
 void OnlineMatch::cancelLeave() { show(leavePanel, false); }
 
 void OnlineMatch::rematchAsked() {
-    if (!over_ || rematchAsked_) return;
+    if (!over_ || rematchAsked_ || peerLeft_ || !session()->connected()) return;
     rematchAsked_ = true;
     session()->send(rematchOffered_ ? Message{RematchAccept{}} : Message{RematchOffer{}});
+    if (rematchOffered_)
+        rematchAgreed();
+    else
+        note("Waiting for " + session()->peerName() + " to accept the rematch...");
+}
+
+void OnlineMatch::rematchAgreed() {
+    note("Rematch!");
+    // The host deals it (the joiner's WELCOME follows); the joiner takes it when it comes.
+    if (session()->role() == Role::Host) session()->startRematch();
+}
+
+void OnlineMatch::note(const std::string& text) {
+    setLabel(endNote, text);
+    show(endNote, !text.empty());
+}
+
+void OnlineMatch::react(int index) {
+    const double now = Time::realtimeSinceStartup();
+    if (index < 0 || index >= kReactionCount || now - lastReactionSent_ < 3.0 || !session()->connected()) return;
+    lastReactionSent_ = now;
+    session()->send(Reaction{static_cast<uint8_t>(index)});
+}
+
+void OnlineMatch::toggleMute() {
+    muted_ = !muted_;
+    if (muted_) show(reactionText, false);
+    setLabel(muteButton, (muted_ ? "UNMUTE " : "MUTE ") + session()->peerName());
 }
 
 void OnlineMatch::leaveAsked() {

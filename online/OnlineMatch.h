@@ -69,6 +69,16 @@ public:
     ObjectRef awayText;    ///< its Label
     ObjectRef leavePanel;  ///< "Leave the match? It counts as a forfeit." with LEAVE and STAY
     ObjectRef endNote;     ///< a Label on the end panel: a forfeit, a void match, a rematch asked for
+    ObjectRef reactionText;  ///< Label: the other player's last reaction, for a few seconds
+    ObjectRef muteButton;    ///< with a Label child: MUTE NAME / UNMUTE NAME
+
+    /// The quick reactions a player can send (REACTION carries the index).
+    static constexpr const char* kReactions[] = {"Nice shot!", "Oops", "Well played", "Good game"};
+    static constexpr int kReactionCount = 4;
+    /// Sends reaction `index`; at most one every 3 seconds.
+    void react(int index);
+    /// Mutes (or unmutes) the other player's reactions.
+    void toggleMute();
 
     /// LEAVE on the leave panel: the match is given up (FORFEIT) and the end panel shows.
     void confirmLeave();
@@ -135,6 +145,11 @@ private:
     bool leaveAsked_ = false;
     bool reloading_ = false;     // a rejoin reloads the scene: what comes meanwhile is carried over
     bool rematchAsked_ = false, rematchOffered_ = false;  // by this player, by the other
+    bool peerLeft_ = false;
+    bool muted_ = false;
+    double lastReactionSent_ = -1e9, reactionShownUntil_ = -1.0;
+    void rematchAgreed();
+    void note(const std::string& text);
 };
 
 }  // namespace fb::online

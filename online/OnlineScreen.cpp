@@ -1,7 +1,13 @@
 #include "online/OnlineScreen.h"
 
+#include <algorithm>
+#include <optional>
+#include <random>
+
 #include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "online/HostAdvert.h"
+#include "online/MatchCode.h"
 #include "online/Online.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -11,13 +17,30 @@
 #include "platform/services/RunReport.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextInputField.h"
 
 namespace fb::online {
 namespace {
 
+// How often JOIN asks the network for hosts, in seconds of real time.
+constexpr double kProbeSeconds = 2.0;
+
+// The object's label, or its first child's (a button's text).
 void setLabel(const ObjectRef& ref, const std::string& text) {
+    GameObject* o = ref.get();
+    Label* l = o ? o->getComponent<Label>() : nullptr;
+    if (o && !l) l = o->getComponentInChildren<Label>(true);
+    if (l) l->text = text;
+}
+
+TextInputField* field(const ObjectRef& ref) {
+    GameObject* o = ref.get();
+    return o ? o->getComponent<TextInputField>() : nullptr;
+}
+
+void show(const ObjectRef& ref, bool on) {
     if (GameObject* o = ref.get())
-        if (auto* l = o->getComponent<Label>()) l->text = text;
+        if (o->activeSelf() != on) o->setActive(on);
 }
 
 // Where the other player can reach this host: its addresses on the networks it is on, with the port.
@@ -33,6 +56,29 @@ std::string reachableAt(const std::string& listening) {
     return out.empty() ? net::formatAddress({0x7F000001u, parsed.address->port}) : out;
 }
 
+// The match this data folder was in and may rejoin: "address code token host-name".
+struct Kept {
+    std::string address, code, token, host;
+};
+std::optional<Kept> keptMatch(const SettingsStore& store) {
+    const std::string v = store.getString(names::kRejoinMatch);
+    Kept k;
+    size_t at = 0;
+    for (std::string* part : {&k.address, &k.code, &k.token}) {
+        const size_t space = v.find(' ', at);
+        if (space == std::string::npos) return std::nullopt;
+        *part = v.substr(at, space - at);
+        at = space + 1;
+    }
+    k.host = v.substr(at);
+    if (!net::parseAddress(k.address).address || !isMatchCode(k.code) || !tokenFromText(k.token)) return std::nullopt;
+    return k;
+}
+
+uint8_t storedId(const SettingsStore& store, const char* key, int def, int last) {
+    return static_cast<uint8_t>(std::clamp(store.getInt(key, def), 0, last));
+}
+
 }  // namespace
 
 OnlineScreen::OnlineScreen() = default;
@@ -40,13 +86,173 @@ OnlineScreen::~OnlineScreen() = default;
 
 void OnlineScreen::awake() {
     RunReport::set(this, [] { return Online::report(); });
+    SettingsStore& store = Engine::current().settings();
+    if (TextInputField* f = field(nameField)) f->text = Online::playerName(store);
+    const std::optional<Kept> kept = keptMatch(store);
+    show(rejoinButton, kept.has_value() && !Online::session());
+    if (kept) setLabel(rejoinButton, "REJOIN THE MATCH WITH " + kept->host);
+    if (Online::session()) {
+        showPage(sessionPage);
+        return;
+    }
+    // Back from the set-up screen: the player's own team and formation are stored now.
+    const int done = store.getInt(setup::kSetupDone, 0);
+    store.clearRunValues();
+    if (done == setup::kHosting)
+        startHosting("0.0.0.0:" + std::to_string(kDefaultGamePort));
+    else if (done == setup::kJoining)
+        showPage(joinPage);
+    else
+        showPage(homePage);
 }
 
 void OnlineScreen::onDestroy() { RunReport::clear(this); }
 
+void OnlineScreen::showPage(const ObjectRef& page) {
+    for (const ObjectRef* p : {&homePage, &joinPage, &sessionPage}) show(*p, p->get() == page.get());
+}
+
+void OnlineScreen::keepName() {
+    TextInputField* f = field(nameField);
+    if (!f) return;
+    SettingsStore& store = Engine::current().settings();
+    if (!f->text.empty() && f->text != Online::playerName(store) && f->text.size() <= kMaxPlayerNameBytes)
+        store.setString(names::kPlayerName, f->text);
+}
+
+void OnlineScreen::hostPressed() {
+    keepName();
+    SettingsStore& store = Engine::current().settings();
+    store.setRunInt(setup::kSetupFor, setup::kHosting);
+    Engine::current().loadScene(scene::Config);
+}
+
+void OnlineScreen::joinPressed() {
+    keepName();
+    Engine::current().settings().setRunInt(setup::kSetupFor, setup::kJoining);
+    Engine::current().loadScene(scene::Config);
+}
+
+void OnlineScreen::rejoinPressed() {
+    const std::optional<Kept> kept = keptMatch(Engine::current().settings());
+    if (kept) startJoining(kept->address, kept->code, true);
+}
+
+void OnlineScreen::startHosting(const std::string& address) {
+    SettingsStore& store = Engine::current().settings();
+    SessionOptions o;
+    o.role = Role::Host;
+    o.address = address;
+    o.code = newMatchCode();
+    o.playerName = Online::playerName(store);
+    o.graceSeconds = Online::graceSeconds();
+    // The host's own side from its set-up; the joiner brings its own (the stored second side is
+    // what it gets if it brings none).
+    o.match.team = {storedId(store, key::PlayerFlag, 0, 31), storedId(store, key::Player2Flag, 1, 31)};
+    o.match.formation = {storedId(store, key::PlayerFormation, 0, 4), storedId(store, key::Player2Formation, 0, 4)};
+    o.match.matchLength = storedId(store, key::GameTime, 0, 3);
+    o.match.seed = std::random_device{}();
+    Online::start(std::move(o));
+    showPage(sessionPage);
+}
+
+void OnlineScreen::startJoining(const std::string& address, const std::string& code, bool rejoin) {
+    SettingsStore& store = Engine::current().settings();
+    SessionOptions o;
+    o.role = Role::Join;
+    o.address = address;
+    o.code = code;
+    o.playerName = Online::playerName(store);
+    o.graceSeconds = Online::graceSeconds();
+    o.token = newSessionToken();
+    if (const std::optional<Kept> kept = keptMatch(store); rejoin && kept) {
+        o.token = *tokenFromText(kept->token);
+        o.rejoinTurn = static_cast<uint32_t>(std::max(1, store.getInt(names::kRejoinTurn, 1)));
+    } else {
+        o.choice = SideChoice{storedId(store, key::PlayerFlag, 0, 31), storedId(store, key::PlayerFormation, 0, 4)};
+    }
+    prober_.reset();
+    Online::start(std::move(o));
+    showPage(sessionPage);
+}
+
+void OnlineScreen::hostPicked(size_t index) {
+    if (index < found_.size()) startJoining(found_[index].address, found_[index].code, false);
+}
+
+void OnlineScreen::connectPressed() {
+    TextInputField* a = field(addressField);
+    TextInputField* c = field(codeField);
+    if (!a || !c) return;
+    std::string address = a->text;
+    // An address alone is the usual port.
+    if (!address.empty() && address.find(':') == std::string::npos) address += ":" + std::to_string(kDefaultGamePort);
+    const net::AddressParse parsed = net::parseAddress(address);
+    if (!parsed.address) {
+        setLabel(joinError, "Address: " + parsed.error);
+        return;
+    }
+    const TypedCode typed = readMatchCode(c->text);
+    if (!typed.code) {
+        setLabel(joinError, "Code: " + typed.error);
+        return;
+    }
+    setLabel(joinError, "");
+    startJoining(net::formatAddress(*parsed.address), *typed.code, false);
+}
+
+void OnlineScreen::backPressed() {
+    if (Online::session()) {
+        const bool joining = Online::session()->role() == Role::Join;
+        Online::stop();
+        if (joining) {
+            showPage(joinPage);
+            return;
+        }
+        showPage(homePage);
+        return;
+    }
+    Engine::current().settings().clearRunValues();
+    Engine::current().loadScene(scene::Menu);
+}
+
 void OnlineScreen::update() {
+    const double now = Time::realtimeSinceStartup();
+    if (Online::session()) {
+        pollSession();
+        return;
+    }
+    if (GameObject* page = joinPage.get(); page && page->activeSelf()) pollDiscovery(now);
+}
+
+void OnlineScreen::pollDiscovery(double now) {
+    if (Online::replaying) return;  // a replay has no network
+    if (!prober_) {
+        std::string error;
+        prober_ = net::DiscoveryProber::open(error);
+        if (!prober_) {
+            setLabel(hostsText, "No search on this network: " + error);
+            return;
+        }
+    }
+    if (now - probedAt_ >= kProbeSeconds) {
+        probedAt_ = now;
+        prober_->probe({0xFFFFFFFFu, kDefaultDiscoveryPort});
+    }
+    prober_->poll();
+    found_.clear();
+    for (const net::DiscoveredHost& h : prober_->hosts())
+        if (const std::optional<HostAdvert> advert = decodeHostAdvert(h.payload))
+            found_.push_back({advert->hostName, advert->matchCode, net::formatAddress({h.from.ip, advert->gamePort})});
+    setLabel(hostsText, found_.empty() ? "Looking for hosts on this network..." : "Hosts on this network:");
+    for (size_t i = 0; i < hostButtons.size(); ++i) {
+        show(hostButtons[i], i < found_.size());
+        if (i < found_.size()) setLabel(hostButtons[i], found_[i].name + "   " + found_[i].code + "   " + found_[i].address);
+    }
+}
+
+void OnlineScreen::pollSession() {
     OnlineSession* s = Online::session();
-    if (!s) return;
     s->poll(Time::realtimeSinceStartup());
     std::vector<SessionEvent> events = s->takeEvents();
     for (size_t i = 0; i < events.size(); ++i) {
@@ -57,18 +263,27 @@ void OnlineScreen::update() {
         SettingsStore& store = Engine::current().settings();
         Online::applyMatchSettings(store, s->settings());
         Online::memory().resume = e.resume;
-        if (s->role() == Role::Join) {
-            // Kept for a rejoin should this game stop before the match ends.
-            const SessionOptions& o = s->options();
-            store.transaction([&] {
-                store.setString(names::kRejoinMatch,
-                                o.address + " " + o.code + " " + tokenText(o.token) + " " + s->peerName());
-                store.setInt(names::kRejoinTurn, 0);
-            });
-        }
+        Online::keepForRejoin(store, *s);
         Log::line("online: the match with ", s->peerName(), " begins");
         Engine::current().loadScene(scene::Game);
         responder_.reset();
+        return;
+    }
+    // A rejoin that came to nothing (the host is gone, or has ended the match): not offered again.
+    if (s->role() == Role::Join && s->failed() && !s->begun() && s->options().rejoinTurn > 0) {
+        SettingsStore& store = Engine::current().settings();
+        if (store.hasKey(names::kRejoinMatch)) {
+            store.transaction([&] {
+                store.deleteKey(names::kRejoinMatch);
+                store.deleteKey(names::kRejoinTurn);
+            });
+        }
+    }
+    // The usual port taken (another game hosts on this machine): the system picks one.
+    if (s->role() == Role::Host && s->failed() && !s->begun() && !portFallback_ &&
+        s->options().address == "0.0.0.0:" + std::to_string(kDefaultGamePort)) {
+        portFallback_ = true;
+        startHosting("0.0.0.0:0");
         return;
     }
     if (s->role() == Role::Host && !responderTried_ && !s->listenAddress().empty() && !Online::replaying) {
@@ -85,13 +300,15 @@ void OnlineScreen::update() {
         }
     }
     if (responder_) responder_->poll();
-    show();
+    showSession();
+    s->flush();
 }
 
-void OnlineScreen::show() {
+void OnlineScreen::showSession() {
     const OnlineSession* s = Online::session();
     if (s->failed()) {
         setLabel(statusText, s->failure());
+        setLabel(addressText, "");
         return;
     }
     if (s->role() == Role::Host) {

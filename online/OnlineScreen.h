@@ -1,28 +1,59 @@
 #pragma once
-// The ONLINE screen's controller while a session gets its match going: the host shows where it
-// can be reached and its code and waits ("Waiting for the other player..."), answering LAN probes
-// with its name and code; the joiner connects. When the handshake is done it sets the match up
-// (the host's settings, run-only over the player's own) and opens the match scene; a refusal or
-// no answer is shown as the session put it.
+#include "names/SettingsKeys.h"
+// The ONLINE screen's controller. Without a session it offers HOST and JOIN (and REJOIN when this
+// data folder holds a match it was in): each goes through the set-up screen for the player's own
+// team and formation (the host's also for the match length) and comes back here. A host then
+// listens, shows where it can be reached and its code and waits ("Waiting for the other
+// player..."), answering LAN probes with its name and code; a joiner sees the hosts that answered
+// and can type an address and a code. When the handshake is done it sets the match up (the host's
+// settings, run-only over the player's own) and opens the match scene; a refusal or no answer is
+// shown as the session put it.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
 namespace fb::net {
+class DiscoveryProber;
 class DiscoveryResponder;
-}
+}  // namespace fb::net
 
 namespace fb::online {
 
+/// Run-only settings between the ONLINE screen and the set-up screen (in one place).
+namespace setup {
+inline constexpr const char* kSetupFor = key::OnlineSetup;
+inline constexpr const char* kSetupDone = key::OnlineSetupDone;
+inline constexpr int kHosting = key::OnlineHosting, kJoining = key::OnlineJoining;
+}  // namespace setup
+
 class OnlineScreen : public Component {
 public:
-    ObjectRef statusText;   ///< Label: what is happening
+    // Pages (objects shown one at a time) and what they show.
+    ObjectRef homePage, joinPage, sessionPage;
+    ObjectRef statusText;   ///< Label: what the session is doing
     ObjectRef addressText;  ///< Label: host: the address and port to type
     ObjectRef codeText;     ///< Label: host: the match code
+    ObjectRef nameField;    ///< TextInputField: the player's name
+    ObjectRef rejoinButton; ///< with a Label child: "REJOIN THE MATCH WITH NAME"
+    ObjectRef addressField, codeField;  ///< TextInputField: join by address
+    ObjectRef joinError;    ///< Label: why the typed address or code will not do
+    ObjectRef hostsText;    ///< Label: "Hosts on this network" or "No host found yet"
+    std::vector<ObjectRef> hostButtons;  ///< one per host found, each with a Label child
 
     OnlineScreen();
     ~OnlineScreen() override;
+
+    void hostPressed();
+    void joinPressed();
+    void rejoinPressed();
+    /// A host of the list: joins it with its code.
+    void hostPicked(size_t index);
+    /// JOIN with the typed address and code.
+    void connectPressed();
+    void backPressed();
 
 protected:
     void awake() override;
@@ -30,9 +61,23 @@ protected:
     void onDestroy() override;
 
 private:
-    void show();
+    struct Found {
+        std::string name, code, address;
+    };
+    void showPage(const ObjectRef& page);
+    void startHosting(const std::string& address);
+    void startJoining(const std::string& address, const std::string& code, bool rejoin);
+    void pollSession();
+    void pollDiscovery(double now);
+    void showSession();
+    void keepName();
+
     std::unique_ptr<net::DiscoveryResponder> responder_;
+    std::unique_ptr<net::DiscoveryProber> prober_;
     bool responderTried_ = false;
+    bool portFallback_ = false;  // the usual port was taken: the system picked one
+    double probedAt_ = -1e9;
+    std::vector<Found> found_;
 };
 
 }  // namespace fb::online

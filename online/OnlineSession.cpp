@@ -241,7 +241,12 @@ bool OnlineSession::sendTo(net::PeerId peer, const Message& message) {
     return true;
 }
 
-bool OnlineSession::send(const Message& message) { return sendTo(peer_, message); }
+bool OnlineSession::send(const Message& message) {
+    const MessageType type = typeOf(message);
+    if (options_.role == Role::Join && (type == MessageType::RematchOffer || type == MessageType::RematchAccept))
+        rematchExpected_ = true;
+    return sendTo(peer_, message);
+}
 
 void OnlineSession::refuse(net::PeerId peer, RefuseReason reason, const std::string& why) {
     say("refused a player from " + endpoint_->peerAddress(peer) + ": " + why);
@@ -253,6 +258,23 @@ void OnlineSession::refuse(net::PeerId peer, RefuseReason reason, const std::str
 void OnlineSession::setResumePoint(std::optional<Snapshot> snapshot, std::vector<Message> turnInput) {
     resumeSnapshot_ = std::move(snapshot);
     resumeInput_ = std::move(turnInput);
+}
+
+void OnlineSession::startRematch() {
+    if (options_.role != Role::Host) return;
+    std::swap(settings_.team[0], settings_.team[1]);
+    std::swap(settings_.formation[0], settings_.formation[1]);
+    ++settings_.seed;
+    localSide_ = 1 - localSide_;
+    matchOver_ = false;
+    resumeSnapshot_.reset();
+    resumeInput_.clear();
+    Welcome w;
+    w.side = 1 - localSide_;
+    w.settings = settings_;
+    w.hostName = options_.playerName;
+    sendTo(peer_, w);
+    emit(SessionEvent::Type::Begin);
 }
 
 void OnlineSession::leave() {
@@ -313,8 +335,8 @@ void OnlineSession::hostHello(net::PeerId peer, const Hello& hello) {
         refuse(peer, RefuseReason::UnknownSession, matchOver_ ? "the match is over" : "a rejoin to a match this host never had");
         return;
     }
-    if (hello.choice) {
-        // Its own side's team and formation, if they are in the tables.
+    if (hello.choice && !known) {
+        // Its own side's team and formation, if they are in the tables (a rejoin keeps the match's).
         const uint8_t side = 1;
         if (hello.choice->team < 32) settings_.team[side] = hello.choice->team;
         if (hello.choice->formation < 5) settings_.formation[side] = hello.choice->formation;
@@ -395,6 +417,15 @@ void OnlineSession::matchMessage(const std::vector<uint8_t>& bytes) {
     const std::string from = peerName_.empty() ? std::string("the other player") : peerName_;
     if (!r.message) {
         say("refused a message from " + from + ": " + r.error);
+        return;
+    }
+    if (const Welcome* w = std::get_if<Welcome>(&*r.message); w && options_.role == Role::Join && rematchExpected_) {
+        // The rematch both asked for: the same two players, the sides swapped.
+        rematchExpected_ = false;
+        settings_ = w->settings;
+        localSide_ = w->side;
+        matchOver_ = false;
+        emit(SessionEvent::Type::Begin);
         return;
     }
     switch (typeOf(*r.message)) {

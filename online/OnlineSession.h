@@ -102,15 +102,23 @@ public:
     std::vector<SessionEvent> takeEvents();
 
     /// Sends to the other player; false while nobody is connected (the match's resume point
-    /// covers what is lost then).
+    /// covers what is lost then). A joiner that asks for a rematch takes the host's WELCOME of it.
     bool send(const Message& message);
     /// Host: where a rejoining player goes on from, and the messages of that turn to send again
     /// after its WELCOME. The match sets it at each turn start and as the turn's input comes.
     void setResumePoint(std::optional<Snapshot> snapshot, std::vector<Message> turnInput);
     /// No more rejoins: the match is over (a later HELLO of the joiner is refused).
     void setMatchOver(bool over) { matchOver_ = over; }
+    /// Host: both players want a rematch. The sides swap (each keeps its team and formation),
+    /// the joiner hears WELCOME with the new match, and Begin follows here.
+    void startRematch();
+
     /// Says BYE if connected and closes.
     void leave();
+    /// Sends what was queued now rather than at the next poll.
+    void flush() {
+        if (endpoint_) endpoint_->flush();
+    }
     /// A line for the player about the match (a refusal, a resync), where the session's go.
     void notice(const std::string& line) const { say(line); }
 
@@ -158,6 +166,7 @@ private:
     bool helloSent_ = false;
     bool left_ = false;
     bool refused_ = false;
+    bool rematchExpected_ = false;
     std::string failure_;
     double awaySince_ = -1.0;
     double retryAt_ = -1.0;

@@ -484,13 +484,13 @@ void buildGameScene() {
     const std::vector<TexturePtr> flags = allFlags();
     sides(flags);
     matchDisplay(ggm, true);
-    matchButtons(ggm, true);
+    matchButtons(ggm, !online);  // online the formation stays as set up: the other machine could not follow
     goalBanner(ggm);
     caption(ggm);
     endPanel(ggm, flags);
     buildGamePanels(true);
     matchSounds(ggm);
-    if (online) onlinePanels(*gc.getComponent<online::OnlineMatch>());
+    if (online) onlinePanels(ggm, *gc.getComponent<online::OnlineMatch>());
     tutorial();
 }
 

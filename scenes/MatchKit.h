@@ -50,6 +50,6 @@ void endPanel(GlobalGameManager& ggm, const std::vector<TexturePtr>& flags);
 void matchSounds(GlobalGameManager& ggm);
 /// An online match's screen widgets: the connection-lost panel, the leave confirm and the end
 /// panel's note (a forfeit, a void match).
-void onlinePanels(online::OnlineMatch& match);
+void onlinePanels(GlobalGameManager& ggm, online::OnlineMatch& match);
 
 }  // namespace fb::matchkit

@@ -11,7 +11,10 @@
 #include "menus/MenuController.h"
 #include "menus/QuitManager.h"
 #include "names/ObjectNames.h"
+#include "online/Online.h"
 #include "services/SoundController.h"
+#include "platform/core/Engine.h"
+#include "platform/store/SettingsStore.h"
 #include "pieces/HeartBeatAnimationEffect.h"
 #include "pieces/Rotator.h"
 #include "pieces/ScaleAnimator.h"
@@ -161,7 +164,7 @@ const Pictures& pictures() {
         q.trophy = Texture::deferred(drawTrophy);
         q.coin = Texture::deferred(drawCoin);
         q.modePlate = Texture::deferred([] {
-            return drawPlate("menu-mode-plate", 420, 76, Color::rgb8(84, 186, 88), Color::rgb8(30, 122, 52),
+            return drawPlate("menu-mode-plate", 420, 64, Color::rgb8(84, 186, 88), Color::rgb8(30, 122, 52),
                              Color::rgb8(214, 246, 190));
         });
         q.sidePlate = Texture::deferred([] {
@@ -253,7 +256,7 @@ void buildMenuScene() {
     GameObject::create("QuitManager").addComponent<QuitManager>();
 
     // The mode buttons, in a panel, each beating gently to invite a start.
-    kit::image("modePanel", {0, -36}, {480, 372}, art.panel);
+    kit::image("modePanel", {0, -32}, {480, 382}, art.panel);
     struct Mode {
         const char* name;
         const char* text;
@@ -261,12 +264,16 @@ void buildMenuScene() {
     };
     const Mode modes[] = {{object::SinglePlayerButton, "SINGLE MATCH", &MenuController::SinglePlayerMode},
                           {object::TwoPlayerButton, "TWO PLAYERS", &MenuController::TwoPlayerMode},
+                          {object::OnlineButton, "ONLINE", &MenuController::OnlineMode},
                           {object::TournamentButton, "TOURNAMENT", &MenuController::TournamentMode},
                           {object::PenaltyButton, "PENALTIES", &MenuController::PenaltyKicksMode}};
     Ref<MenuController> ctl = &controller;
-    for (int i = 0; i < 4; ++i) {
-        const Mode m = modes[i];
-        auto& b = button(m.name, {0, 96 - 86.0f * i}, {420, 76}, art.modePlate, m.text, 34, [ctl, m] {
+    // A match this game was in and did not finish: ONLINE leads back to it.
+    const bool rejoin = !Engine::current().settings().getString(online::names::kRejoinMatch).empty();
+    for (int i = 0; i < 5; ++i) {
+        Mode m = modes[i];
+        if (rejoin && m.operation == &MenuController::OnlineMode) m.text = "ONLINE: REJOIN";
+        auto& b = button(m.name, {0, 110 - 70.0f * i}, {420, 64}, art.modePlate, m.text, 30, [ctl, m] {
             if (ctl) (ctl.get()->*m.operation)();
         });
         auto& beat = b.addComponent<HeartBeatAnimationEffect>();
@@ -305,6 +312,16 @@ void buildMenuScene() {
     offer.btnSeeAds = video;
 
     controller.playerWins = &counter("playerWins", {-510, 314}, art.trophy, false);
+    // Online matches are a line of their own under the wins.
+    const SettingsStore& store = Engine::current().settings();
+    if (const int played = store.getInt(online::names::kPlayed, 0); played > 0) {
+        Label& line = kit::label("onlineRecord", {-510, 268}, {240, 28},
+                                 "ONLINE  " + std::to_string(store.getInt(online::names::kWon, 0)) + " won  " +
+                                     std::to_string(store.getInt(online::names::kLost, 0)) + " lost  of " +
+                                     std::to_string(played),
+                                 18, Color(1, 1, 1, 0.85f));
+        line.outlineColor = kInk.withAlpha(0.6f);
+    }
     controller.playerMoney = &counter("playerMoney", {510, 314}, art.coin, true);
 
     buildFreeGift({440, 150});

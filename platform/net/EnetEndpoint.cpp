@@ -89,6 +89,8 @@ public:
     ~EnetEndpoint() override {
         // What is queued goes out once; whoever is still connected is told we left.
         enet_host_flush(host_);
+        Log::line("net: sent ", host_->totalSentData, " bytes in ", host_->totalSentPackets, " datagrams, received ",
+                  host_->totalReceivedData, " bytes in ", host_->totalReceivedPackets);
         for (auto& [id, peer] : peers_) enet_peer_disconnect_now(peer.enet, kCodeClosed);
         enet_host_destroy(host_);
     }
@@ -123,6 +125,8 @@ public:
         }
         dropSilent(events);
     }
+
+    void flush() override { enet_host_flush(host_); }
 
     SendResult send(PeerId id, std::span<const uint8_t> message) override {
         if (message.size() > limits_.maxMessageBytes) return SendResult::TooLarge;

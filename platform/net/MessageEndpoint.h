@@ -61,6 +61,9 @@ public:
     virtual void poll(std::vector<NetEvent>& events) = 0;
     /// Queues one whole message to a connected peer; it goes out at the next poll().
     virtual SendResult send(PeerId peer, std::span<const uint8_t> message) = 0;
+    /// Sends what send() queued without waiting for the next poll (nothing is read). Usually
+    /// called once a frame after the frame's messages are queued.
+    virtual void flush() {}
     /// Closes one peer once what was sent to it is delivered; its Disconnected event
     /// (reason Closed) follows in a later poll().
     virtual void close(PeerId peer) = 0;

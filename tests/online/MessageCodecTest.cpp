@@ -73,6 +73,8 @@ void fixLength(Bytes& b) {
 
 TEST(MessageCodec, WhatTheOtherMachineGotWrongIsRefusedWithALine) {
     const Message hello = longestHello();
+    Hello plainHello = longestHello();
+    plainHello.choice.reset();  // its last byte is the choice flag
     Hello named = longestHello();
     named.playerName = "Ann";
     // Offsets in `named`'s HELLO: header 4, build id 1 + 64, code 6, token 16, name length at 91.
@@ -144,6 +146,18 @@ TEST(MessageCodec, WhatTheOtherMachineGotWrongIsRefusedWithALine) {
          DecodeFailure::Malformed, "ids do not rise"},
         {"a body's place not a number", edited(Resync{two}, [&](Bytes& b) { b[bodiesAt + 6] = 0xFF; b[bodiesAt + 5] = 0xFF; }),
          DecodeFailure::Malformed, "not a number"},
+        {"choice flag 2", edited(plainHello, [](Bytes& b) { b.back() = 2; }), DecodeFailure::Malformed, "choice flag"},
+        {"a host name with a control character", edited(Welcome{}, [](Bytes& b) {
+             b.back() = 2;
+             b.push_back('A');
+             b.push_back(0x07);
+             fixLength(b);
+         }), DecodeFailure::Malformed, "host name"},
+        {"a refusal's detail over its limit", edited(Refused{}, [](Bytes& b) {
+             b.back() = kMaxBuildIdBytes + 1;
+             b.insert(b.end(), kMaxBuildIdBytes + 1, 'v');
+             fixLength(b);
+         }), DecodeFailure::Malformed, "detail is too long"},
         {"refusal reason 0", edited(Refused{}, [](Bytes& b) { b[4] = 0; }), DecodeFailure::Malformed, "reason"},
         {"refusal reason past the last", edited(Refused{}, [](Bytes& b) { b[4] = kLastRefuseReason + 1; }),
          DecodeFailure::Malformed, "reason"},

@@ -100,6 +100,14 @@ protected:
         EXPECT_GE(common, atLeast);
     }
 
+    // A recording replays headless, with no network, to the live run's closing line.
+    void expectReplays(const std::string& recording, const std::string& line) {
+        const ProgramRun replayed =
+            runProgram("--data-dir " + path("replay-" + recording) + " --headless --replay " + path(recording));
+        EXPECT_EQ(replayed.code, 0) << replayed.out;
+        EXPECT_EQ(lastLine(replayed.out), line) << recording;
+    }
+
     std::string port_;
 };
 
@@ -116,12 +124,8 @@ TEST_F(OnlineProgram, AWholeBotMatchIsTheSameOnBothMachinesTurnByTurnAndReplaysF
     // A 60-second match has a turn every few seconds.
     expectSameHashes(output("host.txt"), output("join.txt"), 8);
 
-    for (const char* side : {"host", "join"}) {
-        const ProgramRun replayed = runProgram("--data-dir " + path(std::string("replay-") + side) +
-                                               " --headless --replay " + path(std::string(side) + ".rec"));
-        EXPECT_EQ(replayed.code, 0) << replayed.out;
-        EXPECT_EQ(lastLine(replayed.out), side == std::string("host") ? hostLine : joinLine) << side;
-    }
+    expectReplays("host.rec", hostLine);
+    expectReplays("join.rec", joinLine);
 }
 
 TEST_F(OnlineProgram, RefusedJoinersAreToldWhyAndTheHostWaitsOn) {
@@ -205,8 +209,8 @@ TEST_F(OnlineProgram, AScriptedPeerThatCheatsIsRefusedLineByLineAndTheMatchGoesO
 }
 
 TEST_F(OnlineProgram, AJoinerThatStopsAnsweringForAWhileComesBackAndTheMatchEndsAlike) {
-    auto h = host();
-    auto j = join("join.txt");
+    auto h = host({"--record", path("host.rec")});
+    auto j = join("join.txt", {"--record", path("join.rec")});
     std::this_thread::sleep_for(std::chrono::seconds(15));
     // Longer than the transport's 10 s of silence before it calls the connection lost.
     ::kill(j->pid(), SIGSTOP);
@@ -221,6 +225,9 @@ TEST_F(OnlineProgram, AJoinerThatStopsAnsweringForAWhileComesBackAndTheMatchEnds
     EXPECT_EQ(matchPart(closing(hostOut)), matchPart(closing(joinOut)));
     EXPECT_NE(closing(hostOut).find("ended=whistle"), std::string::npos) << closing(hostOut);
     expectSameHashes(hostOut, joinOut, 6);
+    // The joiner's match scene started again from the host's table: its recording has that too.
+    expectReplays("host.rec", closing(hostOut));
+    expectReplays("join.rec", closing(joinOut));
 }
 
 TEST_F(OnlineProgram, AJoinerGoneForTheWholeGraceLosesByForfeit) {
@@ -242,7 +249,7 @@ TEST_F(OnlineProgram, AKilledJoinerStartedAgainWithItsDataFolderRejoinsTheMatch)
     auto first = join("first.txt");
     std::this_thread::sleep_for(std::chrono::seconds(18));
     first->kill();
-    auto again = join("join.txt");
+    auto again = join("join.txt", {"--record", path("rejoin.rec")});
     EXPECT_EQ(again->wait(150), 0) << output("join.txt");
     EXPECT_EQ(h->wait(30), 0) << output("host.txt");
     const std::string hostOut = output("host.txt"), joinOut = output("join.txt");
@@ -254,6 +261,7 @@ TEST_F(OnlineProgram, AKilledJoinerStartedAgainWithItsDataFolderRejoinsTheMatch)
     ASSERT_FALSE(rejoined.empty());
     EXPECT_GT(rejoined.begin()->first, 2);
     expectSameHashes(hostOut, joinOut, 4);
+    expectReplays("rejoin.rec", closing(joinOut));
 }
 
 TEST_F(OnlineProgram, TablesThatDisagreeAreMendedFromTheHostsAndAThirdTimeMakesTheMatchVoid) {

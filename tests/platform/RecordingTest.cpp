@@ -88,6 +88,21 @@ TEST(RecordingFormat, RoundTripIsExact) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9 + 4 + 1 + 11 + 1);  // header, frames, a size change, events, end
 }
 
+TEST(RecordingFormat, AnOnlineRunKeepsHowItStartedAndWhatTheNetworkBroughtEachFrame) {
+    Recording r = sample();
+    r.header.online = RecordedOnline{"join", "192.168.1.20:47800", "K7M2PQ", "Zoë \"Z\"", "0.1.0+abc gcc x86_64"};
+    r.frames[0].net = {{RecordedNetEvent::Kind::Connected, 1, {}, 0},
+                       {RecordedNetEvent::Kind::Message, 1, {0x01, 0x05, 0x00, 0xff}, 0}};
+    r.frames.back().net = {{RecordedNetEvent::Kind::Closed, 1, {}, 3}};
+    const std::string text = recordingText(r);
+    const RecordingParse back = parseRecording(text);
+    ASSERT_TRUE(back.recording) << back.error << "\n" << text;
+    EXPECT_EQ(back.recording->header.online, r.header.online);
+    for (size_t i = 0; i < r.frames.size(); ++i) EXPECT_EQ(back.recording->frames[i].net, r.frames[i].net) << i;
+    EXPECT_EQ(recordingText(*back.recording), text);
+    EXPECT_NE(text.find("net message 1 010500ff\n"), std::string::npos) << text;
+}
+
 TEST(RecordingFormat, DamagedTextIsRefusedWithTheLineAtFault) {
     const std::string head =
         "flickball-recording 1\nseed 7\nscene \"Game-c#\"\nclock 0 0\nscreen 1280 720\nframes\n";
@@ -115,6 +130,12 @@ TEST(RecordingFormat, DamagedTextIsRefusedWithTheLineAtFault) {
         {head + "f 0x1p-6\ntext \"a\\xZZ\"\n", "line 8: bad \\x escape"},
         {head + "f 0x1p-6\ntext \"a\"b\n", "line 8: text runs on"},
         {head + "f 0x1p-6\nwarp 3\n", "line 8: unknown entry 'warp'"},
+        {head + "f 0x1p-6\nnet message 1 0102f\n", "line 8: bad 'net' line"},
+        {head + "f 0x1p-6\nnet message 1 zz\n", "line 8: bad 'net' line"},
+        {head + "f 0x1p-6\nnet closed 1\n", "line 8: bad 'net' line"},
+        {head + "f 0x1p-6\nnet hello 1\n", "line 8: bad 'net' line"},
+        {head + "net connected 1\n", "line 7: 'net' before the first frame"},
+        {"flickball-recording 1\nonline \"guest\" \"1.2.3.4:5\" \"K7M2PQ\" \"Ann\" \"b\"\n", "line 2: bad online line"},
         {head + "f 0x1p-6\nscreen 0 720\n", "line 8: bad screen size"},
         {head + "f 0x1p-6\n", "stops after 1 frames without its end line"},
         {head + "f 0x1p-6\nf 0x1p-6", "line 8: the last line has no line end"},
