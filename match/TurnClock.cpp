@@ -146,6 +146,8 @@ void GlobalGameManager::setNewRound(int _ID) {
 
 std::string GlobalGameManager::turnCaption() const {
     const bool first = round % 2 == 1;
+    // Online, the turn of the player at this machine is theirs; the other's goes by the name they chose.
+    if (link) return link->playsHere(first ? 0 : 1) ? "YOUR TURN" : captionName(sideName[first ? 0 : 1]) + "'S TURN";
     if (gameMode == 1) return captionName(first ? player1Name : player2Name) + "'S TURN";
     return first ? "YOUR TURN" : captionName(cpuName) + "'S TURN";
 }

@@ -1,9 +1,11 @@
 #include "online/OnlineMatch.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "match/GlobalGameManager.h"
 #include "names/SceneNames.h"
@@ -11,6 +13,7 @@
 #include "online/Online.h"
 #include "online/ShotPull.h"
 #include "online/StateHash.h"
+#include "pieces/KickOff.h"
 #include "pieces/PlayerAI.h"
 #include "pieces/playerController.h"
 #include "platform/core/Engine.h"
@@ -34,8 +37,29 @@ using G = GlobalGameManager;
 constexpr int kDiscsPerSide = 5;
 // A release the game plays is at least 0.75 units long; quantising may take a unit off.
 constexpr float kShortestPull = 0.75f - 1.0f / kPullUnitsPerWorldUnit;
-// Snapshot counters, in order (the clock first, then the statistics).
-constexpr size_t kCounters = 7;
+// Snapshot counters, in order (the clock first, then the statistics, then the kick-off).
+constexpr size_t kStatistics = 7;
+constexpr size_t kCounters = kStatistics + 2;
+
+// The kick-off under way as two counters: its flags and kicker, and which piece (1 on, in the
+// order both machines list them; 0 none) first touched the ball. Object ids differ between machines.
+std::array<int32_t, 2> packKickOff(const KickOff& k, const std::vector<GameObject*>& all) {
+    int32_t first = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] && k.firstDisc != 0 && all[i]->id() == k.firstDisc) first = static_cast<int32_t>(i + 1);
+    return {(k.live ? 1 : 0) | (k.played ? 2 : 0) | (k.passed ? 4 : 0) | (k.kicker << 3), first};
+}
+
+std::optional<KickOff> unpackKickOff(int32_t flags, int32_t first, const std::vector<GameObject*>& all) {
+    if (flags < 0 || flags > 23 || first < 0 || first > static_cast<int32_t>(all.size())) return std::nullopt;
+    KickOff k;
+    k.live = flags & 1;
+    k.played = flags & 2;
+    k.passed = flags & 4;
+    k.kicker = flags >> 3;
+    k.firstDisc = first > 0 && all[static_cast<size_t>(first - 1)] ? all[static_cast<size_t>(first - 1)]->id() : 0;
+    return k;
+}
 
 int64_t steadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -439,9 +463,10 @@ Snapshot OnlineMatch::snapshot() const {
     const int64_t frames = g ? g->linkedFrames() : 0;
     s.matchSecondsLeft = g ? std::max(0.0f, g->gameTimer - static_cast<float>(frames) / 60.0f) : 0.0f;
     s.shotSecondsLeft = g ? std::max(0.0f, mover_ == 0 ? g->p1ShootTime : g->p2ShootTime) : 0.0f;
-    s.counters = {static_cast<int32_t>(frames), G::playerPasses, G::playerShoots, G::playerShootToGate,
-                  G::opponentPasses, G::opponentShoots, G::opponentShootToGate};
     const std::vector<GameObject*> all = pieces();
+    const std::array<int32_t, 2> kick = packKickOff(G::kickOff, all);
+    s.counters = {static_cast<int32_t>(frames), G::playerPasses, G::playerShoots, G::playerShootToGate,
+                  G::opponentPasses, G::opponentShoots, G::opponentShootToGate, kick[0], kick[1]};
     for (size_t i = 0; i < all.size(); ++i) {
         if (!all[i]) continue;
         const RigidBody* rb = all[i]->getComponent<RigidBody>();
@@ -463,8 +488,10 @@ void OnlineMatch::applySnapshot(const Snapshot& s) {
         const BodyState& b = s.bodies[i];
         fits = b.id == i && all[i] && std::abs(b.x) <= 40.0f && std::abs(b.y) <= 30.0f && b.angle >= 0.0f && b.angle < 360.0f;
     }
-    for (size_t i = 1; fits && i < kCounters; ++i) fits = s.counters[i] >= 0 && s.counters[i] <= 100000;
-    if (!fits) {
+    for (size_t i = 1; fits && i < kStatistics; ++i) fits = s.counters[i] >= 0 && s.counters[i] <= 100000;
+    const std::optional<KickOff> kick =
+        fits ? unpackKickOff(s.counters[kStatistics], s.counters[kStatistics + 1], all) : std::nullopt;
+    if (!fits || !kick) {
         refuse(session()->role() == Role::Join ? "snapshot" : "RESYNC", "it does not describe this match's table");
         return;
     }
@@ -476,6 +503,7 @@ void OnlineMatch::applySnapshot(const Snapshot& s) {
     G::opponentPasses = s.counters[4];
     G::opponentShoots = s.counters[5];
     G::opponentShootToGate = s.counters[6];
+    G::kickOff = *kick;
     G::round = s.sideToMove == 0 ? 1 : 2;
     G::goalHappened = false;
     G::shootHappened = false;
@@ -524,6 +552,7 @@ uint64_t OnlineMatch::stateHash() const {
     for (int v : {G::playerGoals, G::opponentGoals, G::playerPasses, G::playerShoots, G::playerShootToGate,
                   G::opponentPasses, G::opponentShoots, G::opponentShootToGate, G::round})
         h.add(static_cast<int32_t>(v));
+    for (int32_t v : packKickOff(G::kickOff, pieces())) h.add(v);
     return h.value();
 }
 

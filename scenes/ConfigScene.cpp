@@ -212,6 +212,7 @@ public:
     Ref<ConfigController> controller;
     Ref<Label> p1Name, p2Name;
     ObjectRef start, lockedHint, bracketNote;
+    Ref<Label> bracketNoteText;
 
 protected:
     void update() override {
@@ -221,6 +222,10 @@ protected:
         if (GameObject* note = bracketNote.get()) {
             const bool chooserShown = controller->p2TeamSel && controller->p2TeamSel->activeSelf();
             if (note->activeSelf() == chooserShown) note->setActive(!chooserShown);
+            // Online the other side is the other player's own choice, on their machine.
+            if (bracketNoteText)
+                bracketNoteText->text = controller->onlineSetup != 0 ? "THE OTHER PLAYER\nPICKS THEIR SIDE"
+                                                                     : "THE TOURNAMENT\nPICKS YOUR RIVAL";
         }
         if (GameObject* s = start.get()) {
             const float k = 1.0f + 0.035f * std::sin(static_cast<float>(Time::time()) * 4.5f);
@@ -340,7 +345,7 @@ void buildConfigScene() {
     image("BracketNote frame", {0, 0}, {kPictureSize + 12, kPictureSize + 12}, roundFrame(162, kPanel), Color::white(),
           &note);
     label("BracketNote mark", {0, 0}, {100, 100}, "?", 80, kText, &note, true).outlineColor = kShadow;
-    label("BracketNote text", {0, -120}, {400, 70}, "THE TOURNAMENT\nPICKS YOUR RIVAL", 24, kGold, &note, true);
+    Label& noteText = label("BracketNote text", {0, -120}, {400, 70}, "THE TOURNAMENT\nPICKS YOUR RIVAL", 24, kGold, &note, true);
     note.setActive(false);
 
     // Centre: title, match length, START and BACK.
@@ -391,6 +396,7 @@ void buildConfigScene() {
     decor.start = start.gameObject();
     decor.lockedHint = hint.gameObject();
     decor.bracketNote = note;
+    decor.bracketNoteText = &noteText;
 }
 
 }  // namespace fb

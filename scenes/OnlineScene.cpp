@@ -39,7 +39,7 @@ Button& greenButton(const std::string& name, glm::vec2 at, glm::vec2 size, const
 }  // namespace
 
 void buildOnlineScene() {
-    frame("ONLINE", "a match against a player on another machine");
+    frame("ONLINE", "a match against a player on another machine", "a match against a player\non another machine");
     auto& screenObj = GameObject::create("OnlineScreen");
     auto& screen = screenObj.addComponent<online::OnlineScreen>();
     Ref<online::OnlineScreen> s = &screen;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "match/GlobalGameManager.h"
+#include "match/MatchCaption.h"
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
@@ -84,6 +85,8 @@ protected:
         EXPECT_FALSE(shown("P2TeamSel"));
         EXPECT_FALSE(shown("LevelSel"));
         EXPECT_TRUE(shown("TimeSel"));
+        h.step();
+        EXPECT_EQ(labelText("BracketNote text"), "THE OTHER PLAYER\nPICKS THEIR SIDE");
         tapWidget("StartBtn");
         h.step(3);
         EXPECT_EQ(scene(), scene::Online);
@@ -122,6 +125,39 @@ TEST_F(OnlineScreens, AHostFromTheMenuWaitsForAPlayerAndTheMatchIsBothSidesOwnCh
     // The player's own stored choices stay theirs once the match is left.
     h.settings().clearRunValues();
     EXPECT_NE(get(key::Player2Flag, -1), 2);
+}
+
+// Each machine calls its own player's turn theirs and the other's by the name they chose; the
+// kick-off under way is part of the table both sides agree on and of what a rejoin starts from.
+TEST_F(OnlineScreens, TheTurnIsCalledForThisMachinesPlayerAndTheKickOffTravelsWithTheTable) {
+    auto peer = hostAndLetAPeerJoin();
+    ASSERT_TRUE(peer);
+    auto* caption = named("MatchCaption")->getComponent<MatchCaption>();
+    ASSERT_TRUE(h.stepUntil([&] { return caption->shown(); }, 120));
+    EXPECT_EQ(caption->titleText(), "YOUR TURN");
+    EXPECT_EQ(caption->subtitleText(), "Kick-off: no goal before a team-mate's touch");
+    auto* ggm = GameObject::findWithTag(tag::GameController)->getComponent<GlobalGameManager>();
+    GlobalGameManager::round = 2;
+    EXPECT_EQ(ggm->turnCaption(), "RAW'S TURN");
+    GlobalGameManager::round = 1;
+
+    auto* match = GameObject::findWithTag(tag::GameController)->getComponent<online::OnlineMatch>();
+    ASSERT_NE(match, nullptr);
+    const KickOff atStart = GlobalGameManager::kickOff;
+    ASSERT_TRUE(atStart.live);
+    const uint64_t startHash = match->stateHash();
+    const online::Snapshot startTable = match->snapshot();
+    // Mid kick-off: the first side kicked off and its third disc touched the ball.
+    GameObject* third = GameObject::findWithTag(tag::Player);
+    ASSERT_NE(third, nullptr);
+    GlobalGameManager::kickOff.shot(1);
+    GlobalGameManager::kickOff.touch(1, third->id());
+    EXPECT_NE(match->stateHash(), startHash) << "two machines apart on the kick-off must not agree";
+    const online::Snapshot midTable = match->snapshot();
+    EXPECT_NE(midTable.counters, startTable.counters);
+    GlobalGameManager::kickOff = atStart;
+    EXPECT_EQ(match->stateHash(), startHash);
+    EXPECT_EQ(match->snapshot().counters, startTable.counters);
 }
 
 TEST_F(OnlineScreens, ReactionsGoAtMostEveryThreeSecondsAndAMutedPlayersAreNotShown) {
