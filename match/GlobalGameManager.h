@@ -84,6 +84,8 @@ public:
     /// Frames the clocks have run in this match: a linked match's game clock is this over 60, so
     /// two machines that ran the same frames show and decide the same time.
     int64_t linkedFrames() const { return linkedFrames_; }
+    /// What one frame takes off a shot clock, in seconds.
+    static float clockStep();
     /// Sets the game clock of a linked match (a shot played at an earlier frame of its turn than
     /// this machine has reached, a snapshot from the other machine).
     void setLinkedFrames(int64_t frames) { linkedFrames_ = frames; }

@@ -84,6 +84,13 @@ void GlobalGameManager::manageGameStatus() {
     setText(playerTwoName, sideName[1].empty() ? secondSideShown_ : sideName[1]);
 }
 
+float GlobalGameManager::clockStep() {
+    // A linked match stands still by the time scale while the other player is away; the frame
+    // it goes on in still has the scale's zero step, yet counts: its shot clocks drain by the
+    // frame itself, as the other machine's did.
+    return link ? Time::unscaledDeltaTime() : Time::deltaTime();
+}
+
 void GlobalGameManager::updateTimeBars() {
     if (gameIsFinished || goalHappened || shootHappened) return;
     if (link && !playersTurn && !opponentsTurn) return;  // before a linked match's first turn
@@ -98,11 +105,11 @@ void GlobalGameManager::updateTimeBars() {
         return;
     }
     if (playersTurn) {
-        if (!shotClockHeld) p1TimeBarCurrentScale -= Time::deltaTime() / p1ShootTime;
+        if (!shotClockHeld) p1TimeBarCurrentScale -= clockStep() / p1ShootTime;
         setBarScale(p1TimeBar, p1TimeBarCurrentScale);
         fillTimeBar(2);
     } else {
-        p2TimeBarCurrentScale -= Time::deltaTime() / p2ShootTime;
+        p2TimeBarCurrentScale -= clockStep() / p2ShootTime;
         setBarScale(p2TimeBar, p2TimeBarCurrentScale);
         fillTimeBar(1);
     }
@@ -113,7 +120,7 @@ void GlobalGameManager::drainShotClock(int64_t frames) {
     float& bar = playersTurn ? p1TimeBarCurrentScale : p2TimeBarCurrentScale;
     const float shootTime = playersTurn ? p1ShootTime : p2ShootTime;
     bar = playersTurn ? p1TimeBarInitScale : p2TimeBarInitScale;
-    for (int64_t i = 0; i < frames; ++i) bar -= Time::deltaTime() / shootTime;
+    for (int64_t i = 0; i < frames; ++i) bar -= clockStep() / shootTime;
     setBarScale(playersTurn ? p1TimeBar : p2TimeBar, bar);
 }
 

@@ -100,7 +100,8 @@ protected:
             << labelText("OnlineAddress");
         auto peer = std::make_unique<RawPeer>("127.0.0.1" + s->listenAddress().substr(s->listenAddress().rfind(':')));
         EXPECT_TRUE(stepWith(*peer, [&] { return peer->connected(); }));
-        online::Hello hello = online::test::helloFor(s->options().code, online::newSessionToken(), "Raw");
+        token_ = online::newSessionToken();
+        online::Hello hello = online::test::helloFor(s->options().code, token_, "Raw");
         hello.choice = online::SideChoice{2, 3};
         peer->send(hello);
         EXPECT_TRUE(
@@ -108,6 +109,8 @@ protected:
         h.step(2);
         return peer;
     }
+
+    online::SessionToken token_{};
 };
 
 TEST_F(OnlineScreens, AHostFromTheMenuWaitsForAPlayerAndTheMatchIsBothSidesOwnChoices) {
@@ -158,6 +161,41 @@ TEST_F(OnlineScreens, TheTurnIsCalledForThisMachinesPlayerAndTheKickOffTravelsWi
     GlobalGameManager::kickOff = atStart;
     EXPECT_EQ(match->stateHash(), startHash);
     EXPECT_EQ(match->snapshot().counters, startTable.counters);
+}
+
+// While the other player is away the turn stands still; once they are back it goes on, and every
+// frame it counts takes its share off the shot clock, the first one too (the other machine's
+// clock counts that frame alike: a frame short here and the two tables disagree at the turn's end).
+TEST_F(OnlineScreens, ATurnThatStoodWhileThePlayerWasAwayDrainsItsShotClockByEveryFrameItCounts) {
+    auto peer = hostAndLetAPeerJoin();
+    ASSERT_TRUE(peer);
+    auto* match = GameObject::findWithTag(tag::GameController)->getComponent<online::OnlineMatch>();
+    auto* ggm = GameObject::findWithTag(tag::GameController)->getComponent<GlobalGameManager>();
+    ASSERT_TRUE(stepWith(*peer, [&] { return match->turn() == 1 && ggm->p1TimeBarCurrentScale < 1.0f; }));
+    const int64_t frames0 = ggm->linkedFrames();
+    const float bar0 = ggm->p1TimeBarCurrentScale;
+    const float perFrame = (1.0f / 60.0f) / ggm->p1ShootTime;
+
+    const std::string code = online::Online::session()->options().code;
+    const std::string at = "127.0.0.1" + online::Online::session()->listenAddress().substr(
+                                             online::Online::session()->listenAddress().rfind(':'));
+    peer.reset();  // the other player's game goes
+    ASSERT_TRUE(h.stepUntil([&] { return shown("OnlineAwayPanel"); }, 600));
+    const int64_t standing = ggm->linkedFrames();
+    h.step(30);
+    EXPECT_EQ(ggm->linkedFrames(), standing) << "the turn stands while they are away";
+
+    auto back = std::make_unique<online::test::RawPeer>(at);
+    ASSERT_TRUE(stepWith(*back, [&] { return back->connected(); }));
+    online::Hello hello = online::test::helloFor(code, token_, "Raw");
+    hello.lastTurnSeen = 1;
+    back->send(hello);
+    ASSERT_TRUE(stepWith(*back, [&] { return !shown("OnlineAwayPanel"); }));
+    stepWith(*back, [] { return false; }, 20);
+    const int64_t counted = ggm->linkedFrames() - frames0;
+    ASSERT_GT(counted, 20);
+    EXPECT_NEAR(ggm->p1TimeBarCurrentScale, bar0 - static_cast<float>(counted) * perFrame, perFrame / 4)
+        << counted << " frames counted";
 }
 
 TEST_F(OnlineScreens, ReactionsGoAtMostEveryThreeSecondsAndAMutedPlayersAreNotShown) {
