@@ -338,7 +338,8 @@ TEST_F(BannerLayout, MenusAndShopsMakeRoomForTheBanner) {
             expectScreen(scene::Config, s.name, true);
         }
         for (const char* scene :
-             {scene::Tournament, scene::Shop, scene::ShopTeam, scene::ShopFormation, scene::BuyCoinPack})
+             {scene::Tournament, scene::Shop, scene::ShopTeam, scene::ShopFormation, scene::BuyCoinPack, scene::Online,
+              scene::Settings})
             expectScreen(scene, scene, false);
         h.reset();
     }
