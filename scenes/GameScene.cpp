@@ -492,6 +492,7 @@ void buildGameScene() {
     matchSounds(ggm);
     if (online) onlinePanels(ggm, *gc.getComponent<online::OnlineMatch>());
     tutorial();
+    if (!online) goalReplay(ggm);
 }
 
 }  // namespace fb
