@@ -43,6 +43,8 @@ public:
     void shotPlayed();
     /// A goal: the poses as the ball crossed the line end what is kept.
     void goalScored();
+    /// A goal has just been scored with a shot kept to replay.
+    bool ready() const { return ready_; }
     /// Starts the replay of the goal just scored; false (nothing happens) without one to show.
     bool begin();
     /// The replay is under way.

@@ -135,11 +135,14 @@ Sequence GlobalGameManager::managePostGoal(std::string _goalBy) {
         if (GameObject* g = gp.get()) g->transform().setPosition({-30 * smooth(t2), 0, -2});
         co_await nextFrame();
     }
-    GameObject::destroy(gp.get(), 0.2f);
-
-    // The shot again, while the match stands still; the table then goes on from the goal.
-    if (!gameIsFinished && replay && replay->begin())
+    // The shot again, while the match stands still; the table then goes on from the goal. The
+    // banner, gone off the table's edge, goes first: under a standing match it would stay there.
+    if (!gameIsFinished && replay && replay->ready()) {
+        if (GameObject* g = gp.get()) g->setActive(false);
+        replay->begin();
         while (replay && replay->playing()) co_await nextFrame();
+    }
+    GameObject::destroy(gp.get(), 0.2f);
 
     if (isPenaltyKick) {
         startPenaltyResult(_goalBy, 1);
