@@ -8,6 +8,8 @@
 #include "names/ObjectNames.h"
 #include "names/Tags.h"
 #include "pieces/PlayerAI.h"
+#include "names/SceneNames.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/RigidBody.h"
@@ -131,6 +133,28 @@ TEST_F(GoalReplayScene, ATapSkipsTheReplayAndThePauseHoldsIt) {
         EXPECT_TRUE(G::opponentsTurn);
     }
 }
+
+// Paused in the replay, the pause panel's MENU leaves it: the menu does not stand still (the pause
+// kept the replay's standing time to give back; a match opened again sets its own).
+class LeavingThePausedReplay : public GoalReplayScene {
+protected:
+    void leaveBy(const std::string& button, const std::string& scene) {
+        scoreAGoal();
+        ASSERT_TRUE(h.stepUntil([] { return replay().playing(); }, 60 * 3));
+        h.pressKey(Key::P);
+        ASSERT_EQ(Time::timeScale(), 0.0f);
+        GameObject* b = nullptr;
+        for (Transform* c : named("pausePlane")->transform().children())
+            if (c->gameObject().name() == button) b = &c->gameObject();
+        ASSERT_NE(b, nullptr);
+        h.tap(h.screenOf(b->transform().position()));
+        h.step(2);
+        EXPECT_EQ(Engine::current().activeSceneName(), scene);
+        EXPECT_EQ(Time::timeScale(), 1.0f);
+    }
+};
+
+TEST_F(LeavingThePausedReplay, ForTheMenu) { leaveBy(object::MenuBtn, scene::Menu); }
 
 // A run that shows nothing (headless, and every test that does not ask) has no replay and keeps
 // nothing: the goal goes on to the kick-off as it always did.
