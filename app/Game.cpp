@@ -22,6 +22,7 @@
 
 #include "app/AutoPlayer.h"
 #include "match/GlobalGameManager.h"
+#include "match/GoalReplay.h"
 #include "menus/TournamentManager.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
@@ -201,6 +202,7 @@ struct Run {
     std::vector<std::vector<RecordedNetEvent>> byFrame;  // what the network brought each replayed frame
     uint32_t seed = 0;
     bool tutorialDue = false;  // a fresh data folder's first run: the first match opens with the tutorial
+    bool watched = false;      // shown in a window, or the replay of a run that was: goals are replayed
 };
 
 // Each step returns the exit code to stop the run with, or 0 to go on.
@@ -404,6 +406,10 @@ int openOutputs(const Options& o, Run& run) {
 int wireInput(const Options& o, Run& run) {
     EngineConfig& cfg = run.cfg;
     std::unique_ptr<InputSource>& input = run.input;
+    // Goal replays take frames while the match stands still: a run shows them where a window shows
+    // the match, and a replay where its recording did, so it runs the very same frames.
+    run.watched = run.replay ? run.replay->header.watched : !o.headless;
+    GoalReplay::shownInThisRun = run.watched;
     if (o.autoplay) input = std::make_unique<AutoPlayer>(cfg.seed, std::move(input), o.autoplayLevel);
     if (run.replay) {
         for (RecordedFrame& f : run.replay->frames) run.byFrame.push_back(std::move(f.net));
@@ -424,6 +430,7 @@ int wireInput(const Options& o, Run& run) {
         header.startUtcMilliseconds = runClock.utcNow().unixMilliseconds();
         header.localOffsetMinutes = static_cast<int>(std::lround(runClock.localNow().secondsSince(runClock.utcNow()) / 60.0));
         header.screen = backend ? backend->outputSize() : screen;
+        header.watched = run.watched;
         header.online = run.online;
         auto writer = std::make_unique<RecordingWriter>();
         std::string error;

@@ -35,7 +35,10 @@ struct Cell {
     }
 };
 
-void printTable(const std::string& title, Cell cells[5][5]) {
+// Cells in per cent of the kick-off's tries that scored; with `withoutRule`, the ones that went in
+// straight and were ruled out count too: what the same shots scored before the kick-off rule.
+void printTable(const std::string& title, Cell cells[5][5], bool withoutRule = false) {
+    auto scored = [withoutRule](const Cell& c) { return c.goals + (withoutRule ? c.ruledOut : 0); };
     std::printf("\n%s\n\n| kicks off \\ defends |", title.c_str());
     for (int d = 0; d < 5; ++d) std::printf(" %s |", FormationManager::getFormationString(d).c_str());
     std::printf(" all |\n|---|");
@@ -47,10 +50,10 @@ void printTable(const std::string& title, Cell cells[5][5]) {
         std::printf("| %s |", FormationManager::getFormationString(k).c_str());
         for (int d = 0; d < 5; ++d) {
             const Cell& c = cells[k][d];
-            std::printf(" %d%% |", c.tries ? 100 * c.goals / c.tries : 0);
+            std::printf(" %d%% |", c.tries ? 100 * scored(c) / c.tries : 0);
             row.add(c);
         }
-        std::printf(" %d%% |\n", row.tries ? 100 * row.goals / row.tries : 0);
+        std::printf(" %d%% |\n", row.tries ? 100 * scored(row) / row.tries : 0);
         total.add(row);
     }
     std::printf("\nall: %d goals in %d tries (%.1f%%), %d own goals, %d went in straight and were ruled out\n",
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
                 for (float aim : ko::straightAims())
                     human[k][d].add(ko::humanFlick({k, d, team, 1}, unit, aim));
     printTable("Player's flick of a front unit straight at the ball (aims -2..2 degrees)", human);
+    printTable("The same flicks, a straight goal counted (as without the kick-off rule)", human, true);
 
     for (CpuLevel level : {CpuLevel::Easy, CpuLevel::Normal, CpuLevel::Hard}) {
         Cell cpu[5][5];
@@ -89,6 +93,9 @@ int main(int argc, char** argv) {
                 for (int s = 1; s <= seeds; ++s)
                     cpu[k][d].add(ko::computerShot({k, d, team, static_cast<uint32_t>(s)}, level));
         printTable(std::string("Computer's kick-off shot at ") + fb::cpuLevelName(level), cpu);
+        printTable(std::string("The same shots at ") + fb::cpuLevelName(level) +
+                       ", a straight goal counted (HARD still plans by the rule)",
+                   cpu, true);
     }
     return 0;
 }

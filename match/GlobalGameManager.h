@@ -46,6 +46,7 @@ public:
     std::vector<ObjectRef> player2Team, cpuTeam;
     ObjectRef timeText, playerGoalsText, opponentGoalsText, playerOneName, playerTwoName;
     ObjectRef caption;  // the object with the MatchCaption: whose turn it is, time's up
+    ObjectRef goalReplay;  // the object with the GoalReplay, in a match (not the shoot-out)
     ObjectRef scoreLine;  // the end panel's line under the figures: a shoot-out's match score and penalties
 
     /// The score of the drawn tournament match that the next shoot-out decides: set at its whistle,

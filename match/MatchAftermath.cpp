@@ -4,6 +4,7 @@
 
 #include "ai/OpponentAI.h"
 #include "match/GlobalGameManager.h"
+#include "match/GoalReplay.h"
 #include "names/SettingsKeys.h"
 #include "names/Tags.h"
 #include "pieces/FormationManager.h"
@@ -46,6 +47,8 @@ void resetBall(GameObject& ball, const glm::vec3& spot) {
 Sequence GlobalGameManager::managePostShoot(std::string _shootBy) {
     shootHappened = true;
     if (isPenaltyKick) penaltyKickLive_ = true;
+    if (GameObject* o = goalReplay.get())
+        if (auto* replay = o->getComponent<GoalReplay>()) replay->shotPlayed();
     kickOff.shot(_shootBy == tag::Player ? 1 : 2);
     // The turn is played: the mover's clock goes off until the next hand-over fills it.
     if (GameObject* bar = (_shootBy == tag::Player ? p1TimeBar : p2TimeBar).get()) bar->setActive(false);
@@ -96,6 +99,8 @@ Sequence GlobalGameManager::managePostGoal(std::string _goalBy) {
     }
     goalHappened = true;
     shootHappened = false;
+    Ref<GoalReplay> replay(goalReplay.get() ? goalReplay.get()->getComponent<GoalReplay>() : nullptr);
+    if (replay) replay->goalScored();
 
     if (_goalBy == tag::Player) {
         ++playerGoals;
@@ -129,6 +134,13 @@ Sequence GlobalGameManager::managePostGoal(std::string _goalBy) {
         t2 += Time::deltaTime() * speed;
         if (GameObject* g = gp.get()) g->transform().setPosition({-30 * smooth(t2), 0, -2});
         co_await nextFrame();
+    }
+    // The shot again, while the match stands still; the table then goes on from the goal. The
+    // banner, gone off the table's edge, goes first: under a standing match it would stay there.
+    if (!gameIsFinished && replay && replay->ready()) {
+        if (GameObject* g = gp.get()) g->setActive(false);
+        replay->begin();
+        while (replay && replay->playing()) co_await nextFrame();
     }
     GameObject::destroy(gp.get(), 0.2f);
 

@@ -31,10 +31,9 @@ constexpr float frameZ = -3.6f;
 constexpr float formationZ = -3.7f, formationItemZ = -3.75f, formationButtonZ = -3.8f;
 constexpr float pauseZ = -4.9f, pauseItemZ = -5.0f, pauseButtonZ = -5.1f;
 
-const Color kPanel = Color::rgb8(32, 40, 54), kPanelEdge = Color::rgb8(220, 190, 90);
+const Color kPanelEdge = Color::rgb8(220, 190, 90);
 const Color kGold = Color::rgb8(255, 214, 102);
 const Color kGreen = Color::rgb8(46, 150, 84), kBlue = Color::rgb8(52, 104, 170), kGrey = Color::rgb8(70, 80, 96);
-const Color kShadow = Color(0, 0, 0, 0.6f);
 
 // A thin collider that takes taps for the object it sits on.
 void blockTaps(GameObject& o, vec2 size) {
@@ -44,18 +43,15 @@ void blockTaps(GameObject& o, vec2 size) {
 }
 
 GameObject& plate(const std::string& name, const glm::vec3& at, vec2 size) {
-    auto& p = kit::quad(name, at, size, kPanel);
-    kit::quad(name + " edge", at + glm::vec3(0, 0, 0.01f), size + vec2(0.3f), kPanelEdge, nullptr, &p.transform());
+    auto& p = kit::panel(name, at, size + vec2(0.3f));
     blockTaps(p, size);
     return p;
 }
 
-// World text with a drop shadow behind it, so it reads on any plate.
+// The menus' bold type with its drop shadow, so it reads on any plate.
 GameObject& title(const std::string& name, const glm::vec3& at, const std::string& content, float height,
                   const Color& colour, Transform* parent) {
-    const float off = height * 0.07f;
-    kit::text(name + " shadow", at + glm::vec3(off, -off, 0.005f), content, height, kShadow, TextAlign::Center, parent);
-    return kit::text(name, at, content, height, colour, TextAlign::Center, parent);
+    return kit::boldText(name, at, content, height, colour, TextAlign::Center, parent);
 }
 
 // The mark over the chosen formation: a gold frame round the button with a tick badge at its
@@ -93,8 +89,8 @@ GameObject& buildPausePanel() {
     kit::button(object::ResumeBtn, {0, cy + 1.5f, pauseButtonZ}, {9.0f, 1.9f}, "RESUME", kGreen, p);
     kit::button(object::RestartBtn, {0, cy - 1.0f, pauseButtonZ}, {9.0f, 1.9f}, "RESTART", kBlue, p);
     kit::button(object::MenuBtn, {0, cy - 3.5f, pauseButtonZ}, {9.0f, 1.9f}, "MENU", kGrey, p);
-    kit::text("pause hint", {0, cy - 5.5f, pauseItemZ}, "P OR ESC TO RESUME", 0.5f, Color(1, 1, 1, 0.55f),
-              TextAlign::Center, p);
+    kit::boldText("pause hint", {0, cy - 5.5f, pauseItemZ}, "P OR ESC TO RESUME", 0.5f, Color(1, 1, 1, 0.6f),
+                  TextAlign::Center, p);
     return panel;
 }
 
@@ -117,12 +113,12 @@ GameObject& buildFormationPanel() {
         auto& view = diagram.addComponent<FormationDiagramView>();
         view.firstSide = first;
         view.secondSide = mirroredFormationDiagram(i);
-        kit::text("formation name", at + glm::vec3(0, -2.55f, -0.02f), FormationManager::getFormationString(i), 0.75f,
-                  Color::white(), TextAlign::Center, &b.transform());
+        kit::boldText("formation name", at + glm::vec3(0, -2.45f, -0.02f), FormationManager::getFormationString(i),
+                      0.75f, Color::white(), TextAlign::Center, &b.transform());
         formation.availableFormationButtons.emplace_back(b);
         // The set-up screen's padlock over a shade; the button under it stays (the tap is refused).
-        auto& lock = kit::quad("formation lock", at + glm::vec3(0, 0, -0.05f), size, Color(0, 0, 0, 0.55f), nullptr,
-                               &b.transform());
+        auto& lock = kit::buttonShade("formation lock", at + glm::vec3(0, 0, -0.05f), size, Color(0, 0, 0, 0.55f),
+                                      &b.transform());
         kit::quad("formation lock icon", at + glm::vec3(0, 0.75f, -0.07f), {1.6f, 1.6f}, Color::white(), lockIcon(),
                   &lock.transform());
         lock.setActive(false);

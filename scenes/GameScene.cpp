@@ -407,9 +407,7 @@ void endPanel(GlobalGameManager& ggm, const std::vector<TexturePtr>& flags) {
     // End of match: a grey frame over the table and the result panel.
     auto& shade = kit::quad("grayBordersPlanes", {0, centreY, shadeZ}, {44, 26}, Color(0.05f, 0.06f, 0.08f, 0.72f));
     ggm.grayBordersPlanes = shade;
-    auto& panel = kit::quad("gameStatusPlane", {0, centreY + 0.2f, panelZ}, {20, 17}, Color::rgb8(32, 40, 54));
-    kit::quad("panel edge", {0, centreY + 0.2f, panelZ + 0.01f}, {20.3f, 17.3f}, Color::rgb8(220, 190, 90), nullptr,
-              &panel.transform());
+    auto& panel = kit::panel("gameStatusPlane", {0, centreY + 0.2f, panelZ}, {20.3f, 17.3f});
     ggm.gameStatusPlane = panel;
     const float px = 0, py = centreY + 0.2f;
     ggm.statusTextureObject =
@@ -424,7 +422,8 @@ void endPanel(GlobalGameManager& ggm, const std::vector<TexturePtr>& flags) {
     // Rimmed in the side's colour, as on the table.
     summary.uiP1Flag->getComponent<RingRenderer>()->material.color = kFirstSide;
     summary.uiP2Flag->getComponent<RingRenderer>()->material.color = kOtherSide;
-    kit::text("vs", {px, py + 2.6f, panelItemZ}, "VS", 1.0f, Color(1, 1, 1, 0.7f), TextAlign::Center, &panel.transform());
+    kit::boldText("vs", {px, py + 2.6f, panelItemZ}, "VS", 1.0f, Color(1, 1, 1, 0.7f), TextAlign::Center,
+                  &panel.transform());
     const char* rows[] = {"GOALS", "SHOTS", "PASSES", "SHOTS ON GOAL"};
     ObjectRef* left[] = {&summary.uiP1Goals, &summary.uiP1Shoots, &summary.uiP1Pass, &summary.uiP1ShootsToGate};
     ObjectRef* right[] = {&summary.uiP2Goals, &summary.uiP2Shoots, &summary.uiP2Pass, &summary.uiP2ShootsToGate};
@@ -434,15 +433,16 @@ void endPanel(GlobalGameManager& ggm, const std::vector<TexturePtr>& flags) {
         const float y = py + 0.4f - i * 1.25f;
         if (i % 2 == 0)
             kit::quad("row", {px, y, panelItemZ + 0.05f}, {16.0f, 1.2f}, Color(1, 1, 1, 0.06f), nullptr, &panel.transform());
-        kit::text("row label", {px, y, panelItemZ}, rows[i], 0.62f, Color(1, 1, 1, 0.8f), TextAlign::Center, &panel.transform());
-        *left[i] = kit::text(leftNames[i], {px - 6.0f, y, panelItemZ}, "0", 0.8f, Color::white(), TextAlign::Center,
-                             &panel.transform());
-        *right[i] = kit::text(rightNames[i], {px + 6.0f, y, panelItemZ}, "0", 0.8f, Color::white(), TextAlign::Center,
-                              &panel.transform());
+        kit::boldText("row label", {px, y, panelItemZ}, rows[i], 0.62f, Color(1, 1, 1, 0.8f), TextAlign::Center,
+                      &panel.transform());
+        *left[i] = kit::boldText(leftNames[i], {px - 6.0f, y, panelItemZ}, "0", 0.8f, Color::white(), TextAlign::Center,
+                                 &panel.transform());
+        *right[i] = kit::boldText(rightNames[i], {px + 6.0f, y, panelItemZ}, "0", 0.8f, Color::white(),
+                                  TextAlign::Center, &panel.transform());
     }
     // A tournament shoot-out's result: the drawn match's score and the penalties.
-    ggm.scoreLine = kit::text("scoreLine", {px, py - 4.45f, panelItemZ}, "", 0.75f, Color::rgb8(255, 230, 120),
-                              TextAlign::Center, &panel.transform());
+    ggm.scoreLine = kit::boldText("scoreLine", {px, py - 4.45f, panelItemZ}, "", 0.75f, Color::rgb8(255, 230, 120),
+                                  TextAlign::Center, &panel.transform());
     ggm.menuBtn = kit::button(object::MenuBtn, {px - 4.5f, py - 6.2f, buttonZ}, {7.0f, 1.8f}, "MENU",
                               Color::rgb8(70, 80, 96), &panel.transform());
     ggm.restartBtn = kit::button(object::RestartBtn, {px + 4.5f, py - 6.2f, buttonZ}, {7.0f, 1.8f}, "RESTART",
@@ -492,6 +492,7 @@ void buildGameScene() {
     matchSounds(ggm);
     if (online) onlinePanels(ggm, *gc.getComponent<online::OnlineMatch>());
     tutorial();
+    if (!online) goalReplay(ggm);
 }
 
 }  // namespace fb

@@ -5,6 +5,8 @@
 
 #include "ai/CpuLevel.h"
 #include "match/FirstMatchTutorial.h"
+#include "match/GlobalGameManager.h"
+#include "match/GoalReplay.h"
 #include "names/ObjectNames.h"
 #include "pieces/AimGuide.h"
 #include "pieces/ScaleAnimator.h"
@@ -90,6 +92,24 @@ void tutorial() {
     // Under the first side's shot-clock bar, and above the right-hand goal's mouth, pointing down.
     t.clockPointer = pointer("TutorialClockPointer", {-336, 272}, 0.0f);
     t.goalPointer = pointer("TutorialGoalPointer", {500, 156}, 180.0f);
+}
+
+void goalReplay(GlobalGameManager& ggm) {
+    using namespace shopkit;
+    auto& o = GameObject::create(object::GoalReplay);
+    auto& replay = o.addComponent<GoalReplay>();
+    ggm.goalReplay = o;
+    // Top left of the table, under the names: a plate with a red dot, as a broadcast marks one.
+    auto& mark = node(object::GoalReplayMark, {-500, 218}, nullptr);
+    image("GoalReplayMark plate", {0, 0}, {210, 64},
+          plate({210, 64}, 14, kPanel.withAlpha(0.9f), kPanelDeep.withAlpha(0.9f), kGold, 3), &mark);
+    image("GoalReplayMark dot", {-70, 6}, {22, 22},
+          plate({22, 22}, 11, Color::rgb8(235, 60, 50), Color::rgb8(170, 30, 24), Color::rgb8(255, 200, 190), 2), &mark);
+    label("GoalReplayMark title", {18, 6}, {140, 34}, "REPLAY", 28, kText, &mark);
+    Label& hint = label("GoalReplayMark hint", {0, -20}, {190, 18}, "TAP TO SKIP", 13, kGold, &mark);
+    hint.shadowColor.reset();
+    mark.setActive(false);
+    replay.mark = mark;
 }
 
 }  // namespace fb::matchkit

@@ -1,5 +1,8 @@
 #include "scenes/SceneKit.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ads/AdScreens.h"
 #include "ads/AdUnits.h"
 #include "ads/AdsManager.h"
@@ -8,6 +11,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DiscRenderer.h"
+#include "platform/render/PaintedQuadRenderer.h"
 #include "platform/render/QuadRenderer.h"
 #include "platform/render/RingRenderer.h"
 #include "platform/render/TextMesh.h"
@@ -15,6 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/services/BuildConfig.h"
 #include "scenes/art/AdPictures.h"
+#include "scenes/art/Paint.h"
 #include "services/AppStoreConfigSelector.h"
 #include "scenes/sound/GameSounds.h"
 #include "services/MusicManager.h"
@@ -62,25 +67,121 @@ GameObject& text(const std::string& name, const glm::vec3& position, const std::
     return o;
 }
 
+namespace {
+Color scaled(const Color& c, float k) {
+    return Color(std::min(c.r * k, 1.0f), std::min(c.g * k, 1.0f), std::min(c.b * k, 1.0f), c.a);
+}
+
+// The menu's button plate (MenuScene's drawPlate) at whatever size it is shown: a soft drop
+// shadow, a light rim, a top-to-bottom gradient of `plate` and a shine over the upper half.
+// Lengths are the menu's, in pixels of its 64-pixel-tall buttons, scaled to this one.
+// Where the plate's body lies in a texture of w x h pixels, and the scale of its lengths: a
+// plate taller than the menu's keeps the menu's lengths.
+struct PlateShape {
+    float k;
+    glm::vec2 centre, half;
+    float radius;
+    PlateShape(float w, float h)
+        : k(std::clamp(h / 64.0f, 0.25f, 1.0f)),
+          centre(w * 0.5f, h * 0.5f - 2.0f * k),
+          half(w * 0.5f - 4.0f * k, h * 0.5f - 6.0f * k),
+          radius(std::min(half.y, 18.0f * k)) {}
+};
+
+void paintButtonPlate(Texture& t, const Color& plate) {
+    using namespace paint;
+    Canvas c(t);
+    c.fill(Color(0, 0, 0, 0));
+    const PlateShape shape(static_cast<float>(c.width()), static_cast<float>(c.height()));
+    const float k = shape.k, radius = shape.radius;
+    const glm::vec2 centre = shape.centre, half = shape.half;
+    const Color top = scaled(plate, 1.3f), bottom = scaled(plate, 0.62f);
+    const Color rim = lerp(plate, Color::white(), 0.62f);
+    c.shape([&](glm::vec2 p) { return roundBox(p, centre + glm::vec2(0, 4.0f * k), half, radius); },
+            Color(0, 0, 0, 0.4f), 4.0f * k);
+    c.shape([&](glm::vec2 p) { return roundBox(p, centre, half, radius); }, rim);
+    const glm::vec2 inner = half - glm::vec2(3.0f * k);
+    c.shaded([&](glm::vec2 p) { return roundBox(p, centre, inner, std::max(radius - 3.0f * k, 0.0f)); },
+             [&](glm::vec2 p) {
+                 return lerp(top, bottom, std::clamp((p.y - (centre.y - half.y)) / (2 * half.y), 0.0f, 1.0f));
+             });
+    c.shapeIn({0, 0, c.width(), static_cast<int>(std::ceil(centre.y)) + 2},
+              [&](glm::vec2 p) {
+                  return intersect(roundBox(p, centre, half - glm::vec2(6.0f * k), std::max(radius - 6.0f * k, 0.0f)),
+                                   p.y - centre.y + 2.0f * k);
+              },
+              Color(1, 1, 1, 0.14f), 2.0f * k);
+}
+
+// The shops' and settings' panel plate at any size: pixels of a 32-per-unit table, scaled.
+void paintPanelPlate(Texture& t, float pixelsPerUnit) {
+    using namespace paint;
+    Canvas c(t);
+    c.fill(Color(0, 0, 0, 0));
+    const float k = std::max(pixelsPerUnit / 32.0f, 0.25f);
+    const glm::vec2 centre = c.centre() - glm::vec2(0, 2.0f * k);
+    const glm::vec2 half = c.centre() - glm::vec2(5.0f * k);
+    const float radius = 18.0f * k;
+    c.shape([&](glm::vec2 p) { return roundBox(p, centre + glm::vec2(0, 4.0f * k), half, radius); },
+            Color(0, 0, 0, 0.45f), 5.0f * k);
+    c.shape([&](glm::vec2 p) { return roundBox(p, centre, half, radius); }, Color::rgb8(244, 198, 72));
+    c.shape([&](glm::vec2 p) { return roundBox(p, centre, half - glm::vec2(3.0f * k), radius - 3.0f * k); },
+            Color::rgb8(150, 100, 24));
+    const float top = centre.y - half.y, height = 2.0f * half.y;
+    c.shaded([&](glm::vec2 p) { return roundBox(p, centre, half - glm::vec2(4.5f * k), radius - 4.5f * k); },
+             [&](glm::vec2 p) {
+                 return lerp(Color::rgb8(40, 50, 68), Color::rgb8(20, 26, 38), std::clamp((p.y - top) / height, 0.0f, 1.0f));
+             });
+}
+}  // namespace
+
+GameObject& panel(const std::string& name, const glm::vec3& position, const glm::vec2& size, Transform* parent) {
+    auto& o = place(name, position, parent);
+    auto& face = o.addComponent<PaintedQuadRenderer>();
+    face.size = size;
+    face.painter = paintPanelPlate;
+    return o;
+}
+
+GameObject& buttonShade(const std::string& name, const glm::vec3& position, const glm::vec2& size, const Color& color,
+                        Transform* parent) {
+    auto& o = place(name, position, parent);
+    auto& face = o.addComponent<PaintedQuadRenderer>();
+    face.size = size;
+    face.painter = [color](Texture& t, float) {
+        paint::Canvas c(t);
+        c.fill(Color(0, 0, 0, 0));
+        const PlateShape shape(static_cast<float>(c.width()), static_cast<float>(c.height()));
+        c.shape([&](glm::vec2 p) { return paint::roundBox(p, shape.centre, shape.half, shape.radius); }, color);
+    };
+    return o;
+}
+
+GameObject& boldText(const std::string& name, const glm::vec3& position, const std::string& content, float height,
+                     const Color& color, TextAlign align, Transform* parent) {
+    auto& o = text(name, position, content, height, color, align, parent);
+    auto& mesh = *o.getComponent<TextMesh>();
+    mesh.bold = true;
+    mesh.shadowColor = Color(0, 0, 0, 0.5f);
+    mesh.shadowOffset = glm::vec2(0.06f, -0.06f) * std::min(height, 1.0f);
+    return o;
+}
+
 GameObject& button(const std::string& name, const glm::vec3& position, const glm::vec2& size, const std::string& label,
                    const Color& plate, Transform* parent) {
     auto& o = place(name, position, parent);
-    auto& edge = o.addComponent<QuadRenderer>();
-    edge.size = size;
-    edge.material.color = Color(plate.r * 0.55f, plate.g * 0.55f, plate.b * 0.55f, plate.a);
-    auto& face = GameObject::create(name + " face");
-    face.transform().setParent(&o.transform(), false);
-    face.transform().setLocalPosition({0, 0, -0.01f});
-    auto& f = face.addComponent<QuadRenderer>();
-    f.size = size - glm::vec2(0.16f);
-    f.material.color = plate;
-    face.setLayer(Layers::IgnoreRaycast);
+    // Painted at the size it is drawn, so the rim and the shine stay crisp at any window size.
+    auto& face = o.addComponent<PaintedQuadRenderer>();
+    face.size = size;
+    face.painter = [plate](Texture& t, float) { paintButtonPlate(t, plate); };
     auto& box = o.addComponent<BoxCollider>();
     box.size = size;
     box.depth = 0.2f;
     if (!label.empty()) {
-        auto& t = text(name + " label", position + glm::vec3(0, 0, -0.02f), label, size.y * 0.5f, Color::white(),
-                       TextAlign::Center, &o.transform());
+        // The menu's type: bold and white over a soft shadow, a little above the plate's middle
+        // as the plate's drop shadow lowers its look.
+        auto& t = boldText(name + " label", position + glm::vec3(0, size.y * 0.03f, -0.02f), label,
+                           std::min(size.y * 0.5f, 0.95f), Color::white(), TextAlign::Center, &o.transform());
         t.setLayer(Layers::IgnoreRaycast);
     }
     return o;

@@ -26,6 +26,16 @@ GameObject& text(const std::string& name, const glm::vec3& position, const std::
 /// A button: a rounded plate with a label and a box collider the size of the plate.
 GameObject& button(const std::string& name, const glm::vec3& position, const glm::vec2& size, const std::string& label,
                    const Color& plate, Transform* parent = nullptr);
+/// A panel in the menus' look: a rounded plate shaded dark from top to bottom, with a gold rim
+/// and a soft shadow, painted at the size it is shown. `size` includes the rim.
+GameObject& panel(const std::string& name, const glm::vec3& position, const glm::vec2& size,
+                  Transform* parent = nullptr);
+/// A shade of `color` over exactly the body of a button of `size` (a locked choice).
+GameObject& buttonShade(const std::string& name, const glm::vec3& position, const glm::vec2& size, const Color& color,
+                        Transform* parent = nullptr);
+/// World text in the menus' type: bold, over a soft drop shadow.
+GameObject& boldText(const std::string& name, const glm::vec3& position, const std::string& content, float height,
+                     const Color& color, TextAlign align = TextAlign::Center, Transform* parent = nullptr);
 /// A disc with a rim, as used for flags shown on panels.
 GameObject& disc(const std::string& name, const glm::vec3& position, float radius, const Color& color,
                  const TexturePtr& texture = nullptr, Transform* parent = nullptr);

@@ -172,4 +172,11 @@ void Transform::setFromPhysics(const glm::vec2& xy, float angleZ, bool writeAngl
     owner_.onTransformChangedByPhysics();
 }
 
+void Transform::showPose(const Pose& pose) {
+    localPosition_ = pose.position;
+    localEuler_ = pose.euler;
+    localRotation_ = pose.rotation;
+    owner_.onTransformChangedByPhysics();
+}
+
 }  // namespace fb

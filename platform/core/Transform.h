@@ -64,6 +64,18 @@ public:
     /// Written by physics after a step; does not teleport the body again.
     void setFromPhysics(const glm::vec2& worldXY, float worldAngleZDegrees, bool writeAngle);
 
+    /// The local pose exactly as stored, to be put back with showPose.
+    struct Pose {
+        glm::vec3 position{0.0f};
+        glm::vec3 euler{0.0f};  ///< degrees
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        bool operator==(const Pose& o) const { return position == o.position && euler == o.euler && rotation == o.rotation; }
+    };
+    Pose localPose() const { return {localPosition_, localEuler_, localRotation_}; }
+    /// Sets the local pose as physics writes one: the object's body stays where it is. For drawing
+    /// an object elsewhere for a frame (a replay), its own pose put back the same way afterwards.
+    void showPose(const Pose& pose);
+
 private:
     void changed();
     void detachFromParent();

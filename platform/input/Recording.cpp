@@ -217,6 +217,7 @@ std::string recordingHeaderText(const RecordingHeader& h) {
     for (const auto& [k, v] : h.settings) s += "set " + quoted(k) + " " + quoted(v) + "\n";
     s += "clock " + std::to_string(h.startUtcMilliseconds) + " " + std::to_string(h.localOffsetMinutes) + "\n";
     s += "screen " + std::to_string(h.screen.x) + " " + std::to_string(h.screen.y) + "\n";
+    if (h.watched) s += "watched\n";
     if (h.online)
         s += "online " + quoted(h.online->role) + " " + quoted(h.online->address) + " " + quoted(h.online->code) + " " +
              quoted(h.online->name) + " " + quoted(h.online->build) + "\n";
@@ -318,6 +319,9 @@ RecordingParse parseRecording(std::string_view text) {
                 } else if (key == "screen") {
                     if (!size(w, rec.header.screen)) return fail("bad screen size");
                     haveScreen = true;
+                } else if (key == "watched") {
+                    if (w.size() != 1) return fail("bad watched line");
+                    rec.header.watched = true;
                 } else if (key == "online") {
                     if (w.size() != 6 || (w[1] != "host" && w[1] != "join")) return fail("bad online line");
                     rec.header.online = RecordedOnline{w[1], w[2], w[3], w[4], w[5]};

@@ -8,6 +8,8 @@
 //   set "GameTime" "3"             command-line settings, in order (zero or more)
 //   clock 1767268800000 60         UTC milliseconds at the start, local offset in minutes
 //   screen 1280 720                output size in pixels at the start
+//   watched                        the run was shown in a window (optional): what the game shows
+//                                  only then, and which takes frames, is shown in its replays too
 //   frames
 //   f 0x1.1111111111111p-6         a frame and its wall time in seconds, as a hex float (exact)
 //   screen 1024 576                the output size changed before this frame's events
@@ -67,6 +69,7 @@ struct RecordingHeader {
     int64_t startUtcMilliseconds = 0;
     int localOffsetMinutes = 0;
     glm::ivec2 screen{1280, 720};  // output pixels
+    bool watched = false;          // shown in a window (see "watched" above)
     std::optional<RecordedOnline> online;
 };
 

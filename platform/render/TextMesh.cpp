@@ -10,7 +10,20 @@ void TextMesh::draw(RenderContext& ctx) {
     if (pixelHeight < 1.0f) return;
     const Color c = color * material.color;
     if (c.a <= 0.0f) return;
-    ctx.backend().drawText(text, pixelHeight, c, ctx.objectToPixels().origin, alignment, ctx.objectAngleDegrees());
+    if (!bold && !shadowColor) {
+        ctx.backend().drawText(text, pixelHeight, c, ctx.objectToPixels().origin, alignment, ctx.objectAngleDegrees());
+        return;
+    }
+    TextStyle style;
+    style.bold = bold;
+    if (shadowColor) {
+        // Pixels in the line's own frame, y down.
+        const float perUnit = pixelHeight / characterSize;
+        style.shadow = shadowColor->withAlpha(shadowColor->a * c.a);
+        style.shadowOffset = {shadowOffset.x * perUnit, -shadowOffset.y * perUnit};
+    }
+    ctx.backend().drawStyledText(text, pixelHeight, c, style, ctx.objectToPixels().origin, alignment,
+                                 ctx.objectAngleDegrees());
 }
 
 }  // namespace fb

@@ -1,7 +1,10 @@
 #pragma once
 // One line of text placed in the world (labels over pieces, scores painted on the pitch).
 // It turns and scales with its object; the line is vertically centred on the object.
+#include <optional>
 #include <string>
+
+#include <glm/glm.hpp>
 
 #include "platform/render/Renderer.h"
 
@@ -17,6 +20,11 @@ public:
     TextAlign alignment = TextAlign::Center;
     /// Multiplied with material.color.
     Color color = Color::white();
+    /// The bold face where the backend has one.
+    bool bold = false;
+    /// A drop shadow behind the letters, offset in world units before scale (x right, y up).
+    std::optional<Color> shadowColor;
+    glm::vec2 shadowOffset{0.05f, -0.05f};
 
     void draw(RenderContext& ctx) override;
 };

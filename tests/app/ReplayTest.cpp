@@ -64,6 +64,36 @@ TEST_F(Replay, WindowedBotMatchReplaysHeadlessToTheSameClosingLine) {
     EXPECT_NE(lastLine(part.out).find("finished=no"), std::string::npos) << part.out;
 }
 
+// Goals are replayed in a window while the match stands still: the match is the same one a
+// headless run plays (the same closing line), the recording says it was watched, and its replay,
+// headless too, runs the replays' frames again and ends the same. Without that word the recorded
+// drags would fall on other moments of the match.
+TEST_F(Replay, GoalReplaysInAWindowLeaveTheMatchAndItsRecordingAsTheyWere) {
+    const std::string match = "--scene Game-c# --set GameTime=3 --set CpuLevel=EASY --autoplay --seed 3";
+    const ProgramRun recorded = run(match + " --frames 6000 --record " + file("goals.rec"), "a", "SDL_VIDEODRIVER=dummy");
+    ASSERT_EQ(recorded.code, 0) << recorded.err;
+    const std::string line = lastLine(recorded.out);
+    ASSERT_NE(line.find("score=2-0 "), std::string::npos) << "the seed's match has two goals to replay: " << line;
+
+    const fb::RecordingParse rec = fb::readRecordingFile(file("goals.rec"));
+    ASSERT_TRUE(rec.recording) << rec.error;
+    EXPECT_TRUE(rec.recording->header.watched);
+    // The minute, the 3 s the window keeps the result up, and two replays of at least 2 s each.
+    EXPECT_GE(rec.recording->frames.size(), 3600u + 180u + 2 * 120u);
+
+    EXPECT_EQ(run("--headless " + match, "b").out, recorded.out) << "headless: no replay, the same match";
+    EXPECT_EQ(run("--headless --replay " + file("goals.rec"), "c").out, recorded.out);
+
+    // A headless run's recording is not watched: replayed in a window, it shows no replay either.
+    // Its first goal comes within 600 frames (a windowed replay keeps the recorded pace).
+    const ProgramRun plain = run("--headless " + match + " --frames 600 --record " + file("plain.rec"), "d");
+    ASSERT_EQ(lastLine(plain.out).find("score=0-0 "), std::string::npos) << plain.out;
+    const fb::RecordingParse plainRec = fb::readRecordingFile(file("plain.rec"));
+    ASSERT_TRUE(plainRec.recording) << plainRec.error;
+    EXPECT_FALSE(plainRec.recording->header.watched);
+    EXPECT_EQ(run("--replay " + file("plain.rec"), "e", "SDL_VIDEODRIVER=dummy").out, plain.out);
+}
+
 TEST_F(Replay, HeadlessBotRunsToTheFinalWhistleAndFramesStillLimit) {
     const ProgramRun whole = run("--headless --scene Game-c# --set GameTime=3 --autoplay --seed 3 --record " +
                                      file("h.rec"),

@@ -91,6 +91,7 @@ TEST(RecordingFormat, RoundTripIsExact) {
 TEST(RecordingFormat, AnOnlineRunKeepsHowItStartedAndWhatTheNetworkBroughtEachFrame) {
     Recording r = sample();
     r.header.online = RecordedOnline{"join", "192.168.1.20:47800", "K7M2PQ", "Zoë \"Z\"", "0.1.0+abc gcc x86_64"};
+    r.header.watched = true;  // shown in a window: its replays show what such runs show
     r.frames[0].net = {{RecordedNetEvent::Kind::Connected, 1, {}, 0},
                        {RecordedNetEvent::Kind::Message, 1, {0x01, 0x05, 0x00, 0xff}, 0}};
     r.frames.back().net = {{RecordedNetEvent::Kind::Closed, 1, {}, 3}};
@@ -98,6 +99,8 @@ TEST(RecordingFormat, AnOnlineRunKeepsHowItStartedAndWhatTheNetworkBroughtEachFr
     const RecordingParse back = parseRecording(text);
     ASSERT_TRUE(back.recording) << back.error << "\n" << text;
     EXPECT_EQ(back.recording->header.online, r.header.online);
+    EXPECT_TRUE(back.recording->header.watched);
+    EXPECT_FALSE(parseRecording(recordingText(sample())).recording->header.watched) << "absent: not watched";
     for (size_t i = 0; i < r.frames.size(); ++i) EXPECT_EQ(back.recording->frames[i].net, r.frames[i].net) << i;
     EXPECT_EQ(recordingText(*back.recording), text);
     EXPECT_NE(text.find("net message 1 010500ff\n"), std::string::npos) << text;
@@ -135,6 +138,7 @@ TEST(RecordingFormat, DamagedTextIsRefusedWithTheLineAtFault) {
         {head + "f 0x1p-6\nnet closed 1\n", "line 8: bad 'net' line"},
         {head + "f 0x1p-6\nnet hello 1\n", "line 8: bad 'net' line"},
         {head + "net connected 1\n", "line 7: 'net' before the first frame"},
+        {"flickball-recording 1\nwatched yes\n", "line 2: bad watched line"},
         {"flickball-recording 1\nonline \"guest\" \"1.2.3.4:5\" \"K7M2PQ\" \"Ann\" \"b\"\n", "line 2: bad online line"},
         {head + "f 0x1p-6\nscreen 0 720\n", "line 8: bad screen size"},
         {head + "f 0x1p-6\n", "stops after 1 frames without its end line"},

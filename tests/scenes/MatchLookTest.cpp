@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "match/PauseManager.h"
+#include "names/ObjectNames.h"
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
 #include "names/Tags.h"
@@ -112,6 +114,33 @@ TEST_F(MatchLookTest, SidesDifferInGreyWhateverFlagTheyWear) {
             EXPECT_GE(crossings(b), 10) << i;  // six notches: twelve edges
         }
     }
+}
+
+// The match's buttons wear the menus' plates: lighter at the top than at the bottom and rounded
+// at the corners, the in-match ones and those of the pause panel alike.
+TEST_F(MatchLookTest, MatchButtonsAreShadedAndRoundedAsTheMenusAre) {
+    mirrorMatch(1);
+    const float perUnit = static_cast<float>(size.y) / (2.0f * table::cameraSize);
+    auto check = [&](const char* name, glm::vec2 sizeUnits) {
+        SCOPED_TRACE(name);
+        const GameObject* b = GameObject::find(name);
+        ASSERT_NE(b, nullptr);
+        const glm::vec2 c = pixelOf(*b), half = sizeUnits * perUnit * 0.5f;
+        // Beside the label, a quarter of the way in from the top and from the bottom (y down).
+        const float x = c.x + half.x * 0.85f;
+        EXPECT_GT(greyAt({x, c.y - half.y * 0.4f}) - greyAt({x, c.y + half.y * 0.4f}), 12.0f) << "shaded top to bottom";
+        // The top corner shows what lies behind the button, as just beside it does.
+        EXPECT_NEAR(greyAt(c + glm::vec2(half.x - 1.5f, -half.y + 1.5f)), greyAt(c + glm::vec2(half.x + 3.0f, -half.y + 1.5f)),
+                    8.0f)
+            << "rounded";
+    };
+    check(object::PauseBtn, {3.6f, 1.2f});
+    check(object::P1NewFormationButton, {5.4f, 1.2f});
+    GameObject::find("PauseManager")->getComponent<PauseManager>()->PauseGame();
+    engine->frame(1.0 / 60.0);
+    ASSERT_TRUE(backend->readPixels(frame, size));
+    check(object::ResumeBtn, {9.0f, 1.9f});
+    check(object::RestartBtn, {9.0f, 1.9f});
 }
 
 }  // namespace
