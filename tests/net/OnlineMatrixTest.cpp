@@ -389,8 +389,10 @@ TEST(OnlineNetworkFaults, EveryCaseEndsTheSameOnBothMachinesTurnByTurn) {
     if (HasFailure()) {
         // The games' logs outlive the labs, for whoever looks into it.
         const fs::path keep = fs::path(::testing::TempDir()) / ("online-matrix-" + std::to_string(::getpid()));
-        for (size_t i = 0; i < labs.size(); ++i)
+        for (size_t i = 0; i < labs.size(); ++i) {
+            fs::create_directories(keep / std::to_string(i));
             fs::copy(labs[i]->dir() / "match", keep / std::to_string(i), fs::copy_options::recursive);
+        }
         std::printf("the games' logs are in %s\n", keep.c_str());
     }
 }
