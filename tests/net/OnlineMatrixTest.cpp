@@ -113,13 +113,13 @@ public:
     NetLab& lab() { return lab_; }
 
     // The host in its namespace, on the lab's host address: a 60-second match, the bot playing.
-    // Returns once it listens.
-    pid_t host(const std::vector<std::string>& env = {}) {
-        const pid_t pid = start(Side::Host, "host",
-                                {"--data-dir", (dir_ / "host-data").string(), "--headless", "--host",
-                                 lab_.address(Side::Host) + ":" + kPort, "--code", kCode, "--set", "GameTime=3", "--set",
-                                 "PlayerName=Hana", "--seed", "5", "--autoplay", "--log"},
-                                env);
+    // Returns once it listens. `extra` goes at the end of its command line.
+    pid_t host(const std::vector<std::string>& env = {}, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {"--data-dir", (dir_ / "host-data").string(), "--headless", "--host",
+                                         lab_.address(Side::Host) + ":" + kPort, "--code", kCode, "--set", "GameTime=3",
+                                         "--set", "PlayerName=Hana", "--seed", "5", "--autoplay", "--log"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const pid_t pid = start(Side::Host, "host", args, env);
         EXPECT_TRUE(waitForText("host", "hosting a match at", 1, 30s)) << name_ << ": the host never listened\n"
                                                                        << err("host");
         return pid;
@@ -310,9 +310,10 @@ void killedAndStartedAgain(LabMatch& m) {
     const auto restarted = Clock::now();
     const pid_t again = m.join("join-2");
     EXPECT_TRUE(m.waitForText("host", "Jo connected again", 1, 10s)) << m.err("host");
-    // The game starting up is part of it: the sanitizer build takes a while to load.
+    // The game's own start is part of it.
     const double took = secondsBetween(restarted, Clock::now());
     EXPECT_LE(took, 2.0) << m.name() << ": rejoined " << took << " s after it was started again";
+    std::printf("%s: back in the match %.3f s after it was started again\n", m.name().c_str(), took);
     const NetLab::Exit j = m.lab().wait(again, 150s);
     EXPECT_TRUE(j.exited && j.code == 0) << j.describe() << "\n" << m.err("join-2");
     const NetLab::Exit h = m.lab().wait(host, 30s);
@@ -395,6 +396,86 @@ TEST(OnlineNetworkFaults, EveryCaseEndsTheSameOnBothMachinesTurnByTurn) {
         }
         std::printf("the games' logs are in %s\n", keep.c_str());
     }
+}
+
+}  // namespace
+}  // namespace fb::test
+
+namespace fb::test {
+namespace {
+
+// CPU time a process has had so far, in seconds (its threads' run time, /proc/PID/schedstat).
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = -1;
+    return (in >> ns) ? ns / 1e9 : -1.0;
+}
+
+// The CPU a process takes while `until` is false, as a share of one core; sampled every 100 ms.
+double cpuShareWhile(pid_t pid, const std::function<bool()>& until) {
+    const auto from = Clock::now();
+    const double start = cpuSeconds(pid);
+    double last = start;
+    auto lastAt = from;
+    while (!until()) {
+        std::this_thread::sleep_for(100ms);
+        const double now = cpuSeconds(pid);
+        if (now < 0) break;  // it has ended
+        last = now;
+        lastAt = Clock::now();
+    }
+    const double span = secondsBetween(from, lastAt);
+    return span > 0 && start >= 0 ? (last - start) / span : -1.0;
+}
+
+// Not a test: the figures bench/online.sh reports for a match across the lab. For each round trip
+// in FLICKBALL_FIGURES_RTT ("100,300": each way half of it, 10 ms of jitter on each pass), a whole
+// match at FLICKBALL_FIGURES_GAMETIME (0: 180 s) on a lab of its own, side by side; the games'
+// logs go to FLICKBALL_FIGURES_DIR/rtt-N/, with the host's CPU while it waited for its player
+// (FLICKBALL_FIGURES_WAIT seconds, 10 unless set) and during the match in cpu.txt.
+TEST(OnlineFigures, DISABLED_AMatchAcrossTheLab) {
+    const char* dirVar = std::getenv("FLICKBALL_FIGURES_DIR");
+    if (!dirVar || !*dirVar) GTEST_SKIP() << "FLICKBALL_FIGURES_DIR says where the figures go";
+    const std::string rtts = std::getenv("FLICKBALL_FIGURES_RTT") ? std::getenv("FLICKBALL_FIGURES_RTT") : "100,300";
+    const std::string gameTime = std::getenv("FLICKBALL_FIGURES_GAMETIME") ? std::getenv("FLICKBALL_FIGURES_GAMETIME") : "0";
+    const int waitSeconds = std::getenv("FLICKBALL_FIGURES_WAIT") ? std::atoi(std::getenv("FLICKBALL_FIGURES_WAIT")) : 10;
+    std::vector<int> rounds;
+    std::stringstream in(rtts);
+    for (std::string v; std::getline(in, v, ',');) rounds.push_back(std::stoi(v));
+    std::vector<std::unique_ptr<NetLab>> labs;
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        try {
+            labs.push_back(std::make_unique<NetLab>());
+        } catch (const NetLab::Unavailable& e) {
+            GTEST_SKIP() << "network-fault lab: " << e.what();
+        }
+    }
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        threads.emplace_back([&, i] {
+            const std::string name = "rtt-" + std::to_string(rounds[i]);
+            try {
+                LabMatch m(*labs[i], name);
+                if (rounds[i] > 0) m.lab().setDelay(Side::Join, std::chrono::milliseconds(rounds[i] / 2), 10ms);
+                const pid_t host = m.host({}, {"--set", "GameTime=" + gameTime});
+                const auto waitEnd = Clock::now() + std::chrono::seconds(waitSeconds);
+                const double waiting = cpuShareWhile(host, [&] { return Clock::now() >= waitEnd; });
+                const pid_t join = m.join("join");
+                const double match =
+                    cpuShareWhile(host, [&] { return m.waitForText("host", "online: bytes sent", 1, 0ms); });
+                EXPECT_TRUE(m.lab().wait(join, 400s).exited);
+                EXPECT_TRUE(m.lab().wait(host, 60s).exited);
+                const fs::path out = fs::path(dirVar) / name;
+                fs::create_directories(out);
+                for (const char* f : {"host.out", "host.err", "join.out", "join.err"})
+                    fs::copy_file(m.lab().dir() / "match" / f, out / f, fs::copy_options::overwrite_existing);
+                std::ofstream(out / "cpu.txt") << "host cpu waiting " << waiting * 100 << " % match " << match * 100 << " %\n";
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << name << ": " << e.what();
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
 }
 
 }  // namespace
