@@ -21,7 +21,8 @@ length=${1:-0}
 rtts=${2-100,300}
 wait_seconds=10
 dir=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$dir"' EXIT
+# ONLINE_BENCH_KEEP=DIR keeps the games' logs there.
+trap 'kill $(jobs -p) 2>/dev/null || true; [ -z "${ONLINE_BENCH_KEEP:-}" ] || cp -r "$dir/." "$ONLINE_BENCH_KEEP/"; rm -rf "$dir"' EXIT
 export SDL_AUDIODRIVER=dummy
 
 # Across the lab, meanwhile: one match per round trip, each on a lab of its own.

@@ -64,13 +64,14 @@ struct GameLog {
     std::vector<std::string> lines;
     explicit GameLog(const std::string& err) : lines(fb::test::lines(err)) {}
 
-    // The hash each turn ended with ("ours", or "final" for the last), the last one taken.
-    std::map<uint32_t, std::string> hashes() const {
+    // The hashes each turn ended with ("ours", or "final" for the last): more than one when the
+    // turn was played again (a joiner back from a lost connection).
+    std::map<uint32_t, std::set<std::string>> hashes() const {
         static const std::regex re("online: hash (ours|final) turn ([0-9]+) ([0-9a-f]{16})");
-        std::map<uint32_t, std::string> h;
+        std::map<uint32_t, std::set<std::string>> h;
         std::smatch m;
         for (const std::string& line : lines)
-            if (std::regex_search(line, m, re)) h[static_cast<uint32_t>(std::stoul(m[2]))] = m[3];
+            if (std::regex_search(line, m, re)) h[static_cast<uint32_t>(std::stoul(m[2]))].insert(m[3]);
         return h;
     }
 
@@ -179,20 +180,22 @@ void expectSameMatch(const LabMatch& m, const std::vector<std::string>& joinRuns
     // Every turn: the host played them all, one after another; the joiner the same ones (a killed
     // run's last turn aside), with the same hash.
     const GameLog host(m.err("host"));
-    const std::map<uint32_t, std::string> hostHashes = host.hashes();
+    const std::map<uint32_t, std::set<std::string>> hostHashes = host.hashes();
     ASSERT_GE(hostHashes.size(), 8u) << name << ": a 60-second match has a turn every few seconds\n" << m.err("host");
     EXPECT_EQ(hostHashes.begin()->first, 1u) << name;
     EXPECT_EQ(hostHashes.rbegin()->first, hostHashes.size()) << name << ": a turn without a hash";
-    std::map<uint32_t, std::string> joinHashes;
+    std::map<uint32_t, std::set<std::string>> joinHashes;
     for (const std::string& run : joinRuns)
-        for (const auto& [turn, hash] : GameLog(m.err(run)).hashes()) joinHashes[turn] = hash;
-    for (const auto& [turn, hash] : hostHashes) {
+        for (const auto& [turn, hashes] : GameLog(m.err(run)).hashes()) joinHashes[turn].insert(hashes.begin(), hashes.end());
+    for (const auto& [turn, hashes] : hostHashes) {
+        EXPECT_EQ(hashes.size(), 1u) << name << ": the host ended turn " << turn << " more than once";
         const auto it = joinHashes.find(turn);
         if (it == joinHashes.end()) {
             EXPECT_GT(killedRuns, 0u) << name << ": the joiner has no hash of turn " << turn;
             continue;
         }
-        EXPECT_EQ(hash, it->second) << name << ": turn " << turn;
+        // However often the joiner played it, it ended alike every time.
+        EXPECT_EQ(hashes, it->second) << name << ": turn " << turn;
     }
     EXPECT_GE(joinHashes.size() + killedRuns, hostHashes.size()) << name;
     for (const auto& [turn, hash] : joinHashes) EXPECT_TRUE(hostHashes.count(turn)) << name << ": turn " << turn << " only on the joiner";
@@ -319,7 +322,7 @@ void killedAndStartedAgain(LabMatch& m) {
     const NetLab::Exit h = m.lab().wait(host, 30s);
     EXPECT_TRUE(h.exited && h.code == 0) << h.describe() << "\n" << m.err("host");
     // It went on from the host's table: only turns after the rejoin are in its second log.
-    const std::map<uint32_t, std::string> rejoined = GameLog(m.err("join-2")).hashes();
+    const auto rejoined = GameLog(m.err("join-2")).hashes();
     ASSERT_FALSE(rejoined.empty()) << m.err("join-2");
     EXPECT_GE(rejoined.begin()->first, 5u);
     expectSameMatch(m, {"join-1", "join-2"}, 1);
