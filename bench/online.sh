@@ -6,7 +6,8 @@
 #   round trip;
 # - the bytes each way: whole messages (goal: under 10 KB in a 180 s match), and the UDP datagrams
 #   ENet made of them with its acknowledgements and pings;
-# - the host's CPU while it waits for its player, and during the match (a share of one core).
+# - the host's CPU while it waits for its player, and during the match (a share of one core;
+#   headless, or with ONLINE_BENCH_WINDOWED=1 drawing its screens on an Xvfb of its own).
 # On loopback, and across the network-fault lab (tests/support/NetLab.h: two namespaces joined by
 # a bridge, the delay by wirefilter) at each round trip asked for, all side by side; the lab needs
 # root and the tools `scripts/install-deps` installs, and is left out (with the reason) without.
@@ -37,8 +38,16 @@ fi
 # CPU time of a process so far, in ns (its threads' run time).
 cpu() { awk '{ print $1 }' "/proc/$1/schedstat" 2>/dev/null || echo -1; }
 
+# ONLINE_BENCH_WINDOWED=1: the loopback host draws its screens, in a window on an Xvfb of its own.
+host_mode=(--headless)
+if [ -n "${ONLINE_BENCH_WINDOWED:-}" ]; then
+    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
+    for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
+    export DISPLAY=":$(cat "$dir/display")"
+    host_mode=()
+fi
 mkdir -p "$dir/loopback"
-"$bin" --data-dir "$dir/host" --headless --host 127.0.0.1:0 --code K7M2PQ --set GameTime="$length" \
+"$bin" --data-dir "$dir/host" "${host_mode[@]}" --host 127.0.0.1:0 --code K7M2PQ --set GameTime="$length" \
     --set PlayerName=Hana --seed 5 --autoplay --log >"$dir/loopback/host.out" 2>"$dir/loopback/host.err" &
 host=$!
 port=""
@@ -73,7 +82,7 @@ fi
 
 for run in "$dir/loopback" "$dir"/lab/rtt-*; do
     [ -d "$run" ] || continue
-    case "$run" in */loopback) echo "== loopback" ;; *) echo "== lab, round trip ${run##*rtt-} ms (+- 20)" ;; esac
+    case "$run" in */loopback) echo "== loopback${ONLINE_BENCH_WINDOWED:+ (the host windowed)}" ;; *) echo "== lab, round trip ${run##*rtt-} ms (+- 20)" ;; esac
     for side in host join; do
         echo "$side: $(grep '^scene=' "$run/$side.out")"
         echo "  messages: $(grep -o 'online: bytes sent [0-9]* received [0-9]*' "$run/$side.err" | sed 's/online: //')"
