@@ -33,7 +33,7 @@ constexpr char kLost[] = "OnlineLosses";
 struct MatchMemory {
     uint32_t resyncs = 0;
     std::optional<Snapshot> resume;      ///< the next match scene goes on from here
-    std::optional<Shot> ownShot;         ///< this player's shot of the turn being played
+    std::optional<Shot> ownShot;         ///< this player's last shot, until the other side has played it
     std::vector<SessionEvent> carried;   ///< events taken for the next match scene
     std::string ended;                   ///< how the match ended: "whistle", "forfeit", "void"; "" while it runs
     bool settled = false;                ///< over here, and the other player has finished too (or is gone)

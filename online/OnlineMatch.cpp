@@ -616,7 +616,14 @@ void OnlineMatch::turnStarted() {
             resumedTurn_ = turn_;
         }
     }
-    if (!ownShot_) memory.ownShot.reset();
+    // This player's last shot is kept until the other side's hash of its turn shows it was played
+    // there: one lost on the way with a broken connection is played and sent again on rejoining.
+    if (ownShot_) {
+        memory.ownShot = ownShot_;
+    } else if (memory.ownShot &&
+               (prev == 0 || memory.ownShot->turn >= turn_ || remoteHashes_.count(memory.ownShot->turn))) {
+        memory.ownShot.reset();
+    }
     // What came for this turn before it began here, from the side that does not move in it.
     if (localMover()) {
         if (remoteShots_.erase(turn_)) refuse("SHOT", "turn " + std::to_string(turn_) + " is not theirs");

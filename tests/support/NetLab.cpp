@@ -556,8 +556,17 @@ pid_t NetLab::spawn(Side side, const std::vector<std::string>& argv, const std::
     std::vector<char*> argp;
     for (auto& a : args) argp.push_back(a.data());
     argp.push_back(nullptr);
+    // `env` wins over the test's own variables of the same names (getenv takes the first it finds).
+    auto named = [](const std::string& var, const std::string& name) {
+        return var.size() > name.size() && var.compare(0, name.size(), name) == 0 && var[name.size()] == '=';
+    };
     std::vector<std::string> vars;
-    for (char** e = environ; *e != nullptr; ++e) vars.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string var = *e;
+        bool replaced = false;
+        for (const std::string& v : env) replaced = replaced || named(var, v.substr(0, v.find('=')));
+        if (!replaced) vars.push_back(var);
+    }
     vars.insert(vars.end(), env.begin(), env.end());
     std::vector<char*> envp;
     for (auto& v : vars) envp.push_back(v.data());

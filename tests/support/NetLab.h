@@ -93,7 +93,7 @@ public:
     /// Starts `argv` (argv[0] a path) inside the side's namespace: fork, setns, exec, so the pid
     /// returned is the program's own. Its stdout goes to `stdoutFile`, its stderr to `stderrFile`
     /// (empty: the test's stderr), stdin is /dev/null, `env` ("NAME=value") is added to the
-    /// test's environment. The lab kills it (SIGKILL) once `limit` has passed, and at teardown;
+    /// test's environment, in place of a variable of the same name. The lab kills it (SIGKILL) once `limit` has passed, and at teardown;
     /// it also dies with the thread that spawned it, so spawn from the test's own thread.
     pid_t spawn(Side side, const std::vector<std::string>& argv, const std::filesystem::path& stdoutFile,
                 std::chrono::milliseconds limit = std::chrono::seconds(60),
