@@ -89,6 +89,7 @@ void write(WireWriter& w, const Hello& m) {
     if (m.choice) {
         w.u8(m.choice->team);
         w.u8(m.choice->formation);
+        w.u8(m.choice->aimGuide ? 1 : 0);
     }
 }
 void write(WireWriter& w, const Welcome& m) {
@@ -99,6 +100,7 @@ void write(WireWriter& w, const Welcome& m) {
     w.u8(m.settings.formation[1]);
     w.u8(m.settings.matchLength);
     w.u32(m.settings.seed);
+    w.u8(m.settings.aimGuide ? 1 : 0);
     w.u8(m.resume ? 1 : 0);
     if (m.resume) writeSnapshot(w, *m.resume);
     w.text(m.hostName);
@@ -186,6 +188,13 @@ bool read(WireReader& r, Hello& m, std::string& why) {
         m.choice.emplace();
         m.choice->team = r.u8();
         m.choice->formation = r.u8();
+        const uint8_t guide = r.u8();
+        if (guide > 1) {
+            why = "the aim guide flag is not 0 or 1";
+            r.fail();
+            return false;
+        }
+        m.choice->aimGuide = guide == 1;
     }
     return !r.failed();
 }
@@ -197,6 +206,13 @@ bool read(WireReader& r, Welcome& m, std::string& why) {
     m.settings.formation[1] = r.u8();
     m.settings.matchLength = r.u8();
     m.settings.seed = r.u32();
+    const uint8_t guide = r.u8();
+    if (guide > 1) {
+        why = "the aim guide flag is not 0 or 1";
+        r.fail();
+        return false;
+    }
+    m.settings.aimGuide = guide == 1;
     const uint8_t hasResume = r.u8();
     if (hasResume > 1) {
         why = "the resume flag is not 0 or 1";

@@ -21,7 +21,7 @@ namespace fb::online {
 
 /// What the messages mean and how they are laid out. A peer speaking another version is
 /// refused before any of its fields is read. It travels in every message's header.
-constexpr uint8_t kProtocolVersion = 1;
+constexpr uint8_t kProtocolVersion = 2;
 constexpr size_t kHeaderBytes = 4;
 /// Every message fits one UDP datagram on a usual network, so none is split.
 constexpr size_t kMaxMessageBytes = 1200;
@@ -79,6 +79,7 @@ struct MatchSettings {
     std::array<uint8_t, 2> formation{};  ///< formation id of each side
     uint8_t matchLength = 0;             ///< the "GameTime" choice
     uint32_t seed = 0;                   ///< the match's random numbers
+    bool aimGuide = false;               ///< both players chose the aim guide for every match
     bool operator==(const MatchSettings&) const = default;
 };
 
@@ -86,6 +87,7 @@ struct MatchSettings {
 struct SideChoice {
     uint8_t team = 0;
     uint8_t formation = 0;
+    bool aimGuide = false;  ///< this player chose the aim guide for every match (ALWAYS)
     bool operator==(const SideChoice&) const = default;
 };
 

@@ -524,6 +524,11 @@ void OnlineMatch::applySnapshot(const Snapshot& s) {
     turnSnapshot_ = snapshot();
 }
 
+bool OnlineMatch::aimGuideShared() const {
+    const OnlineSession* s = session();
+    return s && s->settings().aimGuide;
+}
+
 uint64_t OnlineMatch::stateHash() const {
     StateHash h;
     h.add(turn_);

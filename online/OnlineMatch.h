@@ -63,6 +63,7 @@ public:
     void rematchAsked() override;
     void leaveAsked() override;
     std::string report() const override;
+    bool aimGuideShared() const override;
 
     // Scene wiring (screen widgets, hidden until needed).
     ObjectRef awayPanel;   ///< "Connection lost: waiting for NAME... 0:58"

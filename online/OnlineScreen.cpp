@@ -9,6 +9,7 @@
 #include "online/HostAdvert.h"
 #include "online/MatchCode.h"
 #include "online/Online.h"
+#include "pieces/AimGuideSetting.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -152,6 +153,7 @@ void OnlineScreen::startHosting(const std::string& address) {
     o.match.formation = {storedId(store, key::PlayerFormation, 0, 4), storedId(store, key::Player2Formation, 0, 4)};
     o.match.matchLength = storedId(store, key::GameTime, 0, 3);
     o.match.seed = std::random_device{}();
+    o.match.aimGuide = storedAimGuide(store) == AimGuideChoice::Always;
     Online::start(std::move(o));
     showPage(sessionPage);
 }
@@ -169,7 +171,8 @@ void OnlineScreen::startJoining(const std::string& address, const std::string& c
         o.token = *tokenFromText(kept->token);
         o.rejoinTurn = static_cast<uint32_t>(std::max(1, store.getInt(names::kRejoinTurn, 1)));
     } else {
-        o.choice = SideChoice{storedId(store, key::PlayerFlag, 0, 31), storedId(store, key::PlayerFormation, 0, 4)};
+        o.choice = SideChoice{storedId(store, key::PlayerFlag, 0, 31), storedId(store, key::PlayerFormation, 0, 4),
+                              storedAimGuide(store) == AimGuideChoice::Always};
     }
     prober_.reset();
     Online::start(std::move(o));

@@ -341,6 +341,8 @@ void OnlineSession::hostHello(net::PeerId peer, const Hello& hello) {
         if (hello.choice->team < 32) settings_.team[side] = hello.choice->team;
         if (hello.choice->formation < 5) settings_.formation[side] = hello.choice->formation;
     }
+    // The guide shows only when both chose it: neither plays with help the other goes without.
+    if (!known) settings_.aimGuide = options_.match.aimGuide && hello.choice && hello.choice->aimGuide;
     pending_.erase(peer);
     if (peer_ != 0) {
         // The same player from a new connection: it takes over.

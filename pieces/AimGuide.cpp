@@ -6,6 +6,7 @@
 #include "names/Tags.h"
 #include "pieces/AimGuideSetting.h"
 #include "pieces/BallManager.h"
+#include "pieces/MatchLink.h"
 #include "pieces/MatchState.h"
 #include "pieces/playerController.h"
 #include "platform/core/Engine.h"
@@ -87,7 +88,9 @@ BallPath predictBallPath(const WorldCopy& world, const BallPathQuery& q) {
 
 void AimGuide::start() {
     const SettingsStore& store = Engine::current().settings();
-    shown = !MatchState::isPenaltyKick && aimGuideShown(storedAimGuide(store), MatchState::gameMode == 0, easyComputer);
+    shown = !MatchState::isPenaltyKick &&
+            (MatchState::link ? MatchState::link->aimGuideShared()
+                              : aimGuideShown(storedAimGuide(store), MatchState::gameMode == 0, easyComputer));
 }
 
 bool AimGuide::samePullAndTable(uint64_t unit, const glm::vec3& impulse, const WorldCopy& world) const {

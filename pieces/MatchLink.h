@@ -30,6 +30,8 @@ public:
     /// The end panel's RESTART (a rematch, which both players must accept) and MENU.
     virtual void rematchAsked() = 0;
     virtual void leaveAsked() = 0;
+    /// Both players chose the aim guide for every match (it shows for neither otherwise).
+    virtual bool aimGuideShared() const = 0;
     /// What the closing line adds for this match, e.g. "online=host peer=Ann resyncs=0 ended=whistle".
     virtual std::string report() const = 0;
 };

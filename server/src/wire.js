@@ -4,7 +4,7 @@
 //
 //   u8 protocol version, u8 type, u16 length of the fields (little endian), the fields.
 
-export const PROTOCOL_VERSION = 1;
+export const PROTOCOL_VERSION = 2;
 export const HEADER_BYTES = 4;
 export const MAX_MESSAGE_BYTES = 1200;
 export const PULL_UNITS_PER_WORLD_UNIT = 1024;

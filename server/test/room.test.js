@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import { matchMaker } from '@colyseus/core';
 
 import { RECORDS_STREAM } from '../src/matches.js';
-import { emptyMessage, hashMessage, reactionMessage, shotMessage, Type } from '../src/wire.js';
+import { emptyMessage, hashMessage, PROTOCOL_VERSION, reactionMessage, shotMessage, Type } from '../src/wire.js';
 import { bootLobby } from './inprocess.js';
 import { Bot, sleep, startRedis, waitFor } from './support.js';
 
@@ -44,6 +44,8 @@ async function startedMatch() {
     return { host, guest, start, room: lobby.room(code), welcomed };
 }
 
+// A message's version and type bytes as the record's hex shows them.
+const hexHeader = (type) => [PROTOCOL_VERSION, type].map((b) => b.toString(16).padStart(2, '0')).join('');
 const count = (bot, type) => bot.game.filter((m) => m.type === type).length;
 const shots = (bot) => bot.game.filter((m) => m.type === Type.SHOT).map((m) => `${m.turn}/${m.disc}/${m.pullX}`);
 
@@ -249,7 +251,7 @@ test('both closing lines end the match; its record holds the inputs, the reports
     assert.deepEqual(record.reports, [line, line]);
     assert.deepEqual(record.hashes, { agreed: 1, disagreed: 0 });
     assert.deepEqual(record.inputs.map((e) => [e.from, e.message.slice(0, 4)]),
-                     [[1, '0101'], [0, '0102'], [0, '0103'], [0, '0105'], [1, '0105'], [1, '0103']]);
+                     [[1, 1], [0, 2], [0, 3], [0, 5], [1, 5], [1, 3]].map(([from, type]) => [from, hexHeader(type)]));
     assert.ok(record.fields.includes('recording0'));
     assert.ok(!record.fields.includes('recording1'));
     await host.leave();

@@ -40,15 +40,15 @@ TEST(MessageCodec, EveryMessageReadsBackAsItWasWrittenAndFitsTheLimit) {
 
 TEST(MessageCodec, TheLayoutIsLittleEndianWithFloatsAsTheirBits) {
     EXPECT_EQ(encoded(Shot{0x01020304, 95, 4, -3072, 1536}),
-              (Bytes{1, 3, 17, 0, 4, 3, 2, 1, 95, 0, 0, 0, 4, 0x00, 0xF4, 0xFF, 0xFF, 0x00, 0x06, 0, 0}));
+              (Bytes{2, 3, 17, 0, 4, 3, 2, 1, 95, 0, 0, 0, 4, 0x00, 0xF4, 0xFF, 0xFF, 0x00, 0x06, 0, 0}));
     EXPECT_EQ(encoded(Hash{2, 0x0123456789ABCDEFULL}),
-              (Bytes{1, 5, 12, 0, 2, 0, 0, 0, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01}));
+              (Bytes{2, 5, 12, 0, 2, 0, 0, 0, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01}));
     Snapshot one;
     one.turn = 1;
     one.matchSecondsLeft = 1.0f;  // 0x3F800000
     one.bodies.push_back({258, -2.0f, 0.5f, 0.0f});  // 0xC0000000, 0x3F000000
     EXPECT_EQ(encoded(Resync{one}),
-              (Bytes{1, 6, 33, 0,  1, 0, 0, 0,  0,  0, 0, 0, 0,  0, 0, 0x80, 0x3F,  0, 0, 0, 0,  0,
+              (Bytes{2, 6, 33, 0,  1, 0, 0, 0,  0,  0, 0, 0, 0,  0, 0, 0x80, 0x3F,  0, 0, 0, 0,  0,
                      1, 2, 1,  0, 0, 0, 0xC0,  0, 0, 0, 0x3F,  0, 0, 0, 0}));
     // A float keeps its last bit: the next value after 3.14159 reads back as exactly that.
     const float odd = std::nextafter(3.14159f, 4.0f);
@@ -100,8 +100,8 @@ TEST(MessageCodec, WhatTheOtherMachineGotWrongIsRefusedWithALine) {
         {"empty", {}, DecodeFailure::TooShort, "shorter than a header"},
         {"half a header", {1, 3}, DecodeFailure::TooShort, "shorter"},
         {"over the limit", Bytes(kMaxMessageBytes + 1, 0), DecodeFailure::TooLarge, "over the limit"},
-        {"another version", edited(Bye{}, [](Bytes& b) { b[0] = 2; }), DecodeFailure::WrongVersion,
-         "protocol version 2"},
+        {"another version", edited(Bye{}, [](Bytes& b) { b[0] = kProtocolVersion + 1; }), DecodeFailure::WrongVersion,
+         "protocol version"},
         {"type 0", edited(Bye{}, [](Bytes& b) { b[1] = 0; }), DecodeFailure::UnknownType, "unknown"},
         {"type past the last", edited(Bye{}, [](Bytes& b) { b[1] = kLastMessageType + 1; }),
          DecodeFailure::UnknownType, "unknown"},
@@ -130,7 +130,9 @@ TEST(MessageCodec, WhatTheOtherMachineGotWrongIsRefusedWithALine) {
         {"a control character", withName({'A', 0x07}), DecodeFailure::Malformed, "UTF-8"},
         {"a C1 control", withName({'A', 0xC2, 0x85}), DecodeFailure::Malformed, "UTF-8"},
         {"side 2", edited(Welcome{}, [](Bytes& b) { b[4] = 2; }), DecodeFailure::Malformed, "side"},
-        {"resume flag 2", edited(Welcome{}, [](Bytes& b) { b[4 + 1 + 9] = 2; }), DecodeFailure::Malformed,
+        {"aim guide flag 2", edited(Welcome{}, [](Bytes& b) { b[4 + 1 + 9] = 2; }), DecodeFailure::Malformed,
+         "aim guide flag"},
+        {"resume flag 2", edited(Welcome{}, [](Bytes& b) { b[4 + 1 + 10] = 2; }), DecodeFailure::Malformed,
          "resume flag"},
         {"side to move 2", edited(Resync{}, [](Bytes& b) { b[8] = 2; }), DecodeFailure::Malformed, "side to move"},
         {"negative clock", edited(Resync{}, [](Bytes& b) { b[16] = 0xBF; }), DecodeFailure::Malformed, "clock"},
@@ -147,6 +149,8 @@ TEST(MessageCodec, WhatTheOtherMachineGotWrongIsRefusedWithALine) {
         {"a body's place not a number", edited(Resync{two}, [&](Bytes& b) { b[bodiesAt + 6] = 0xFF; b[bodiesAt + 5] = 0xFF; }),
          DecodeFailure::Malformed, "not a number"},
         {"choice flag 2", edited(plainHello, [](Bytes& b) { b.back() = 2; }), DecodeFailure::Malformed, "choice flag"},
+        {"the choice's aim guide flag 2", edited(longestHello(), [](Bytes& b) { b.back() = 2; }),
+         DecodeFailure::Malformed, "aim guide flag"},
         {"a host name with a control character", edited(Welcome{}, [](Bytes& b) {
              b.back() = 2;
              b.push_back('A');

@@ -181,7 +181,7 @@ TEST_F(OnlineProgram, AScriptedPeerThatCheatsIsRefusedLineByLineAndTheMatchGoesO
     peer.send(online::Shot{2, 5, 9, 1500, 0});     // a disc it does not have
     peer.send(online::Shot{2, 5, 1, 100, 0});      // too short to be a shot
     peer.send(online::Shot{7, 5, 1, 1500, 0});     // a turn far ahead
-    peer.sendBytes({1, 3, 200, 0, 1});             // not a message
+    peer.sendBytes({online::kProtocolVersion, 3, 200, 0, 1});  // not a message
     peer.send(online::Timeout{2});                 // turn 2 runs out: the match goes on
     ASSERT_TRUE(until(step, [&] {
         for (const online::Message& m : peer.received)

@@ -11,6 +11,8 @@
 #include "names/Tags.h"
 #include "online/Online.h"
 #include "online/OnlineMatch.h"
+#include "pieces/AimGuide.h"
+#include "pieces/AimGuideSetting.h"
 #include "platform/render/TextMesh.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextInputField.h"
@@ -196,6 +198,16 @@ TEST_F(OnlineScreens, ATurnThatStoodWhileThePlayerWasAwayDrainsItsShotClockByEve
     ASSERT_GT(counted, 20);
     EXPECT_NEAR(ggm->p1TimeBarCurrentScale, bar0 - static_cast<float>(counted) * perFrame, perFrame / 4)
         << counted << " frames counted";
+}
+
+// This player chose the aim guide for every match; the one who joined did not: neither has it.
+TEST_F(OnlineScreens, TheAimGuideStaysOffWhenTheOtherPlayerDidNotChooseIt) {
+    h.settings().setInt(key::AimGuide, static_cast<int>(AimGuideChoice::Always));
+    auto peer = hostAndLetAPeerJoin();
+    ASSERT_TRUE(peer);
+    ASSERT_NE(peer->find<online::Welcome>(), nullptr);
+    EXPECT_FALSE(peer->find<online::Welcome>()->settings.aimGuide);
+    EXPECT_FALSE(named(object::BallPathGuide)->getComponent<AimGuide>()->shown);
 }
 
 TEST_F(OnlineScreens, ReactionsGoAtMostEveryThreeSecondsAndAMutedPlayersAreNotShown) {

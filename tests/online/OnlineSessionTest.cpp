@@ -2,6 +2,7 @@
 // session in this process, and scripted peers (or a joining session) talking to it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,13 @@ struct Host {
     std::vector<SessionEvent> events;
     std::unique_ptr<OnlineSession> session;
 
-    explicit Host(double graceSeconds = 30.0) {
+    explicit Host(double graceSeconds = 30.0, bool aimGuide = false) {
         SessionOptions o;
         o.role = Role::Host;
         o.address = "127.0.0.1:0";
         o.code = kCode;
         o.playerName = "Hana";
-        o.match = {{3, 14}, {2, 4}, 3, 99};
+        o.match = {{3, 14}, {2, 4}, 3, 99, aimGuide};
         o.helloSeconds = 0.5;
         o.graceSeconds = graceSeconds;
         o.notice = [this](const std::string& l) { lines.push_back(l); };
@@ -66,7 +67,7 @@ TEST(OnlineSession, EveryWrongStartIsRefusedWithItsReasonAndTheHostWaitsOn) {
     Hello rejoin = helloFor(kCode, token);
     rejoin.lastTurnSeen = 5;
     std::vector<uint8_t> otherVersion = bytesOf(helloFor(kCode, token));
-    otherVersion[0] = 2;
+    otherVersion[0] = kProtocolVersion + 1;
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -77,7 +78,8 @@ TEST(OnlineSession, EveryWrongStartIsRefusedWithItsReasonAndTheHostWaitsOn) {
         {"a wrong code", bytesOf(helloFor("ZZZZZZ", token)), RefuseReason::WrongCode, "wrong match code ZZZZZZ"},
         {"another build", bytesOf(otherBuild), RefuseReason::WrongBuild,
          "The other player has a different version of Flickball (0.0.9+feedface other)."},
-        {"another protocol version", otherVersion, RefuseReason::WrongBuild, "protocol version 2"},
+        {"another protocol version", otherVersion, RefuseReason::WrongBuild,
+         "protocol version " + std::to_string(kProtocolVersion + 1)},
         {"a SHOT before HELLO", bytesOf(Shot{1, 5, 0, 900, 0}), RefuseReason::Malformed, "a SHOT before its HELLO"},
         {"bytes that are no message", {1, 2, 3}, RefuseReason::Malformed, "shorter than a header"},
         {"a rejoin to a match it never had", bytesOf(rejoin), RefuseReason::UnknownSession, "never had"},
@@ -112,6 +114,28 @@ TEST(OnlineSession, EveryWrongStartIsRefusedWithItsReasonAndTheHostWaitsOn) {
     EXPECT_FALSE(w.resume);
     EXPECT_EQ(host.count(SessionEvent::Type::Begin), 1u);
     EXPECT_EQ(host.session->peerName(), "Jo");
+}
+
+// The aim guide shows in an online match only when both players chose it for every match: the
+// host's WELCOME says whether, for both machines.
+TEST(OnlineSession, TheAimGuideIsOnlyWhereBothPlayersChoseIt) {
+    struct Case {
+        bool host;
+        std::optional<bool> joiner;  // none: a HELLO without a side of its own
+        bool shown;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false},
+                          Case{false, false, false}, Case{true, std::nullopt, false}}) {
+        SCOPED_TRACE(std::to_string(c.host) + " / " + (c.joiner ? std::to_string(*c.joiner) : "none"));
+        Host host(30.0, c.host);
+        auto peer = connect(host);
+        Hello hello = helloFor(kCode, newSessionToken(), "Jo");
+        if (c.joiner) hello.choice = SideChoice{1, 2, *c.joiner};
+        peer->send(hello);
+        ASSERT_TRUE(until([&] { host.poll(); peer->poll(); }, [&] { return peer->find<Welcome>() != nullptr; }));
+        EXPECT_EQ(peer->find<Welcome>()->settings.aimGuide, c.shown);
+        EXPECT_EQ(host.session->settings().aimGuide, c.shown);
+    }
 }
 
 TEST(OnlineSession, AThirdPlayerIsRefusedAndTheSamePlayerAgainTakesOverWithTheResumePoint) {

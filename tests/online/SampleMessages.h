@@ -30,7 +30,7 @@ inline Hello longestHello() {
     while (h.playerName.size() + 2 <= kMaxPlayerNameBytes) h.playerName += "é";
     if (h.playerName.size() < kMaxPlayerNameBytes) h.playerName += 'x';
     h.lastTurnSeen = 12;
-    h.choice = SideChoice{31, 4};
+    h.choice = SideChoice{31, 4, true};
     return h;
 }
 
@@ -42,7 +42,7 @@ inline std::vector<Message> everyMessage() {
     resumed.hostName = std::string(kMaxPlayerNameBytes, 'h');
     return {
         longestHello(),
-        Welcome{1, {{2, 9}, {0, 1}, 0, 7}, std::nullopt, "Ann"},
+        Welcome{1, {{2, 9}, {0, 1}, 0, 7, true}, std::nullopt, "Ann"},
         resumed,
         Shot{7, 95, 4, -3072, 1536},
         Timeout{8},
