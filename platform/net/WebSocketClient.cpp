@@ -157,11 +157,11 @@ private:
         }
         case LWS_CALLBACK_CLIENT_WRITEABLE: {
             if (!outgoing_.empty()) {
-                std::vector<uint8_t>& m = outgoing_.front();
+                const std::vector<uint8_t> m = std::move(outgoing_.front());
+                outgoing_.pop_front();
                 std::vector<uint8_t> buffer(LWS_PRE + m.size());
                 if (!m.empty()) std::memcpy(buffer.data() + LWS_PRE, m.data(), m.size());
                 const int wrote = lws_write(wsi, buffer.data() + LWS_PRE, m.size(), LWS_WRITE_BINARY);
-                outgoing_.pop_front();
                 if (wrote < static_cast<int>(m.size())) return -1;
                 if (!outgoing_.empty() || closing_) lws_callback_on_writable(wsi);
             } else if (closing_) {
