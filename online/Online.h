@@ -2,6 +2,7 @@
 // The online match this process takes part in, from HOST or JOIN (or --host / --join) until the
 // player leaves it: its session, and what of the match must outlive a scene (a rejoin reloads the
 // match scene). Main thread only.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,10 @@ public:
     static inline std::optional<LobbyAddress> lobby;
     /// The session's address for a match through the lobby (and in its recording).
     static constexpr const char* kLobbyAddress = "lobby";
+    /// Called with a lobby match's session options just before the session starts from the
+    /// ONLINE screen: the app records the match from there (the referee replays it) and wraps
+    /// options.open for that. Null: the options as they are.
+    static inline std::function<void(SessionOptions&)> lobbyMatchHook;
     /// The endpoint of a lobby match's session: the room as it stands (an error once it closed).
     static net::EndpointOpen openLobbyEndpoint(const net::NetLimits& limits);
     /// A replayed run: nothing but the recording talks to it (no LAN answers either).
