@@ -105,10 +105,17 @@ TEST_F(LobbyProgram, TwoGamesOnTwoLobbyProcessesMeetThroughQuickMatchAndThroughA
         const std::string lineA = closing(outA), lineB = closing(outB);
         ASSERT_NE(lineA.find("finished=yes"), std::string::npos) << outA;
         EXPECT_EQ(matchPart(lineA), matchPart(lineB));
-        EXPECT_NE(lineA.find(" online=host peer=" + pair.b + " resyncs=0 ended=whistle lobby=" + pair.kind + " rating="),
-                  std::string::npos) << lineA;
-        EXPECT_NE(lineB.find(" online=join peer=" + pair.a + " resyncs=0 ended=whistle lobby=" + pair.kind + " rating="),
-                  std::string::npos) << lineB;
+        // The lobby decides who is side 0 (the host): in an invite the inviting player.
+        const bool aHosts = lineA.find(" online=host ") != std::string::npos;
+        if (std::string(pair.kind) == "invite") EXPECT_TRUE(aHosts) << lineA;
+        const std::string& hostLine = aHosts ? lineA : lineB;
+        const std::string& joinLine = aHosts ? lineB : lineA;
+        EXPECT_NE(hostLine.find(" online=host peer=" + (aHosts ? pair.b : pair.a) + " resyncs=0 ended=whistle lobby=" +
+                                pair.kind + " rating="),
+                  std::string::npos) << hostLine;
+        EXPECT_NE(joinLine.find(" online=join peer=" + (aHosts ? pair.a : pair.b) + " resyncs=0 ended=whistle lobby=" +
+                                pair.kind + " rating="),
+                  std::string::npos) << joinLine;
         const std::string matchId = find(outA, "lobby: match (\\S+) starts");
         ASSERT_FALSE(matchId.empty()) << outA;
         EXPECT_EQ(find(outB, "lobby: match (\\S+) starts"), matchId);
