@@ -387,7 +387,11 @@ void OnlineScreen::playCodePressed() {
     if (!f) return;
     const TypedCode typed = readMatchCode(f->text);
     if (!typed.code) {
-        setLabel(inviteError, "Code: " + typed.error);
+        // The reader speaks of a host's code; this one is on the friend's screen.
+        std::string why = typed.error;
+        if (const size_t at = why.find("the host's screen"); at != std::string::npos)
+            why.replace(at, 17, "your friend's screen");
+        setLabel(inviteError, "Code: " + why);
         return;
     }
     setLabel(inviteError, "");

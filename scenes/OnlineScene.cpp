@@ -82,11 +82,11 @@ void buildOnlineScene() {
 
     // ENTER CODE: the friend's invite code.
     auto& code = node("OnlineCodeEntry", {0, 10}, nullptr);
-    image("OnlineCodeEntry plate", {0, 0}, {760, 340}, plate({760, 340}, 24, kPanel, kPanelDeep, kPanelEdge, 3), &code);
+    image("OnlineCodeEntry plate", {0, 0}, {960, 340}, plate({960, 340}, 24, kPanel, kPanelDeep, kPanelEdge, 3), &code);
     label("OnlineInviteLabel", {0, 110}, {700, 40}, "Your friend's invite code", 30, kGold, &code);
     screen.inviteField = inputField("OnlineInviteField", {0, 30}, {280, 64}, "K7M2PQ", 8, &code).gameObject();
     greenButton("BtnPlayCode", {0, -60}, {240, 66}, "PLAY", 32, [s] { if (s) s->playCodePressed(); }, &code);
-    screen.inviteError = label("OnlineInviteError", {0, -125}, {720, 30}, "", 22, kShort, &code).gameObject();
+    screen.inviteError = label("OnlineInviteError", {0, -125}, {920, 30}, "", 22, kShort, &code).gameObject();
     code.setActive(false);
     screen.codePage = code;
 
