@@ -54,7 +54,7 @@ std::string hostPortOf(const std::string& url) {
     return at == std::string::npos ? url : url.substr(at + 3);
 }
 
-int roundedRating(const Json& v, int fallback = 0) {
+int wholeNumber(const Json& v, int fallback = 0) {
     return v.isNumber() ? static_cast<int>(std::lround(v.number)) : fallback;
 }
 
@@ -202,20 +202,20 @@ void LobbyRoom::pump(std::vector<Event>& events) {
                 if (t == "start") {
                     LobbyStart s;
                     s.matchId = (*json)["matchId"].str();
-                    s.side = roundedRating((*json)["side"], -1);
+                    s.side = wholeNumber((*json)["side"], -1);
                     s.kind = (*json)["kind"].str();
                     s.rated = (*json)["rated"].boolean;
                     s.resumeRoom = (*json)["resumeRoom"].str();
                     const Json& players = (*json)["players"];
                     for (size_t i = 0; i < 2 && i < players.array.size(); ++i) {
                         s.players[i].name = players.array[i]["name"].str();
-                        s.players[i].rating = roundedRating(players.array[i]["rating"]);
+                        s.players[i].rating = wholeNumber(players.array[i]["rating"]);
                     }
                     if (plainId(s.matchId, 64) && (s.side == 0 || s.side == 1)) start_ = s;
                 } else if (t == "ended") {
                     LobbyEnd end;
                     end.by = (*json)["by"].str();
-                    end.loser = roundedRating((*json)["loser"], -1);
+                    end.loser = wholeNumber((*json)["loser"], -1);
                     end.reason = (*json)["reason"].str();
                     ended_ = end;
                 } else if (t == "invite") {
@@ -443,7 +443,7 @@ void LobbyFlow::identityDone(Http was, const net::HttpResponse& r) {
             return startIdentity();
         }
         if (r.status != 200 || !body) return fail("The lobby did not answer as expected (HTTP " + std::to_string(r.status) + ").");
-        rating_ = roundedRating((*body)["rating"], 1500);
+        rating_ = wholeNumber((*body)["rating"], 1500);
         if (SettingsStore* st = options_.store) st->setInt(lobbykeys::kRating, rating_);
         if ((*body)["name"].str() != options_.playerName && !options_.playerName.empty()) {
             http_ = Http::Rename;
@@ -487,7 +487,7 @@ void LobbyFlow::seatDone(const net::HttpResponse& r) {
     const auto body = parseJson(r.body);
     if (!body || !body->isObject()) return fail("The lobby's answer could not be read (HTTP " + std::to_string(r.status) + ").");
     if ((*body)["error"].kind != Json::Kind::Null || r.status != 200) {
-        const int code = roundedRating((*body)["code"]);
+        const int code = wholeNumber((*body)["code"]);
         if (code == 4215 && !registered_) {
             playerId_.clear();
             token_.clear();
@@ -514,9 +514,9 @@ void LobbyFlow::pumpRoom() {
         const std::string t = m["t"].str();
         if (t == "queued" || t == "waiting") {
             state_ = State::Queued;
-            waitSeconds_ = roundedRating(m["seconds"]);
-            window_ = roundedRating(m["window"]);
-            if (t == "queued" && m["rating"].isNumber()) rating_ = roundedRating(m["rating"]);
+            waitSeconds_ = wholeNumber(m["seconds"]);
+            window_ = wholeNumber(m["window"]);
+            if (t == "queued" && m["rating"].isNumber()) rating_ = wholeNumber(m["rating"]);
         } else if (t == "found") {
             const std::string roomId = m["roomId"].str();
             if (!plainId(roomId)) return fail("The lobby's answer could not be read.");
@@ -529,7 +529,7 @@ void LobbyFlow::pumpRoom() {
         } else if (t == "invite") {
             state_ = State::Inviting;
             inviteCode_ = room_->inviteCode();
-            inviteExpires_ = roundedRating(m["expiresIn"]);
+            inviteExpires_ = wholeNumber(m["expiresIn"]);
         } else if (t == "expired") {
             return fail("The invite code expired before your friend joined.");
         } else if (t == "superseded") {
@@ -583,7 +583,7 @@ std::optional<int> lobbyRatingAfter(const LobbyAddress& lobby, const std::string
     const Json& after = ratings["after"];
     const Json& pick = after.array.size() == 2 ? after : ratings["before"];
     if (pick.array.size() != 2) return std::nullopt;
-    return roundedRating(pick.array[static_cast<size_t>(side)]["rating"]);
+    return wholeNumber(pick.array[static_cast<size_t>(side)]["rating"]);
 }
 
 }  // namespace fb::online
