@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "app/AutoPlayer.h"
+#include "app/LobbyMatchFollower.h"
 #include "match/GlobalGameManager.h"
 #include "menus/TournamentManager.h"
 #include "names/SceneNames.h"
@@ -182,57 +183,6 @@ void notice(std::string_view line) {
     std::fprintf(stderr, "flickball: %.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-// The input of a run that records one stretch of itself: a lobby match played from the ONLINE
-// screen, from its session's start to its end, which the referee replays as a run of its own.
-class StretchRecorder final : public InputSource {
-public:
-    explicit StretchRecorder(std::unique_ptr<InputSource> inner) : inner_(std::move(inner)) {}
-    void poll(std::vector<InputEvent>& out) override {
-        if (recorder_) {
-            recorder_->setFrameSeconds(frameSeconds_);
-            recorder_->poll(out);
-        } else if (inner_) {
-            inner_->poll(out);
-        }
-    }
-    void setFrameSeconds(double seconds) { frameSeconds_ = seconds; }
-    /// Records from the next frame on (a stretch under way is dropped).
-    void begin(std::unique_ptr<RecordingWriter> writer, std::function<glm::ivec2()> screen) {
-        recorder_ = std::make_unique<RecordingInputSource>(std::make_unique<Relay>(inner_.get()), std::move(writer),
-                                                           std::move(screen));
-        recording_ = true;
-    }
-    bool recording() const { return recording_; }
-    RecordingWriter& writer() { return recorder_->writer(); }
-    /// Ends the stretch; false when its file could not be written completely.
-    bool finish() {
-        recording_ = false;
-        return recorder_ && recorder_->finish();
-    }
-
-private:
-    struct Relay final : InputSource {
-        explicit Relay(InputSource* to) : to_(to) {}
-        void poll(std::vector<InputEvent>& out) override {
-            if (to_) to_->poll(out);
-        }
-        InputSource* to_;
-    };
-    std::unique_ptr<InputSource> inner_;
-    std::unique_ptr<RecordingInputSource> recorder_;
-    double frameSeconds_ = 1.0 / 60.0;
-    bool recording_ = false;
-};
-
-// A lobby match from the ONLINE screen after its whistle: the report going out and the verdict
-// awaited (the player may be on other screens meanwhile).
-struct LobbyAfterMatch {
-    std::shared_ptr<online::LobbyRoom> room;
-    bool reported = false;
-    std::future<std::optional<int>> rating;
-    double reportedAt = 0;
-};
-
 // What a run holds from its start to its closing line, made by the steps below in this order and
 // given back in the reverse order once the engine is gone.
 struct Run {
@@ -260,7 +210,7 @@ struct Run {
     std::shared_ptr<online::LobbyRoom> lobbyRoom;  // a match through the lobby: its room, both players in
     StretchRecorder* stretch = nullptr;  // a run that may play lobby matches from the ONLINE screen
     std::string stretchFile;
-    LobbyAfterMatch afterMatch;
+    std::unique_ptr<LobbyMatchFollower> follower;
     uint32_t seed = 0;
     bool tutorialDue = false;  // a fresh data folder's first run: the first match opens with the tutorial
 };
@@ -528,8 +478,9 @@ int wireInput(const Options& o, Run& run) {
         run.replaySource = source.get();
         input = std::move(source);
     }
-    // A build with a lobby records each lobby match played from the ONLINE screen for the referee.
-    if (o.record.empty() && !run.replay && !run.lobbyRoom &&
+    // A build with a lobby records each lobby match played from the ONLINE screen for the referee
+    // (a --record of the whole run as well).
+    if (!run.replay && !run.lobbyRoom &&
         online::lobbyAddress(*cfg.buildConfig).address.has_value()) {
         auto source = std::make_unique<StretchRecorder>(std::move(input));
         run.stretch = source.get();
@@ -582,43 +533,8 @@ void prepareOnline(Run& run) {
             return opened;
         };
     } else if (run.stretch) {
-        // A lobby match from the ONLINE screen: recorded from its session's start as a run that
-        // starts there, with what the replay's session needs to be this one.
-        RenderBackend* backend = run.cfg.render.get();
-        const glm::ivec2 screen = run.screen;
-        online::Online::lobbyMatchHook = [&run, backend, screen](online::SessionOptions& so) {
-            RecordingHeader header;
-            header.seed = so.role == online::Role::Host ? so.match.seed : run.seed;
-            header.scene = online::names::kOnlineScene;
-            if (so.role == online::Role::Host)
-                header.settings = {{key::PlayerFlag, std::to_string(so.match.team[0])},
-                                   {key::Player2Flag, std::to_string(so.match.team[1])},
-                                   {key::PlayerFormation, std::to_string(so.match.formation[0])},
-                                   {key::Player2Formation, std::to_string(so.match.formation[1])},
-                                   {key::GameTime, std::to_string(so.match.matchLength)}};
-            SystemClock system;
-            const DateTime utc = system.utcNow();
-            header.startUtcMilliseconds = utc.unixMilliseconds();
-            header.localOffsetMinutes = static_cast<int>(std::lround(system.localNow().secondsSince(utc) / 60.0));
-            header.screen = backend ? backend->outputSize() : screen;
-            header.online = RecordedOnline{online::roleName(so.role), so.address, so.code, so.playerName, so.buildId};
-            auto writer = std::make_unique<RecordingWriter>();
-            std::string error;
-            if (!writer->open(run.stretchFile, header, error)) {
-                notice("the lobby match cannot be recorded for the referee: " + error);
-                return;
-            }
-            StretchRecorder* stretch = run.stretch;
-            stretch->begin(std::move(writer), [backend, screen] { return backend ? backend->outputSize() : screen; });
-            run.afterMatch = LobbyAfterMatch{online::Online::lobbyRoom};
-            so.open = [stretch, open = so.open](online::Role role, const std::string& address, const net::NetLimits& limits) {
-                net::EndpointOpen opened = open(role, address, limits);
-                if (opened.endpoint && stretch->recording())
-                    opened.endpoint = std::make_unique<online::RecordingEndpoint>(
-                        std::move(opened.endpoint), [stretch](const RecordedNetEvent& e) { stretch->writer().writeNet(e); });
-                return opened;
-            };
-        };
+        run.follower = std::make_unique<LobbyMatchFollower>(*run.stretch, run.stretchFile, run.cfg.render.get(), run.screen,
+                                                            [&run] { return run.seed; });
     }
     if (replaySource && run.online) {
         auto feed = std::make_shared<online::ReplayFeed>(std::move(run.byFrame), [replaySource] {
@@ -683,53 +599,6 @@ void startOnline(Run& run, Engine& engine) {
     }
 }
 
-// The match's part of an online closing line, the same on both sides: up to the online fields.
-std::string matchPartOf(const std::string& line) {
-    const size_t at = line.find(" online=");
-    return at == std::string::npos ? line : line.substr(0, at);
-}
-
-// A lobby match from the ONLINE screen, after each frame: once it is over here its recording ends
-// and goes to the room with the closing line, and the rating the referee gives is kept for the
-// ONLINE screen.
-void followLobbyMatch(Run& run, Engine& engine) {
-    LobbyAfterMatch& m = run.afterMatch;
-    if (!m.room || !m.room->start()) return;
-    const double now = engine.time().realtimeSinceStartup();
-    if (!m.reported) {
-        if (!run.stretch->recording() || !online::Online::runOver(now)) return;
-        const bool written = run.stretch->finish();
-        std::ifstream in(run.stretchFile, std::ios::binary);
-        const std::string recording = written ? std::string((std::istreambuf_iterator<char>(in)), {}) : std::string();
-        m.room->queueReport(recording, matchPartOf(closingLine(engine)));
-        m.reported = true;
-        m.reportedAt = now;
-    }
-    m.room->pumpReport(now);
-    const online::LobbyStart& start = *m.room->start();
-    if (!start.rated || !m.room->ended() || !online::Online::lobby) {
-        if (m.room->closed() || now - m.reportedAt > kLobbyEndWaitSeconds) m.room.reset();
-        return;
-    }
-    if (!m.rating.valid())
-        m.rating = std::async(std::launch::async, [lobby = *online::Online::lobby, start] {
-            const SteadyClock::time_point t0 = SteadyClock::now();
-            while (secondsBetween(t0, SteadyClock::now()) < kLobbyVerdictWaitSeconds) {
-                std::string verdict;
-                if (auto r = online::lobbyRatingAfter(lobby, start.matchId, start.side, verdict)) return r;
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            }
-            return std::optional<int>();
-        });
-    if (m.rating.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    if (const std::optional<int> rating = m.rating.get()) {
-        engine.settings().setInt(online::lobbykeys::kRating, *rating);
-        Log::info("lobby: rating " + std::to_string(start.players[start.side].rating) + " -> " + std::to_string(*rating));
-    }
-    m.room->leave();
-    m.room.reset();
-}
-
 // Frames until the run is over: --frames, the end of a bot's match or of a replay, a quit, or a
 // stop signal.
 void playFrames(const Options& o, Run& run, Engine& engine) {
@@ -776,7 +645,7 @@ void playFrames(const Options& o, Run& run, Engine& engine) {
         if (run.steppedClock) run.runClock.advance(dt);
         engine.frame(dt);
         ++framesRun;
-        if (run.stretch) followLobbyMatch(run, engine);
+        if (run.follower) run.follower->afterFrame(engine, [&engine] { return closingLine(engine); });
         if (presentFd >= 0 && engine.render().framesPresented() > 0) writePresentStamp(presentFd);
         // A window that shows nothing for half a second of frames does not hold the sounds longer.
         if (!soundReleased && (engine.render().framesPresented() > 0 || framesRun >= 30)) {
@@ -827,7 +696,7 @@ std::string finishLobbyMatch(const Options& o, Run& run, const std::string& line
     const int before = start.players[start.side].rating;
     std::ifstream in(o.record, std::ios::binary);
     const std::string recording((std::istreambuf_iterator<char>(in)), {});
-    room.queueReport(recording, matchPartOf(line));
+    room.queueReport(recording, online::lobbyResultLine(line));
     const SteadyClock::time_point t0 = SteadyClock::now();
     std::vector<online::LobbyRoom::Event> events;
     while (!stopSignal) {
@@ -876,7 +745,7 @@ int finishRun(const Options& o, Run& run, Engine& engine) {
     // A lobby match's recording replays to the line both players reported; a live one adds the
     // lobby's fields.
     if (run.replaySource && run.online && run.online->address == online::Online::kLobbyAddress)
-        line = matchPartOf(line);
+        line = online::lobbyResultLine(line);
     else if (run.lobbyRoom && run.lobbyRoom->start())
         line += finishLobbyMatch(o, run, line);
     std::printf("%s\n", line.c_str());
@@ -884,8 +753,7 @@ int finishRun(const Options& o, Run& run, Engine& engine) {
     online::Online::stop();  // the other player hears BYE
     online::Online::lobbyRoom.reset();
     online::Online::lobbyMatchHook = nullptr;
-    if (run.stretch && run.stretch->recording()) run.stretch->finish();
-    run.afterMatch = {};
+    run.follower.reset();
     run.lobbyRoom.reset();
     online::Online::opener = nullptr;
     if (stopSignal) {

@@ -569,6 +569,11 @@ void LobbyFlow::cancel() {
     state_ = State::Cancelled;
 }
 
+std::string lobbyResultLine(const std::string& closingLine) {
+    const size_t at = closingLine.find(" online=");
+    return at == std::string::npos ? closingLine : closingLine.substr(0, at);
+}
+
 std::optional<int> lobbyRatingAfter(const LobbyAddress& lobby, const std::string& matchId, int side, std::string& verdict) {
     if (!plainId(matchId, 32) || (side != 0 && side != 1)) return std::nullopt;
     net::HttpRequest req;

@@ -235,6 +235,10 @@ private:
     std::vector<LobbyRoom::Event> events_;
 };
 
+/// What a lobby match reports of its closing line: the match's part, the same on both sides (up
+/// to the online fields). A replay of a lobby match's recording ends on it.
+std::string lobbyResultLine(const std::string& closingLine);
+
 /// Asks the lobby for a decided match's result (GET /lobby/matches/ID) and gives this side's rating
 /// after it; null while it is not decided (404) or when the lobby cannot be asked. Blocks for at
 /// most the HTTP timeout.
