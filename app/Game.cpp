@@ -18,9 +18,13 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <thread>
 
 #include "app/AutoPlayer.h"
+#include "app/LobbyMatchFollower.h"
 #include "match/GlobalGameManager.h"
 #include "match/GoalReplay.h"
 #include "menus/TournamentManager.h"
@@ -62,6 +66,10 @@ constexpr double kResultShownSeconds = 3.0;  // a watched bot match keeps its re
 constexpr int kOnlineFailed = 4;             // exit code: an online match could not be played
 // How far an online run's frames may fall behind the clock before the rest is given up (a stall).
 constexpr double kOnlineCatchUpSeconds = 0.25;
+// After its closing line, how long a lobby match waits for the room to end the match (the room
+// waits 30 s for the other player's line) and then for the referee's verdict.
+constexpr double kLobbyEndWaitSeconds = 40.0;
+constexpr double kLobbyVerdictWaitSeconds = 60.0;
 
 void fail(const std::string& message) { std::fprintf(stderr, "flickball: %s\n", message.c_str()); }
 
@@ -200,6 +208,10 @@ struct Run {
     // An online run's role, address, code and name, from the command line or the replayed recording.
     std::optional<RecordedOnline> online;
     std::vector<std::vector<RecordedNetEvent>> byFrame;  // what the network brought each replayed frame
+    std::shared_ptr<online::LobbyRoom> lobbyRoom;  // a match through the lobby: its room, both players in
+    StretchRecorder* stretch = nullptr;  // a run that may play lobby matches from the ONLINE screen
+    std::string stretchFile;
+    std::unique_ptr<LobbyMatchFollower> follower;
     uint32_t seed = 0;
     bool tutorialDue = false;  // a fresh data folder's first run: the first match opens with the tutorial
     bool watched = false;      // shown in a window, or the replay of a run that was: goals are replayed
@@ -262,6 +274,60 @@ int openDataFolder(const Options& o, Run& run) {
     if (run.replay)
         for (const auto& [k, v] : run.replay->header.settings) applySetting(*run.store, k, v);
     for (const auto& [k, v] : o.settings) applySetting(*run.store, k, v);
+    return 0;
+}
+
+// --quick-match, --create-invite, --invite: from the first contact with the lobby to the match
+// room with both players in, before the first scene; the session then starts from the room's
+// "start" as for --host (side 0) or --join (side 1).
+int enterLobby(const Options& o, Run& run) {
+    if (!o.quickMatch && !o.createInvite && o.invite.empty()) return 0;
+    const online::LobbyAddressRead read = online::lobbyAddress(*run.buildConfig);
+    if (!read.address) {
+        fail(read.error.empty() ? online::kLobbyNotSetUp : read.error);
+        return kOnlineFailed;
+    }
+    online::LobbyFlowOptions fo;
+    fo.lobby = *read.address;
+    fo.goal = o.quickMatch ? online::LobbyGoal::QuickMatch : o.createInvite ? online::LobbyGoal::CreateInvite
+                                                                             : online::LobbyGoal::JoinInvite;
+    fo.code = o.invite;
+    fo.playerName = online::Online::playerName(*run.store);
+    fo.store = run.store.get();
+    fo.log = [](const std::string& line) { Log::info(line); };
+    online::LobbyFlow flow(std::move(fo));
+    const SteadyClock::time_point started = SteadyClock::now();
+    bool codeShown = false;
+    int waitShown = -1;
+    while (!flow.done() && !stopSignal) {
+        flow.poll(secondsBetween(started, SteadyClock::now()));
+        if (!codeShown && !flow.inviteCode().empty()) {
+            codeShown = true;
+            notice("the invite code is " + flow.inviteCode() + " (for " + std::to_string(flow.inviteExpiresIn() / 60) +
+                   " minutes): the friend plays it with --invite " + flow.inviteCode());
+        }
+        if (flow.state() == online::LobbyFlow::State::Queued && flow.waitSeconds() / 10 != waitShown) {
+            waitShown = flow.waitSeconds() / 10;
+            Log::info("lobby: waiting for an opponent: " + std::to_string(flow.waitSeconds()) + " s, within " +
+                      std::to_string(flow.window()) + " rating points of " + std::to_string(flow.rating()));
+        }
+        pause(0.02);
+    }
+    if (stopSignal) {
+        flow.cancel();
+        return 128 + stopSignal;
+    }
+    if (flow.state() != online::LobbyFlow::State::Ready) {
+        fail(flow.failure());
+        return kOnlineFailed;
+    }
+    run.lobbyRoom = flow.takeRoom();
+    const online::LobbyStart& start = *run.lobbyRoom->start();
+    online::Online::lobbyRoom = run.lobbyRoom;
+    online::Online::lobby = *read.address;
+    run.online = RecordedOnline{start.side == 0 ? "host" : "join", online::Online::kLobbyAddress,
+                                online::lobbyMatchCode(start.matchId), online::Online::playerName(*run.store),
+                                online::sessionBuildId()};
     return 0;
 }
 
@@ -418,6 +484,15 @@ int wireInput(const Options& o, Run& run) {
         run.replaySource = source.get();
         input = std::move(source);
     }
+    // A build with a lobby records each lobby match played from the ONLINE screen for the referee
+    // (a --record of the whole run as well).
+    if (!run.replay && !run.lobbyRoom &&
+        online::lobbyAddress(*cfg.buildConfig).address.has_value()) {
+        auto source = std::make_unique<StretchRecorder>(std::move(input));
+        run.stretch = source.get();
+        run.stretchFile = (run.dataDir / "lobby-match.recording").string();
+        input = std::move(source);
+    }
     if (!o.record.empty()) {
         RenderBackend* backend = cfg.render.get();
         const FakeClock& runClock = run.runClock;
@@ -454,6 +529,20 @@ void prepareOnline(Run& run) {
     RecordingInputSource* const recorder = run.recorder;
     online::Online::replaying = false;
     online::Online::opener = nullptr;
+    if (run.lobbyRoom) {
+        // The match room is the session's endpoint; what it brings goes into the recording the
+        // referee replays.
+        online::Online::opener = [recorder](online::Role, const std::string&, const net::NetLimits& limits) {
+            net::EndpointOpen opened = online::Online::openLobbyEndpoint(limits);
+            if (opened.endpoint && recorder)
+                opened.endpoint = std::make_unique<online::RecordingEndpoint>(
+                    std::move(opened.endpoint), [recorder](const RecordedNetEvent& e) { recorder->writer().writeNet(e); });
+            return opened;
+        };
+    } else if (run.stretch) {
+        run.follower = std::make_unique<LobbyMatchFollower>(*run.stretch, run.stretchFile, run.cfg.render.get(), run.screen,
+                                                            [&run] { return run.seed; });
+    }
     if (replaySource && run.online) {
         auto feed = std::make_shared<online::ReplayFeed>(std::move(run.byFrame), [replaySource] {
             return replaySource->framesDelivered() == 0 ? size_t{0} : replaySource->framesDelivered() - 1;
@@ -463,7 +552,7 @@ void prepareOnline(Run& run) {
             const net::AddressParse at = net::parseAddress(address, true);
             return net::EndpointOpen{std::make_unique<online::ReplayEndpoint>(feed, at.address.value_or(net::NetAddress{})), {}};
         };
-    } else if (recorder && run.online) {
+    } else if (recorder && run.online && !run.lobbyRoom) {
         online::Online::opener = [recorder](online::Role role, const std::string& address, const net::NetLimits& limits) {
             net::EndpointOpen opened;
             if (role == online::Role::Host) {
@@ -559,9 +648,11 @@ void playFrames(const Options& o, Run& run, Engine& engine) {
             if (recorder) dt = std::min(dt, RecordingLimits::kMaxFrameSeconds);
         }
         if (recorder) recorder->setFrameSeconds(dt);
+        if (run.stretch) run.stretch->setFrameSeconds(dt);
         if (run.steppedClock) run.runClock.advance(dt);
         engine.frame(dt);
         ++framesRun;
+        if (run.follower) run.follower->afterFrame(engine, [&engine] { return closingLine(engine); });
         if (presentFd >= 0 && engine.render().framesPresented() > 0) writePresentStamp(presentFd);
         // A window that shows nothing for half a second of frames does not hold the sounds longer.
         if (!soundReleased && (engine.render().framesPresented() > 0 || framesRun >= 30)) {
@@ -603,6 +694,45 @@ void playFrames(const Options& o, Run& run, Engine& engine) {
     }
 }
 
+// A lobby match's end: this side's recording and its closing line go to the room, the room ends
+// the match, and for a rated match the referee replays it and rates it. What the closing line adds:
+// " lobby=KIND rating=BEFORE->AFTER" ("?" after when no verdict came in time).
+std::string finishLobbyMatch(const Options& o, Run& run, const std::string& line) {
+    online::LobbyRoom& room = *run.lobbyRoom;
+    const online::LobbyStart start = *room.start();
+    const int before = start.players[start.side].rating;
+    std::ifstream in(o.record, std::ios::binary);
+    const std::string recording((std::istreambuf_iterator<char>(in)), {});
+    room.queueReport(recording, online::lobbyResultLine(line));
+    const SteadyClock::time_point t0 = SteadyClock::now();
+    std::vector<online::LobbyRoom::Event> events;
+    while (!stopSignal) {
+        const double now = secondsBetween(t0, SteadyClock::now());
+        room.pumpReport(now);
+        events.clear();
+        room.pump(events);
+        if ((room.reportSent() && room.ended()) || room.closed() || now > kLobbyEndWaitSeconds) break;
+        pause(0.02);
+    }
+    std::string after = "?";
+    if (!start.rated) {
+        after = std::to_string(before);
+    } else if (room.ended()) {
+        const SteadyClock::time_point t1 = SteadyClock::now();
+        while (!stopSignal && secondsBetween(t1, SteadyClock::now()) < kLobbyVerdictWaitSeconds) {
+            std::string verdict;
+            if (const auto rating = online::lobbyRatingAfter(*online::Online::lobby, start.matchId, start.side, verdict)) {
+                Log::info("lobby: the referee's verdict on match " + start.matchId + ": " + verdict);
+                after = std::to_string(*rating);
+                break;
+            }
+            pause(0.5);
+        }
+    }
+    room.leave();
+    return " lobby=" + start.kind + " rating=" + std::to_string(before) + "->" + after;
+}
+
 // The recording and the screenshot written, the closing line printed; the run's exit code.
 int finishRun(const Options& o, Run& run, Engine& engine) {
     int code = 0;
@@ -618,9 +748,20 @@ int finishRun(const Options& o, Run& run, Engine& engine) {
     }
     if (const online::OnlineSession* session = online::Online::session(); session && session->failed() && !session->begun())
         code = kOnlineFailed;
-    std::printf("%s\n", closingLine(engine).c_str());
+    std::string line = closingLine(engine);
+    // A lobby match's recording replays to the line both players reported; a live one adds the
+    // lobby's fields.
+    if (run.replaySource && run.online && run.online->address == online::Online::kLobbyAddress)
+        line = online::lobbyResultLine(line);
+    else if (run.lobbyRoom && run.lobbyRoom->start())
+        line += finishLobbyMatch(o, run, line);
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     online::Online::stop();  // the other player hears BYE
+    online::Online::lobbyRoom.reset();
+    online::Online::lobbyMatchHook = nullptr;
+    run.follower.reset();
+    run.lobbyRoom.reset();
     online::Online::opener = nullptr;
     if (stopSignal) {
         std::fprintf(stderr, "flickball: stopped by %s\n", stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
@@ -631,7 +772,8 @@ int finishRun(const Options& o, Run& run, Engine& engine) {
 
 }  // namespace
 
-int runGame(const Options& o) {
+int runGame(const Options& given) {
+    Options o = given;
     // The diagnostic log is off from the start, whatever the first scene, unless asked for.
     Log::setForcedOn(o.log);
     Log::setEnabled(o.log);
@@ -640,6 +782,9 @@ int runGame(const Options& o) {
     Run run;
     if (const int code = readRunFiles(o, run)) return code;
     if (const int code = openDataFolder(o, run)) return code;
+    if (const int code = enterLobby(o, run)) return code;
+    // A lobby match is always recorded: the referee replays the recording before it rates.
+    if (run.lobbyRoom && o.record.empty()) o.record = (run.dataDir / "lobby-match.recording").string();
     if (const int code = chooseFirstScene(o, run)) return code;
     configureServices(o, run);
     if (const int code = openOutputs(o, run)) return code;

@@ -42,6 +42,11 @@ std::string usageText() {
            "  --join ADDR:PORT   join the online match hosted at ADDR:PORT (needs --code)\n"
            "  --code CODE        the match code: the host's own instead of a drawn one, or the\n"
            "                     one to join with\n"
+           "  --quick-match      play a rated match over the internet against a player the\n"
+           "                     lobby (online.server_url) finds\n"
+           "  --create-invite    make an invite code through the lobby and play the friend who\n"
+           "                     types it (--invite CODE)\n"
+           "  --invite CODE      play the friend whose invite code this is\n"
            "  --log              keep the diagnostic log on\n"
            "  --help             show this text and the per-build settings\n";
 }
@@ -111,6 +116,18 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.code = *typed.code;
+        } else if (a == "--quick-match") {
+            o.quickMatch = true;
+        } else if (a == "--create-invite") {
+            o.createInvite = true;
+        } else if (a == "--invite") {
+            if (!value(v)) return r;
+            const online::TypedCode typed = online::readMatchCode(v);
+            if (!typed.code) {
+                r.error = "--invite: " + typed.error;
+                return r;
+            }
+            o.invite = *typed.code;
         } else if (a == "--data-dir" || a == "--scene" || a == "--screenshot") {
             // An empty value would silently mean the default; it is a slip of the command line.
             std::string& out = a == "--data-dir" ? o.dataDir : a == "--scene" ? o.scene : o.screenshot;
@@ -164,6 +181,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     if (!o.host.empty() && !o.join.empty()) r.error = "--host and --join cannot be used together";
     if (!o.join.empty() && o.code.empty()) r.error = "--join needs the host's match code (--code CODE)";
     if (!o.code.empty() && o.host.empty() && o.join.empty()) r.error = "--code goes with --host or --join";
+    const int lobbyWays = int(o.quickMatch) + int(o.createInvite) + int(!o.invite.empty());
+    if (lobbyWays > 1) r.error = "--quick-match, --create-invite and --invite cannot be used together";
+    if (lobbyWays > 0 && (!o.host.empty() || !o.join.empty()))
+        r.error = "--quick-match, --create-invite and --invite play through the lobby; leave out --host and --join";
+    if (lobbyWays > 0 && !o.replay.empty())
+        r.error = "--replay plays a recorded online match back without a network; leave out the lobby's options";
     if (!o.replay.empty() && (!o.host.empty() || !o.join.empty()))
         r.error = "--replay plays a recorded online match back without a network; leave out --host and --join";
     return r;

@@ -27,6 +27,9 @@ struct Options {
     std::string host;             // --host [ADDR:]PORT: host an online match there
     std::string join;             // --join ADDR:PORT: join the online match hosted there
     std::string code;             // --code CODE: the match code (the host's own, or the one to join)
+    bool quickMatch = false;      // --quick-match: a rated match against a player the lobby finds
+    bool createInvite = false;    // --create-invite: a match with a friend, who types the code shown
+    std::string invite;           // --invite CODE: the friend's match through the lobby
     bool log = false;
     bool help = false;
 };

@@ -60,8 +60,15 @@ void Online::applyMatchSettings(SettingsStore& store, const MatchSettings& s) {
     store.setRunInt(key::GameTime, s.matchLength);
 }
 
+net::EndpointOpen Online::openLobbyEndpoint(const net::NetLimits& limits) {
+    if (!lobbyRoom || lobbyRoom->closed())
+        return {nullptr, lobbyRoom ? lobbyRoom->closeText() : std::string("The connection to the lobby was lost.")};
+    return {std::make_unique<LobbyEndpoint>(lobbyRoom, limits), {}};
+}
+
 void Online::keepForRejoin(SettingsStore& store, const OnlineSession& s) {
-    if (s.role() != Role::Join) return;
+    // A lobby match comes back through the lobby, not by the host's address.
+    if (s.role() != Role::Join || s.options().address == kLobbyAddress) return;
     const SessionOptions& o = s.options();
     store.transaction([&] {
         store.setString(names::kRejoinMatch, o.address + " " + o.code + " " + tokenText(o.token) + " " + s.peerName());

@@ -2,6 +2,7 @@
 // The online match this process takes part in, from HOST or JOIN (or --host / --join) until the
 // player leaves it: its session, and what of the match must outlive a scene (a rejoin reloads the
 // match scene). Main thread only.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
+#include "online/Lobby.h"
 #include "online/OnlineSession.h"
 
 namespace fb {
@@ -51,6 +53,18 @@ public:
 
     /// How the sessions' endpoints open; the app wraps them for a recording or a replay. Null: ENet.
     static inline EndpointOpener opener;
+    /// A match through the lobby: its room (the session's endpoint is over it), the lobby's
+    /// address and the room's "start". Null room: direct play.
+    static inline std::shared_ptr<LobbyRoom> lobbyRoom;
+    static inline std::optional<LobbyAddress> lobby;
+    /// The session's address for a match through the lobby (and in its recording).
+    static constexpr const char* kLobbyAddress = "lobby";
+    /// Called with a lobby match's session options just before the session starts from the
+    /// ONLINE screen: the app records the match from there (the referee replays it) and wraps
+    /// options.open for that. Null: the options as they are.
+    static inline std::function<void(SessionOptions&)> lobbyMatchHook;
+    /// The endpoint of a lobby match's session: the room as it stands (an error once it closed).
+    static net::EndpointOpen openLobbyEndpoint(const net::NetLimits& limits);
     /// A replayed run: nothing but the recording talks to it (no LAN answers either).
     static inline bool replaying = false;
     /// The grace a player away is given, in seconds: 60, or FLICKBALL_ONLINE_GRACE_SECONDS when

@@ -782,6 +782,12 @@ void OnlineMatch::cancelLeave() { show(leavePanel, false); }
 
 void OnlineMatch::rematchAsked() {
     if (!over_ || rematchAsked_ || peerLeft_ || !session()->connected()) return;
+    // The lobby's room ends with its match (and the referee rates that one): another match is
+    // another QUICK MATCH or invite.
+    if (session()->options().address == Online::kLobbyAddress) {
+        note("For another match through the lobby, go back to ONLINE.");
+        return;
+    }
     rematchAsked_ = true;
     session()->send(rematchOffered_ ? Message{RematchAccept{}} : Message{RematchOffer{}});
     if (rematchOffered_)

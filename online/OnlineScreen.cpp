@@ -1,12 +1,14 @@
 #include "online/OnlineScreen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <random>
 
 #include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
 #include "online/HostAdvert.h"
+#include "online/Lobby.h"
 #include "online/MatchCode.h"
 #include "online/Online.h"
 #include "pieces/AimGuideSetting.h"
@@ -14,6 +16,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/net/LanDiscovery.h"
+#include "platform/services/BuildConfig.h"
 #include "platform/services/Log.h"
 #include "platform/services/RunReport.h"
 #include "platform/store/SettingsStore.h"
@@ -107,10 +110,14 @@ void OnlineScreen::awake() {
         showPage(homePage);
 }
 
-void OnlineScreen::onDestroy() { RunReport::clear(this); }
+void OnlineScreen::onDestroy() {
+    RunReport::clear(this);
+    if (flow_) flow_->cancel();
+}
 
 void OnlineScreen::showPage(const ObjectRef& page) {
-    for (const ObjectRef* p : {&homePage, &joinPage, &sessionPage}) show(*p, p->get() == page.get());
+    for (const ObjectRef* p : {&homePage, &joinPage, &sessionPage, &lobbyPage, &codePage}) show(*p, p->get() == page.get());
+    if (page.get() == homePage.get()) showRating();
 }
 
 void OnlineScreen::keepName() {
@@ -205,6 +212,10 @@ void OnlineScreen::connectPressed() {
 }
 
 void OnlineScreen::backPressed() {
+    if (flow_ || (codePage.get() && codePage.get()->activeSelf())) {
+        cancelLobbyPressed();
+        return;
+    }
     if (Online::session()) {
         const bool joining = Online::session()->role() == Role::Join;
         Online::stop();
@@ -221,6 +232,10 @@ void OnlineScreen::backPressed() {
 
 void OnlineScreen::update() {
     const double now = Time::realtimeSinceStartup();
+    if (flow_) {
+        pollLobby();
+        return;
+    }
     if (Online::session()) {
         pollSession();
         return;
@@ -289,7 +304,8 @@ void OnlineScreen::pollSession() {
         startHosting("0.0.0.0:0");
         return;
     }
-    if (s->role() == Role::Host && !responderTried_ && !s->listenAddress().empty() && !Online::replaying) {
+    if (s->role() == Role::Host && !responderTried_ && !s->listenAddress().empty() && !Online::replaying &&
+        s->options().address != Online::kLobbyAddress) {
         // Hosts on the same network answer JOIN's broadcast with their name and code.
         responderTried_ = true;
         std::string error;
@@ -314,7 +330,11 @@ void OnlineScreen::showSession() {
         setLabel(addressText, "");
         return;
     }
-    if (s->role() == Role::Host) {
+    if (s->options().address == Online::kLobbyAddress) {
+        setLabel(statusText, "Starting the match...");
+        setLabel(addressText, "");
+        setLabel(codeText, "");
+    } else if (s->role() == Role::Host) {
         setLabel(statusText, "Waiting for the other player...");
         setLabel(addressText, "Address: " + reachableAt(s->listenAddress()));
         setLabel(codeText, "Code: " + s->options().code);
@@ -323,6 +343,157 @@ void OnlineScreen::showSession() {
         setLabel(addressText, "");
         setLabel(codeText, "Code: " + s->options().code);
     }
+}
+
+}  // namespace fb::online
+
+namespace fb::online {
+
+// ---- internet play
+
+void OnlineScreen::showRating() {
+    const LobbyAddressRead read = lobbyAddress(Engine::current().buildConfig());
+    const int rating = flow_ && flow_->rating() > 0 ? flow_->rating()
+                                                    : Engine::current().settings().getInt(lobbykeys::kRating, 0);
+    setLabel(ratingText, !read.address ? "" : rating > 0 ? "Your rating: " + std::to_string(rating) : "Your rating: not rated yet");
+}
+
+bool OnlineScreen::lobbyReady() {
+    const LobbyAddressRead read = lobbyAddress(Engine::current().buildConfig());
+    if (!read.address) {
+        setLabel(lobbyNote, read.error.empty() ? std::string(kLobbyNotSetUp) : read.error);
+        return false;
+    }
+    setLabel(lobbyNote, "");
+    return true;
+}
+
+void OnlineScreen::quickMatchPressed() {
+    keepName();
+    if (lobbyReady()) startLobby(static_cast<int>(LobbyGoal::QuickMatch), {});
+}
+
+void OnlineScreen::inviteFriendPressed() {
+    keepName();
+    if (lobbyReady()) startLobby(static_cast<int>(LobbyGoal::CreateInvite), {});
+}
+
+void OnlineScreen::enterCodePressed() {
+    keepName();
+    if (!lobbyReady()) return;
+    setLabel(inviteError, "");
+    showPage(codePage);
+}
+
+void OnlineScreen::playCodePressed() {
+    TextInputField* f = field(inviteField);
+    if (!f) return;
+    const TypedCode typed = readMatchCode(f->text);
+    if (!typed.code) {
+        // The reader speaks of a host's code; this one is on the friend's screen.
+        std::string why = typed.error;
+        if (const size_t at = why.find("the host's screen"); at != std::string::npos)
+            why.replace(at, 17, "your friend's screen");
+        setLabel(inviteError, "Code: " + why);
+        return;
+    }
+    setLabel(inviteError, "");
+    startLobby(static_cast<int>(LobbyGoal::JoinInvite), *typed.code);
+}
+
+void OnlineScreen::cancelLobbyPressed() {
+    if (flow_) flow_->cancel();
+    flow_.reset();
+    showPage(homePage);
+}
+
+void OnlineScreen::startLobby(int goal, const std::string& code) {
+    const LobbyAddressRead read = lobbyAddress(Engine::current().buildConfig());
+    if (!read.address) return;
+    SettingsStore& store = Engine::current().settings();
+    LobbyFlowOptions o;
+    o.lobby = *read.address;
+    o.goal = static_cast<LobbyGoal>(goal);
+    o.code = code;
+    o.playerName = Online::playerName(store);
+    o.store = &store;
+    o.log = [](const std::string& line) { Log::info(line); };
+    flow_ = std::make_unique<LobbyFlow>(std::move(o));
+    Online::lobby = *read.address;
+    setLabel(lobbyStatus, "Reaching the lobby...");
+    setLabel(lobbyDetail, "");
+    setLabel(lobbyCode, "");
+    setLabel(cancelButton, "CANCEL");
+    showPage(lobbyPage);
+}
+
+void OnlineScreen::pollLobby() {
+    flow_->poll(Time::realtimeSinceStartup());
+    switch (flow_->state()) {
+    case LobbyFlow::State::Identity:
+    case LobbyFlow::State::Seeking:
+        setLabel(lobbyStatus, "Reaching the lobby...");
+        break;
+    case LobbyFlow::State::Queued: {
+        const int s = flow_->waitSeconds();
+        char clock[16];
+        std::snprintf(clock, sizeof clock, "%d:%02d", s / 60, s % 60);
+        setLabel(lobbyStatus, std::string("Looking for an opponent... ") + clock);
+        setLabel(lobbyDetail, "Players within " + std::to_string(flow_->window()) + " rating points of your " +
+                                  std::to_string(flow_->rating()));
+        break;
+    }
+    case LobbyFlow::State::Inviting:
+        setLabel(lobbyStatus, "Waiting for your friend...");
+        setLabel(lobbyDetail, "Give your friend this code. It works for " +
+                                  std::to_string(std::max(1, flow_->inviteExpiresIn() / 60)) + " minutes.");
+        setLabel(lobbyCode, "Code: " + flow_->inviteCode());
+        break;
+    case LobbyFlow::State::Joining:
+        setLabel(lobbyStatus, "Opponent found. Starting the match...");
+        break;
+    case LobbyFlow::State::Ready:
+        beginLobbyMatch();
+        break;
+    case LobbyFlow::State::Failed:
+        setLabel(lobbyStatus, flow_->failure());
+        setLabel(lobbyDetail, "");
+        setLabel(lobbyCode, "");
+        setLabel(cancelButton, "BACK");
+        // What is shown stays; the flow has nothing more to do.
+        break;
+    case LobbyFlow::State::Cancelled:
+        break;
+    }
+}
+
+void OnlineScreen::beginLobbyMatch() {
+    std::shared_ptr<LobbyRoom> room = flow_->takeRoom();
+    flow_.reset();
+    const LobbyStart& start = *room->start();
+    SettingsStore& store = Engine::current().settings();
+    Online::lobbyRoom = room;
+    SessionOptions o;
+    o.role = start.side == 0 ? Role::Host : Role::Join;
+    o.address = Online::kLobbyAddress;
+    o.code = lobbyMatchCode(start.matchId);
+    o.playerName = Online::playerName(store);
+    o.graceSeconds = Online::graceSeconds();
+    if (o.role == Role::Host) {
+        // The player's own side and match length, as HOST would; the friend (or opponent) brings theirs.
+        o.match.team = {storedId(store, key::PlayerFlag, 0, 31), storedId(store, key::Player2Flag, 1, 31)};
+        o.match.formation = {storedId(store, key::PlayerFormation, 0, 4), storedId(store, key::Player2Formation, 0, 4)};
+        o.match.matchLength = storedId(store, key::GameTime, 0, 3);
+        o.match.seed = std::random_device{}();
+    } else {
+        o.token = newSessionToken();
+        o.choice = SideChoice{storedId(store, key::PlayerFlag, 0, 31), storedId(store, key::PlayerFormation, 0, 4)};
+    }
+    o.open = [](Role, const std::string&, const net::NetLimits& limits) { return Online::openLobbyEndpoint(limits); };
+    if (Online::lobbyMatchHook) Online::lobbyMatchHook(o);
+    Online::start(std::move(o));
+    setLabel(statusText, "Opponent found. Starting the match...");
+    showPage(sessionPage);
 }
 
 }  // namespace fb::online

@@ -130,7 +130,9 @@ void OnlineSession::openEndpoint(double now) {
     }
     endpoint_ = std::move(opened.endpoint);
     helloSent_ = false;
-    if (options_.role == Role::Host)
+    if (options_.role == Role::Host && options_.address == "lobby")
+        say("hosting a match through the lobby with the code " + options_.code);
+    else if (options_.role == Role::Host)
         say("hosting a match at " + listenAddress() + " with the code " + options_.code);
 }
 

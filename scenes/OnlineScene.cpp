@@ -1,7 +1,8 @@
-// "Online-c#": the ONLINE screen, in the look of the shop screens. Three pages: HOST and JOIN
-// (with the player's name, and REJOIN when a match was left unfinished), the join page (the
-// hosts found on the network, or an address and a code), and the session page (what the session
-// is doing; a host's address and code).
+// "Online-c#": the ONLINE screen, in the look of the shop screens. Its pages: the first (the
+// player's name; HOST and JOIN on this network; QUICK MATCH, INVITE A FRIEND and ENTER CODE over
+// the internet with the player's rating; REJOIN when a match was left unfinished), the join page
+// (the hosts found on the network, or an address and a code), the lobby's wait (with CANCEL), the
+// friend's code, and the session page (what the session is doing; a host's address and code).
 #include <string>
 
 #include "online/Online.h"
@@ -44,19 +45,50 @@ void buildOnlineScene() {
     auto& screen = screenObj.addComponent<online::OnlineScreen>();
     Ref<online::OnlineScreen> s = &screen;
 
-    // HOST or JOIN.
+    // HOST or JOIN on this network; QUICK MATCH, INVITE A FRIEND or ENTER CODE over the internet.
     auto& home = node("OnlineHome", {0, 0}, nullptr);
-    image("OnlineHome plate", {0, 10}, {900, 420}, plate({900, 420}, 24, kPanel, kPanelDeep, kPanelEdge, 3), &home);
-    label("OnlineNameLabel", {-250, 160}, {300, 40}, "Your name", 28, kDim, &home);
-    screen.nameField = inputField("OnlineNameField", {120, 160}, {420, 52}, "your name", 32, &home).gameObject();
-    greenButton("BtnHost", {-190, 40}, {320, 110}, "HOST", 44, [s] { if (s) s->hostPressed(); }, &home);
-    greenButton("BtnJoin", {190, 40}, {320, 110}, "JOIN", 44, [s] { if (s) s->joinPressed(); }, &home);
-    label("OnlineHomeHint", {0, -62}, {860, 34}, "HOST waits for a player to join; JOIN finds a host or takes its address",
+    image("OnlineHome plate", {0, 10}, {1040, 480}, plate({1040, 480}, 24, kPanel, kPanelDeep, kPanelEdge, 3), &home);
+    label("OnlineNameLabel", {-250, 196}, {300, 40}, "Your name", 28, kDim, &home);
+    screen.nameField = inputField("OnlineNameField", {120, 196}, {420, 52}, "your name", 32, &home).gameObject();
+    label("OnlineHomeHint", {0, 138}, {980, 30},
+          "On this network: HOST waits for a player to join; JOIN finds a host or takes its address", 21, kDim, &home)
+        .shadowColor.reset();
+    greenButton("BtnHost", {-170, 80}, {300, 80}, "HOST", 38, [s] { if (s) s->hostPressed(); }, &home);
+    greenButton("BtnJoin", {170, 80}, {300, 80}, "JOIN", 38, [s] { if (s) s->joinPressed(); }, &home);
+    label("OnlineLobbyHint", {0, 10}, {980, 30}, "Over the internet: a player of your strength, or a friend with a code",
           21, kDim, &home).shadowColor.reset();
-    screen.rejoinButton = textButton("BtnRejoin", {0, -140}, {640, 70}, "REJOIN THE MATCH", 26, kGold, kGoldDark,
+    greenButton("BtnQuickMatch", {-330, -48}, {300, 80}, "QUICK MATCH", 28, [s] { if (s) s->quickMatchPressed(); }, &home);
+    greenButton("BtnInviteFriend", {0, -48}, {300, 80}, "INVITE A FRIEND", 28, [s] { if (s) s->inviteFriendPressed(); },
+                &home);
+    greenButton("BtnEnterCode", {330, -48}, {300, 80}, "ENTER CODE", 28, [s] { if (s) s->enterCodePressed(); }, &home);
+    screen.ratingText = label("OnlineRating", {0, -112}, {900, 34}, "", 26, kGold, &home).gameObject();
+    screen.lobbyNote = label("OnlineLobbyNote", {0, -112}, {980, 34}, "", 24, kShort, &home).gameObject();
+    screen.rejoinButton = textButton("BtnRejoin", {0, -180}, {640, 64}, "REJOIN THE MATCH", 26, kGold, kGoldDark,
                                      [s] { if (s) s->rejoinPressed(); }, &home)
                               .gameObject();
     screen.homePage = home;
+
+    // The lobby's wait: for an opponent of about the player's rating, or for the invited friend.
+    auto& lobby = node("OnlineLobby", {0, 10}, nullptr);
+    image("OnlineLobby plate", {0, 0}, {960, 380}, plate({960, 380}, 24, kPanel, kPanelDeep, kPanelEdge, 3), &lobby);
+    screen.lobbyStatus = label("OnlineLobbyStatus", {0, 120}, {920, 60}, "", 34, kGold, &lobby).gameObject();
+    screen.lobbyDetail = label("OnlineLobbyDetail", {0, 50}, {920, 44}, "", 26, kText, &lobby).gameObject();
+    screen.lobbyCode = label("OnlineLobbyCode", {0, -30}, {920, 70}, "", 52, kText, &lobby).gameObject();
+    screen.cancelButton = textButton("BtnCancelLobby", {0, -120}, {260, 66}, "CANCEL", 30, Color::rgb8(200, 84, 70),
+                                     Color::rgb8(130, 44, 36), [s] { if (s) s->cancelLobbyPressed(); }, &lobby)
+                              .gameObject();
+    lobby.setActive(false);
+    screen.lobbyPage = lobby;
+
+    // ENTER CODE: the friend's invite code.
+    auto& code = node("OnlineCodeEntry", {0, 10}, nullptr);
+    image("OnlineCodeEntry plate", {0, 0}, {960, 340}, plate({960, 340}, 24, kPanel, kPanelDeep, kPanelEdge, 3), &code);
+    label("OnlineInviteLabel", {0, 110}, {700, 40}, "Your friend's invite code", 30, kGold, &code);
+    screen.inviteField = inputField("OnlineInviteField", {0, 30}, {280, 64}, "K7M2PQ", 8, &code).gameObject();
+    greenButton("BtnPlayCode", {0, -60}, {240, 66}, "PLAY", 32, [s] { if (s) s->playCodePressed(); }, &code);
+    screen.inviteError = label("OnlineInviteError", {0, -125}, {920, 30}, "", 22, kShort, &code).gameObject();
+    code.setActive(false);
+    screen.codePage = code;
 
     // JOIN: the hosts that answered, or an address and a code.
     auto& join = node("OnlineJoin", {0, 0}, nullptr);

@@ -1,0 +1,177 @@
+// Internet play end to end: the real game, started twice as two players on the internet would
+// (headless, the bot playing), meets through the lobby server on loopback: two lobby processes
+// sharing one Redis, each player's game sent to another one, and the referee replaying with this
+// very binary. Through a quick match and through an invite code both games end on the same closing
+// line, the referee agrees with it, and the quick match (only it) changes each rating once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "online/Json.h"
+#include "online/Lobby.h"
+#include "platform/net/HttpClient.h"
+#include "platform/store/SettingsStore.h"
+#include "tests/support/LobbyCluster.h"
+#include "tests/support/Program.h"
+
+namespace fb::test {
+namespace {
+
+class LobbyProgram : public ProgramFixture {
+protected:
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // A configuration naming lobby process `i`.
+    std::string config(size_t i) {
+        const std::string file = path("lobby" + std::to_string(i) + ".toml");
+        std::ofstream(file) << "online.server_url = \"" << cluster_.ws(i) << "\"\n";
+        return file;
+    }
+
+    // A headless game with the bot playing a 60-second match through lobby `i`.
+    std::unique_ptr<BackgroundProgram> game(const std::string& name, size_t i, std::vector<std::string> extra,
+                                            uint32_t seed) {
+        std::vector<std::string> args = {"--data-dir", path(name), "--headless", "--config", config(i), "--set",
+                                         "GameTime=3", "--set", "PlayerName=" + name, "--seed", std::to_string(seed),
+                                         "--autoplay", "--log"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return std::make_unique<BackgroundProgram>(args, std::vector<std::string>{}, dir_ / (name + ".txt"));
+    }
+    std::string output(const std::string& name) const { return slurp(dir_ / (name + ".txt")); }
+
+    static std::string closing(const std::string& out) {
+        std::string line;
+        size_t at = 0;
+        while ((at = out.find("scene=", at)) != std::string::npos) {
+            if (at == 0 || out[at - 1] == '\n') line = out.substr(at, out.find('\n', at) - at);
+            ++at;
+        }
+        return line;
+    }
+    static std::string matchPart(const std::string& line) { return line.substr(0, line.find(" online=")); }
+    static std::string find(const std::string& out, const std::string& pattern) {
+        std::smatch m;
+        return std::regex_search(out, m, std::regex(pattern)) ? m[1].str() : std::string();
+    }
+
+    // The lobby's JSON answer to a GET, with the stored identity of `player` when given.
+    std::optional<online::Json> get(const std::string& url, const std::string& player = {}) {
+        net::HttpRequest req;
+        req.url = url;
+        if (!player.empty()) {
+            SettingsStore store(path(player) + "/settings.db");
+            req.headers = {"Authorization: Bearer " + store.getString(online::lobbykeys::kToken),
+                           "X-Player-Id: " + store.getString(online::lobbykeys::kPlayerId)};
+        }
+        const net::HttpResponse r = net::httpRequest(req);
+        if (r.status != 200) return std::nullopt;
+        return online::parseJson(r.body);
+    }
+
+    LobbyCluster cluster_;
+};
+
+TEST_F(LobbyProgram, TwoGamesOnTwoLobbyProcessesMeetThroughQuickMatchAndThroughAnInviteAndTheRefereeAgrees) {
+    ASSERT_TRUE(cluster_.start(dir_));
+    // The quick match's players and the inviting one start together; the friend once the code shows.
+    auto quickA = game("Ann", 0, {"--quick-match"}, 5);
+    auto quickB = game("Bob", 1, {"--quick-match"}, 7);
+    auto host = game("Cid", 0, {"--create-invite"}, 11);
+    auto wrong = game("Eve", 1, {"--invite", "ZZZZZZ"}, 13);
+    std::string code;
+    for (int i = 0; i < 1500 && code.empty(); ++i) {
+        code = find(output("Cid"), "the invite code is ([A-Z0-9]{6})");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(code.empty()) << output("Cid");
+    auto friendGame = game("Dee", 1, {"--invite", code}, 17);
+
+    // A code nobody made is refused with a line for the player, and nothing is played.
+    EXPECT_EQ(wrong->wait(30), 4) << output("Eve");
+    EXPECT_NE(output("Eve").find("No match has that code"), std::string::npos) << output("Eve");
+
+    for (auto* p : {quickA.get(), quickB.get(), host.get(), friendGame.get()}) EXPECT_EQ(p->wait(240), 0);
+    struct Pair {
+        const char* kind;
+        std::string a, b;
+    };
+    for (const Pair& pair : {Pair{"quick", "Ann", "Bob"}, Pair{"invite", "Cid", "Dee"}}) {
+        SCOPED_TRACE(pair.kind);
+        const std::string outA = output(pair.a), outB = output(pair.b);
+        const std::string lineA = closing(outA), lineB = closing(outB);
+        ASSERT_NE(lineA.find("finished=yes"), std::string::npos) << outA;
+        EXPECT_EQ(matchPart(lineA), matchPart(lineB));
+        // The lobby decides who is side 0 (the host): in an invite the inviting player.
+        const bool aHosts = lineA.find(" online=host ") != std::string::npos;
+        if (std::string(pair.kind) == "invite") EXPECT_TRUE(aHosts) << lineA;
+        const std::string& hostLine = aHosts ? lineA : lineB;
+        const std::string& joinLine = aHosts ? lineB : lineA;
+        EXPECT_NE(hostLine.find(" online=host peer=" + (aHosts ? pair.b : pair.a) + " resyncs=0 ended=whistle lobby=" +
+                                pair.kind + " rating="),
+                  std::string::npos) << hostLine;
+        EXPECT_NE(joinLine.find(" online=join peer=" + (aHosts ? pair.a : pair.b) + " resyncs=0 ended=whistle lobby=" +
+                                pair.kind + " rating="),
+                  std::string::npos) << joinLine;
+        const std::string matchId = find(outA, "lobby: match (\\S+) starts");
+        ASSERT_FALSE(matchId.empty()) << outA;
+        EXPECT_EQ(find(outB, "lobby: match (\\S+) starts"), matchId);
+
+        // The referee replayed the match to the line both reported.
+        const auto result = get(cluster_.http(0) + "/lobby/matches/" + matchId);
+        ASSERT_TRUE(result) << cluster_.refereeLog();
+        EXPECT_EQ((*result)["verdict"].str(), "agreed") << cluster_.refereeLog();
+        EXPECT_EQ((*result)["reports"].array.at(0).str(), matchPart(lineA));
+
+        // The line's rating before and after is the player's as the lobby has it now, and only the
+        // quick match counted.
+        for (const std::string& who : {pair.a, pair.b}) {
+            const std::string line = who == pair.a ? lineA : lineB;
+            const std::string before = find(line, " rating=([0-9]+)->"), after = find(line, " rating=[0-9]+->([0-9]+)$");
+            const auto me = get(cluster_.http(1) + "/lobby/players/me", who);
+            ASSERT_TRUE(me) << who;
+            EXPECT_EQ(before, "1500") << line;
+            EXPECT_EQ(after, std::to_string(static_cast<int>(std::lround((*me)["rating"].number)))) << line;
+            EXPECT_EQ((*me)["matches"].number, std::string(pair.kind) == "quick" ? 1 : 0) << who;
+            // Rated once: a draw between equals keeps 1500, but the rating is surer than a newcomer's.
+            if (std::string(pair.kind) == "quick") EXPECT_LT((*me)["rd"].number, 350) << who;
+            else EXPECT_EQ((*me)["rd"].number, 350) << who;
+            // The token is the player's secret: in the settings store, never in what the game printed.
+            SettingsStore store(path(who) + "/settings.db");
+            const std::string token = store.getString(online::lobbykeys::kToken);
+            EXPECT_FALSE(token.empty());
+            EXPECT_EQ(output(who).find(token), std::string::npos);
+        }
+    }
+}
+
+TEST_F(LobbyProgram, ABuildWithoutALobbySaysSoAndAPlainAddressMustBeThisMachine) {
+    struct Case {
+        const char* what;
+        std::string config;  // the configuration's text; empty: none given
+        int code;
+        std::string says;
+    } const cases[] = {
+        {"no lobby", "", 4, online::kLobbyNotSetUp},
+        {"ws:// to another machine", "online.server_url = \"ws://192.0.2.7:2567\"\n", 2,
+         "ws:// is only for a server on this machine; use wss://"},
+        {"not a WebSocket address", "online.server_url = \"http://127.0.0.1:2567\"\n", 2, "must start with wss://"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string args = "--data-dir " + path("data") + " --headless --quick-match --autoplay";
+        if (!c.config.empty()) {
+            std::ofstream(path("c.toml")) << c.config;
+            args += " --config " + path("c.toml");
+        }
+        const ProgramRun r = runProgram(args);
+        EXPECT_EQ(r.code, c.code) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace fb::test
