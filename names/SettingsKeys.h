@@ -79,6 +79,18 @@ inline constexpr const char* PlayerName = "PlayerName";    ///< text: UTF-8, 1 t
 /// asked for again on the settings screen); 0 or absent: it has been shown.
 inline constexpr const char* FirstMatchTutorial = "FirstMatchTutorial";
 
+// ---- online play ----
+inline constexpr const char* OnlineRejoin = "OnlineRejoin";          ///< text: "address code token host-name" of a match to rejoin
+inline constexpr const char* OnlineRejoinTurn = "OnlineRejoinTurn";  ///< the last turn this player saw of it
+inline constexpr const char* OnlineMatches = "OnlineMatches";        ///< online matches played
+inline constexpr const char* OnlineWins = "OnlineWins";
+inline constexpr const char* OnlineLosses = "OnlineLosses";
+// The player's lobby identity: the token is a secret, never shown or logged.
+inline constexpr const char* LobbyServer = "LobbyServer";      ///< the lobby the identity belongs to
+inline constexpr const char* LobbyPlayerId = "LobbyPlayerId";
+inline constexpr const char* LobbyToken = "LobbyToken";
+inline constexpr const char* LobbyRating = "LobbyRating";      ///< the rating last heard, for the online screen
+
 // ---- for this run only: the ONLINE screen and the set-up screen hand a match's side over ----
 inline constexpr const char* OnlineSetup = "OnlineSetup";          ///< set by ONLINE: OnlineHosting or OnlineJoining
 inline constexpr const char* OnlineSetupDone = "OnlineSetupDone";  ///< set by the set-up screen's start: the same

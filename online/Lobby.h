@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "names/SettingsKeys.h"
 #include "online/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/MessageEndpoint.h"
@@ -34,10 +35,10 @@ inline constexpr const char* kLobbyNotSetUp = "Online play over the internet is 
 
 /// Settings keys of the player's lobby identity (the token is a secret: never shown or logged).
 namespace lobbykeys {
-constexpr char kServer[] = "LobbyServer";      ///< the lobby the identity belongs to
-constexpr char kPlayerId[] = "LobbyPlayerId";
-constexpr char kToken[] = "LobbyToken";
-constexpr char kRating[] = "LobbyRating";      ///< the rating last heard, for the online screen
+inline constexpr const char* kServer = key::LobbyServer;
+inline constexpr const char* kPlayerId = key::LobbyPlayerId;
+inline constexpr const char* kToken = key::LobbyToken;
+inline constexpr const char* kRating = key::LobbyRating;
 }  // namespace lobbykeys
 
 /// The lobby's address from the build configuration: "wss://HOST[:PORT]", or "ws://" to this

@@ -23,11 +23,11 @@ namespace fb::online {
 namespace names {
 inline constexpr const char* kOnlineScene = scene::Online;
 inline constexpr const char* kPlayerName = key::PlayerName;       ///< string: the name other players see
-constexpr char kRejoinMatch[] = "OnlineRejoin";     ///< string: "address code token host-name" of a match to rejoin
-constexpr char kRejoinTurn[] = "OnlineRejoinTurn";  ///< the last turn this player saw of it
-constexpr char kPlayed[] = "OnlineMatches";
-constexpr char kWon[] = "OnlineWins";
-constexpr char kLost[] = "OnlineLosses";
+inline constexpr const char* kRejoinMatch = key::OnlineRejoin;
+inline constexpr const char* kRejoinTurn = key::OnlineRejoinTurn;
+inline constexpr const char* kPlayed = key::OnlineMatches;
+inline constexpr const char* kWon = key::OnlineWins;
+inline constexpr const char* kLost = key::OnlineLosses;
 }  // namespace names
 
 /// What of the match outlives its scene: a joiner that loses its connection reloads the match

@@ -16,6 +16,7 @@
 #include "app/LobbyMatchFollower.h"
 #include "names/ObjectNames.h"
 #include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "online/Lobby.h"
 #include "online/Online.h"
 #include "platform/harness/Harness.h"
@@ -84,7 +85,7 @@ protected:
 TEST_F(LobbyScreens, QuickMatchWaitsWithCancelAndAnInvitedFriendMeetsThePlayerInAMatch) {
     ASSERT_TRUE(cluster_.start(dir_));
     open(cluster_.ws(0));
-    h->settings().setString("PlayerName", "Hana");
+    h->settings().setString(key::PlayerName, "Hana");
     EXPECT_EQ(text("OnlineRating"), "Your rating: not rated yet");
 
     // QUICK MATCH: the wait, with the rating distance accepted, until CANCEL.
@@ -156,7 +157,7 @@ TEST_F(LobbyScreens, AQuickMatchFromTheScreenIsRecordedReportedAndRatedOnceTheRe
     ASSERT_NE(stretch, nullptr);
     const std::string file = (dir_ / "screen-match.recording").string();
     LobbyMatchFollower follower(*stretch, file, nullptr, {1280, 720}, [] { return 7u; });
-    h->settings().setInt("GameTime", 3);
+    h->settings().setInt(key::GameTime, 3);
 
     // The opponent: the program, its bot playing, through the other lobby process. This player
     // lets every turn run out.
