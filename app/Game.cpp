@@ -361,9 +361,11 @@ int openOutputs(const Options& o, Run& run) {
                  "); use --headless to run without one");
             return 3;
         }
-        // Loaded and painted on workers while the window opens; the renderer waits for them.
+        // Loaded and painted on workers while the window opens; the renderer waits for them. The
+        // painters are started from a helper too, so this thread opens the window meanwhile (each
+        // thread started costs a few hundred microseconds), and the scene is built once they are.
         auto fontLibrary = std::async(std::launch::async, [] { return late::ttf() != nullptr; });
-        prepareScene(run.scene);
+        auto painters = std::async(std::launch::async, [scene = run.scene] { prepareScene(scene); });
         if (noRealDisplay()) {
             fail("cannot open the game window: no display available (only SDL's '" +
                  std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none") +
@@ -400,6 +402,7 @@ int openOutputs(const Options& o, Run& run) {
         AudioClip::holdMaking();
         auto audio = MixerAudioBackend::open();  // logs one line and gives null when there is no device
         cfg.audio = audio ? std::move(audio) : std::make_unique<NullAudioBackend>();
+        painters.wait();
     }
     if (sdlRender && !o.screenshot.empty()) sdlRender->setKeepLastFrame(true);
     return 0;
