@@ -354,9 +354,9 @@ int chooseFirstScene(const Options& o, Run& run) {
         return 2;
     }
 
-    // Where pictures are drawn, the first scene's are painted on workers while the window opens.
+    // Where pictures are drawn, the first scene's are painted on workers while the window opens
+    // (started by openOutputs).
     Texture::setMakeAhead(!o.headless || !o.screenshot.empty());
-    prepareScene(run.scene);
     return 0;
 }
 
@@ -403,6 +403,7 @@ int openOutputs(const Options& o, Run& run) {
     run.screen = screen;
     SdlRenderBackend* sdlRender = nullptr;
     if (o.headless) {
+        prepareScene(run.scene);
         if (!o.screenshot.empty()) {
             // No display needed: an offscreen software surface.
             auto r = std::make_unique<SdlRenderBackend>(screen);
@@ -420,13 +421,19 @@ int openOutputs(const Options& o, Run& run) {
         }
         cfg.audio = std::make_unique<NullAudioBackend>();
     } else {
-        // Loaded on a worker while the window opens; the renderer waits for it.
-        auto fontLibrary = std::async(std::launch::async, [] { return late::ttf() != nullptr; });
+        // SDL_Init comes before any other thread: X11 reads the input method's compose table
+        // with getc, which takes the file's lock once the process has a second thread (five
+        // times as slow).
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             fail("cannot open the game window: no display available (" + std::string(SDL_GetError()) +
                  "); use --headless to run without one");
             return 3;
         }
+        // Loaded and painted on workers while the window opens; the renderer waits for them. The
+        // painters are started from a helper too, so this thread opens the window meanwhile (each
+        // thread started costs a few hundred microseconds), and the scene is built once they are.
+        auto fontLibrary = std::async(std::launch::async, [] { return late::ttf() != nullptr; });
+        auto painters = std::async(std::launch::async, [scene = run.scene] { prepareScene(scene); });
         if (noRealDisplay()) {
             fail("cannot open the game window: no display available (only SDL's '" +
                  std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none") +
@@ -463,6 +470,7 @@ int openOutputs(const Options& o, Run& run) {
         AudioClip::holdMaking();
         auto audio = MixerAudioBackend::open();  // logs one line and gives null when there is no device
         cfg.audio = audio ? std::move(audio) : std::make_unique<NullAudioBackend>();
+        painters.wait();
     }
     if (sdlRender && !o.screenshot.empty()) sdlRender->setKeepLastFrame(true);
     return 0;

@@ -127,6 +127,13 @@ private:
     void showCaption(const std::string& text, const std::string& small, float seconds);
     AudioSource* audio() const;
     void startPenaltyResult(const std::string& side, int result);
+    // The clock's and the scores' texts as last written, made again only when their figures change
+    // (the clock writes them every frame).
+    struct FigureText {
+        std::optional<int> figure;
+        std::string text;
+    };
+    FigureText clockShown_, playerGoalsShown_, opponentGoalsShown_;
     int finishCount_ = 0;
     int64_t linkedFrames_ = 0;
     int forcedWinner_ = -2;  // endEarly's side; -2 when the match ends as usual

@@ -17,7 +17,7 @@ namespace fb {
 namespace {
 void setText(const ObjectRef& ref, const std::string& text) {
     if (GameObject* o = ref.get())
-        if (auto* mesh = o->getComponent<TextMesh>()) mesh->text = text;
+        if (auto* mesh = o->getComponent<TextMesh>(); mesh && mesh->text != text) mesh->text = text;
 }
 // How long the hand-over captions stay up, in seconds of game time.
 constexpr float kTurnCaptionSeconds = 1.5f;
@@ -75,10 +75,21 @@ void GlobalGameManager::manageGameStatus() {
         gameIsFinished = true;
         manageGameFinishState();
     }
-    remainingTime = padded(minutes) + " : " + padded(seconds);
+    const int clock = minutes * 60 + seconds;
+    if (clockShown_.figure != clock) {
+        remainingTime = padded(minutes) + " : " + padded(seconds);
+        clockShown_.figure = clock;
+    }
     setText(timeText, remainingTime);
-    setText(playerGoalsText, std::to_string(playerGoals));
-    setText(opponentGoalsText, std::to_string(opponentGoals));
+    auto figureText = [](FigureText& shown, int figure) -> const std::string& {
+        if (shown.figure != figure) {
+            shown.text = std::to_string(figure);
+            shown.figure = figure;
+        }
+        return shown.text;
+    };
+    setText(playerGoalsText, figureText(playerGoalsShown_, playerGoals));
+    setText(opponentGoalsText, figureText(opponentGoalsShown_, opponentGoals));
     // An online match names both players as they named themselves.
     setText(playerOneName, sideName[0].empty() ? firstSideShown_ : sideName[0]);
     setText(playerTwoName, sideName[1].empty() ? secondSideShown_ : sideName[1]);

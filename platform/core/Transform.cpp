@@ -1,6 +1,8 @@
 #include "platform/core/Transform.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -51,6 +53,7 @@ void Transform::setLocalPosition(const glm::vec3& p) {
 void Transform::setLocalEulerAngles(const glm::vec3& degrees) {
     localEuler_ = degrees;
     localRotation_ = eulerToQuat(degrees);
+    rotationFromEuler_ = true;
     changed();
 }
 
@@ -59,6 +62,7 @@ glm::quat Transform::localRotation() const { return localRotation_; }
 void Transform::setLocalRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(q);
     localEuler_ = quatToEuler(localRotation_);
+    rotationFromEuler_ = false;
     changed();
 }
 
@@ -136,6 +140,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         localPosition_ = parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(pos, 1.0f)) : pos;
         localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * rot) : rot;
         localEuler_ = quatToEuler(localRotation_);
+        rotationFromEuler_ = false;
         const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
         localScale_ = {ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
                        ps.z != 0 ? scale.z / ps.z : scale.z};
@@ -165,9 +170,11 @@ void Transform::setFromPhysics(const glm::vec2& xy, float angleZ, bool writeAngl
     } else {
         localPosition_ = world;
     }
-    if (writeAngle) {
+    // The same bits give the same quaternion (a body at rest writes its angle every step).
+    if (writeAngle && !(rotationFromEuler_ && std::bit_cast<uint32_t>(localEuler_.z) == std::bit_cast<uint32_t>(angleZ))) {
         localEuler_.z = angleZ;
         localRotation_ = eulerToQuat(localEuler_);
+        rotationFromEuler_ = true;
     }
     owner_.onTransformChangedByPhysics();
 }

@@ -86,6 +86,9 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::vec3 localEuler_{0.0f};
     glm::quat localRotation_{1, 0, 0, 0};
+    // localRotation_ is eulerToQuat(localEuler_), so physics writing back the same angle need
+    // not work it out again (false where the rotation was given as a quaternion).
+    bool rotationFromEuler_ = false;
     glm::vec3 localScale_{1.0f};
 };
 

@@ -14,8 +14,9 @@ void InputSystem::beginFrame() {
     if (source_) source_->poll(events_);
 
     snap_.pointerDown = snap_.pointerUp = false;
-    snap_.keysDown.clear();
-    snap_.keysUp.clear();
+    // clear() wipes every bucket even of an empty set; most frames have no key change.
+    if (!snap_.keysDown.empty()) snap_.keysDown.clear();
+    if (!snap_.keysUp.empty()) snap_.keysUp.clear();
     snap_.text.clear();
     snap_.quit = false;
     std::erase_if(snap_.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });

@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -63,7 +64,17 @@ bool PhysicsWorld::shouldCollide(b2Fixture* fa, b2Fixture* fb) const {
 
 GameObject& RaycastHit::gameObject() const { return collider->gameObject(); }
 
+namespace {
+std::atomic<uint64_t> g_bodiesVersions{0};
+}
+
+void PhysicsWorld::bodiesChanged() {
+    bodiesVersion_ = ++g_bodiesVersions;
+    orderedStale_ = true;
+}
+
 PhysicsWorld::PhysicsWorld() : world_(std::make_unique<b2World>(b2Vec2(0.0f, 0.0f))) {
+    bodiesChanged();
     listener_ = std::make_unique<Listener>(*this);
     filter_ = std::make_unique<Filter>(*this);
     world_->SetContactListener(listener_.get());
@@ -112,6 +123,7 @@ PhysicsWorld::Record& PhysicsWorld::recordFor(GameObject& obj) {
     r.scale = obj.transform().lossyScale();
     r.z = p.z;
     bodyOrder_.push_back(obj.id());
+    bodiesChanged();
     return r;
 }
 
@@ -264,6 +276,7 @@ void PhysicsWorld::dropIfEmpty(uint64_t objectId) {
     bodies_.erase(it);
     dirty_.erase(objectId);
     std::erase(bodyOrder_, objectId);
+    bodiesChanged();
 }
 
 b2Body* PhysicsWorld::bodyOf(const GameObject& obj) const {
@@ -299,8 +312,13 @@ void PhysicsWorld::step(float dt) {
         const QuietTimers quiet;  // no clock reads for Box2D's profile
         world_->Step(dt, kVelocityIterations, kPositionIterations);
     }
-    for (uint64_t id : bodyOrder_) {
-        Record& r = bodies_[id];
+    if (orderedStale_) {
+        orderedRecords_.clear();
+        for (uint64_t id : bodyOrder_) orderedRecords_.push_back(&bodies_.at(id));  // nodes never move
+        orderedStale_ = false;
+    }
+    for (Record* rp : orderedRecords_) {
+        Record& r = *rp;
         if (r.body->GetType() == b2_staticBody || !r.body->IsAwake()) continue;
         const b2Vec2 p = r.body->GetPosition();
         r.object->transform().setFromPhysics({p.x, p.y}, glm::degrees(r.body->GetAngle()), !r.body->IsFixedRotation());
@@ -329,6 +347,7 @@ void PhysicsWorld::rebuildAtRest() {
         rebuildFixtures(r);
     }
     bodyOrder_ = std::move(order);
+    bodiesChanged();
     events_.clear();
     // The old world's bodies and fixtures are freed with it; nothing else points into it.
     world_ = std::move(fresh);

@@ -89,6 +89,9 @@ public:
     void addBody(RigidBody& rb);
     void removeBody(RigidBody& rb);
     b2Body* bodyOf(const GameObject& obj) const;
+    /// Changes whenever a body of this world is made, dropped or replaced; never the same for
+    /// two worlds, so a (world, version) pair names one state of bodyOf's answers.
+    uint64_t bodiesVersion() const { return bodiesVersion_; }
     void transformWritten(GameObject& obj);
     float colliderZMin(const Collider& c) const;
     float colliderZMax(const Collider& c) const;
@@ -136,6 +139,10 @@ private:
     std::unique_ptr<Filter> filter_;
     std::unordered_map<uint64_t, Record> bodies_;  // by object id
     std::vector<uint64_t> bodyOrder_;              // creation order, for stable iteration
+    std::vector<Record*> orderedRecords_;          // bodies_ in bodyOrder_, made again when stale
+    bool orderedStale_ = true;
+    uint64_t bodiesVersion_ = 0;
+    void bodiesChanged();
     std::unordered_map<const Collider*, ColliderInfo> colliders_;
     std::unordered_set<uint64_t> dirty_;
     std::vector<ContactEvent> events_;

@@ -11,7 +11,16 @@ RigidBody::RigidBody(const RigidBody& o)
     : Component(o), mass_(o.mass_), drag_(o.drag_), angularDrag_(o.angularDrag_), kinematic_(o.kinematic_),
       freezeRotation_(o.freezeRotation_), ccd_(o.ccd_) {}
 
-b2Body* RigidBody::body() const { return inWorld_ ? Engine::current().physics().bodyOf(gameObject()) : nullptr; }
+b2Body* RigidBody::body() const {
+    if (!inWorld_) return nullptr;
+    const PhysicsWorld& w = Engine::current().physics();
+    if (cachedWorld_ != &w || cachedVersion_ != w.bodiesVersion()) {
+        cachedBody_ = w.bodyOf(gameObject());
+        cachedWorld_ = &w;
+        cachedVersion_ = w.bodiesVersion();
+    }
+    return cachedBody_;
+}
 
 void RigidBody::apply(b2Body& b) const {
     b.SetLinearDamping(drag_);

@@ -2,11 +2,15 @@
 // A moving body on the pitch plane. Without one, an object's colliders are static.
 #include <glm/glm.hpp>
 
+#include <cstdint>
+
 #include "platform/core/Component.h"
 
 class b2Body;
 
 namespace fb {
+
+class PhysicsWorld;
 
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 enum class CollisionDetection { Discrete, Continuous };
@@ -62,6 +66,10 @@ private:
     glm::vec2 pendingVelocity_{0.0f};  // kept while the body does not exist
     float pendingSpin_ = 0.0f;
     bool inWorld_ = false;  // between onEnable and onDisable: the world has a body for it
+    // body() as last found, while its world's bodies stay as they were (read every frame).
+    mutable const PhysicsWorld* cachedWorld_ = nullptr;
+    mutable uint64_t cachedVersion_ = 0;
+    mutable b2Body* cachedBody_ = nullptr;
 };
 
 }  // namespace fb

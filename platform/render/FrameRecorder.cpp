@@ -501,6 +501,7 @@ bool FrameRecorder::finish() {
             lastRepaint_.push_back(repaintArea(a));
         }
     }
+    if (!areas.empty()) target_->endPreparedText();
     if (areas.empty()) target_->idleFrame();
     else target_->presentAreas();
     // This frame is what is shown now; the one before keeps its storage for the next frame.

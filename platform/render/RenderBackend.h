@@ -62,6 +62,9 @@ public:
     /// Told before a frame is drawn which lines it draws, a backend may make their pictures
     /// together rather than one by one as they come.
     virtual void prepareText(const std::vector<TextLine>& /*lines*/) {}
+    /// The frame that told prepareText its lines is drawn: whatever of them is still being made
+    /// is waited for.
+    virtual void endPreparedText() {}
     /// Width and height in pixels of a line of text drawn at `pixelHeight`.
     virtual glm::vec2 measureText(const std::string& text, float pixelHeight) = 0;
     virtual void endFrame() = 0;

@@ -14,11 +14,17 @@
 namespace fb {
 namespace {
 
-// Fonts not in use, by face, size and outline. Those in use are never closed: the process may
-// still be drawing text on a worker while it exits.
+// A font not in use and the size it is set to.
+struct IdleFont {
+    TTF_Font* font;
+    int points;
+};
+
+// Fonts not in use, by face and outline (one face serves every size). Those in use are never
+// closed: the process may still be drawing text on a worker while it exits.
 struct FontShelf {
     std::mutex mutex;  // FreeType opens faces (and strokers) one at a time
-    std::map<std::string, std::vector<TTF_Font*>> idle;
+    std::map<std::string, std::vector<IdleFont>> idle;
     std::set<std::string> borrowed;  // keys borrowed since the scene began
     std::set<std::string> missing;  // font files that would not open, said once
     bool started = false;
@@ -54,14 +60,23 @@ FontLease::FontLease(int points, bool bold, int outline, const std::string& font
         }
         s.started = true;  // held for the process, so no backend's TTF_Quit closes these fonts
     }
+    points_ = points;
     for (bool face : {bold, false}) {
-        key_ = fontPath(fontDir, face) + '\0' + std::to_string(points) + '\0' + std::to_string(outline);
+        key_ = fontPath(fontDir, face) + '\0' + std::to_string(outline);
         s.borrowed.insert(key_);
         auto it = s.idle.find(key_);
         if (it != s.idle.end() && !it->second.empty()) {
-            font_ = it->second.back();
-            it->second.pop_back();
-            return;
+            // One already at this size if there is one (its glyphs are kept), else the last set down.
+            std::vector<IdleFont>& fonts = it->second;
+            auto same = std::find_if(fonts.begin(), fonts.end(), [&](const IdleFont& f) { return f.points == points; });
+            const IdleFont taken = same != fonts.end() ? *same : fonts.back();
+            fonts.erase(same != fonts.end() ? same : fonts.end() - 1);
+            if (taken.points == points || ttf_->SetFontSize(taken.font, points) == 0) {
+                font_ = taken.font;
+                return;
+            }
+            ttf_->CloseFont(taken.font);  // cannot take the size: a font of its own below
+            ++s.closed;
         }
         const std::string path = fontPath(fontDir, face);
         if (!s.missing.count(path)) {
@@ -82,7 +97,7 @@ FontLease::~FontLease() {
     if (!font_) return;
     FontShelf& s = shelf();
     std::lock_guard lock(s.mutex);
-    s.idle[key_].push_back(font_);
+    s.idle[key_].push_back({font_, points_});
 }
 
 int FontLease::fontsOpened() {
@@ -112,7 +127,7 @@ void FontLease::closeUnused() {
     for (auto& [key, fonts] : s.idle) {
         const size_t keep = s.borrowed.count(key) ? 1 : 0;
         while (fonts.size() > keep) {
-            ttf->CloseFont(fonts.back());
+            ttf->CloseFont(fonts.back().font);
             fonts.pop_back();
             ++s.closed;
         }

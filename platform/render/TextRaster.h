@@ -27,9 +27,10 @@ struct TextCoverage {
 
 /// The face at `points`, bold or regular, its letters grown by `outline` pixels when > 0,
 /// borrowed for one thread's use. Fonts are opened the first time they are asked for and kept
-/// while screens use them (closeUnused), so opening the file, reading its tables and rendering glyphs (SDL_ttf keeps
-/// them per font) is paid once per size however many lines use it; threads asking at the same
-/// time get fonts of their own. With `regularIfNoBold` a bold face that cannot be opened gives
+/// while screens use them (closeUnused), so opening the file and reading its tables is paid once
+/// per face and outline however many sizes and lines use it: an idle font of another size is
+/// set to this one (SDL_ttf then renders as from a font opened at it); threads asking at the
+/// same time get fonts of their own. With `regularIfNoBold` a bold face that cannot be opened gives
 /// the regular one. Null (with a log line) when SDL2_ttf or the font cannot be loaded.
 class FontLease {
 public:
@@ -56,7 +57,8 @@ public:
 private:
     const late::Ttf* ttf_ = nullptr;
     TTF_Font* font_ = nullptr;
-    std::string key_;
+    std::string key_;  // face and outline
+    int points_ = 0;
 };
 
 /// Renders `text` at `points` in DejaVu Sans, bold or regular. With `outline` > 0 the letters are

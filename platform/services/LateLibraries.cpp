@@ -62,7 +62,7 @@ const Ttf* ttf() {
         static Ttf t{};
         if (!load(t, {"libSDL2_ttf-2.0.so.0", "libSDL2_ttf.so"},
                   {"TTF_Init", "TTF_Quit", "TTF_OpenFont", "TTF_CloseFont", "TTF_FontHeight", "TTF_RenderUTF8_Blended",
-                   "TTF_SizeUTF8", "TTF_SetFontOutline"}))
+                   "TTF_SizeUTF8", "TTF_SetFontOutline", "TTF_SetFontSize"}))
             return nullptr;
         return &t;
     }();

@@ -41,6 +41,7 @@ struct Ttf {
     decltype(&::TTF_RenderUTF8_Blended) RenderUTF8_Blended;
     decltype(&::TTF_SizeUTF8) SizeUTF8;
     decltype(&::TTF_SetFontOutline) SetFontOutline;
+    decltype(&::TTF_SetFontSize) SetFontSize;
 };
 const Ttf* ttf();
 

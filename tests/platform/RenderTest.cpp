@@ -697,6 +697,27 @@ TEST_P(RenderTest, DressedLabelIsOnePictureMadeOnceAndCopiedOnce) {
 // the frame's edge, over another line: blended into the frame by hand it is the very picture SDL's
 // copy gives, frame after frame; only a scaled line cut by the area is left to SDL, which stretches
 // just its visible part.
+// A face set down at one size serves the next size asked for, and its letters come out as from
+// a font opened at that size (a second lease held at the same time gets one).
+TEST(FontLeaseTest, OneFaceServesEverySizeAndDrawsAsOneOpenedAtIt) {
+    for (int outline : {0, 3}) {
+        SCOPED_TRACE(outline);
+        { FontLease earlier(23, true, outline); ASSERT_NE(earlier.get(), nullptr); }  // idle at 23 points
+        const int opened = FontLease::fontsOpened();
+        const TextCoverage reused = rasterizeText("Flick 90:00 ÅÉ", 57, true, outline);
+        EXPECT_EQ(FontLease::fontsOpened(), opened) << "the idle face took the new size";
+        TextCoverage fresh;
+        {
+            FontLease busy(57, true, outline);  // holds the shared face
+            fresh = rasterizeText("Flick 90:00 ÅÉ", 57, true, outline);
+        }
+        EXPECT_EQ(FontLease::fontsOpened(), opened + 1) << "a face of its own, opened at 57 points";
+        ASSERT_GT(reused.size.x, 0);
+        EXPECT_EQ(reused.size, fresh.size);
+        EXPECT_EQ(reused.alpha, fresh.alpha);
+    }
+}
+
 TEST(TextBlendTest, DressedLinesBlendedByHandEqualSdlsCopies) {
     SdlRenderOptions byHand, bySdl;
     bySdl.directRaster = false;  // then every line goes through SDL's copy

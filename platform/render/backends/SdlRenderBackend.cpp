@@ -513,6 +513,7 @@ glm::vec2 SdlRenderBackend::measureTextStyled(const std::string& text, float pix
 }
 
 void SdlRenderBackend::prepareText(const std::vector<TextLine>& lines) { text_->prepareText(lines); }
+void SdlRenderBackend::endPreparedText() { text_->endPreparedText(); }
 
 uint64_t SdlRenderBackend::textRendersTotal() const { return text_->rendersTotal(); }
 size_t SdlRenderBackend::fontsKept() const { return text_->fontsKept(); }

@@ -67,6 +67,7 @@ public:
     /// The lines not made yet are made side by side on the worker pool (a new screen has a
     /// dozen or more); their pictures are the same as those made one by one where drawn.
     void prepareText(const std::vector<TextLine>& lines) override;
+    void endPreparedText() override;
     /// drawText in the regular or the bold face.
     void drawTextStyled(const std::string& text, float pixelHeight, const Color& color, glm::vec2 anchor,
                         TextAlign align, float rotationDegrees, bool bold);

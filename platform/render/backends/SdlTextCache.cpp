@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 
 #include "platform/core/WorkerPool.h"
 #include "platform/render/StyledTextPainter.h"
@@ -73,6 +76,7 @@ void SdlTextCache::start(SDL_Renderer* renderer, bool software) {
 }
 
 SdlTextCache::~SdlTextCache() {
+    endPreparedText();
     for (auto& [key, e] : textCache_)
         if (e.texture) SDL_DestroyTexture(e.texture);
     for (auto& [key, e] : styledCache_)
@@ -147,6 +151,7 @@ SdlTextCache::TextEntry* SdlTextCache::textEntry(const std::string& text, int bu
         it->second.lastUsed = frame_;
         return &it->second;
     }
+    if (TextEntry* e = takePreparedPlain(text, bucket, bold)) return e;
     TTF_Font* f = font(bucket, bold);
     if (!f) return nullptr;
     SDL_Surface* s = ttf_->RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
@@ -213,6 +218,7 @@ SdlTextCache::StyledEntry* SdlTextCache::styledEntry(const std::string& text, in
         it->second.lastUsed = frame_;
         return &it->second;
     }
+    if (StyledEntry* e = takePreparedStyled(styledKey_)) return e;
     if (!font(bucket, style.bold)) return nullptr;
     StyledPicture picture;
     if (!paintStyled(text, spec, fontDir_, picture)) return nullptr;
@@ -221,9 +227,9 @@ SdlTextCache::StyledEntry* SdlTextCache::styledEntry(const std::string& text, in
     return &styledCache_.emplace(styledKey_, styledTexture(picture)).first->second;
 }
 
-void SdlTextCache::prepareText(const std::vector<TextLine>& lines) {
-    if (!renderer_ || !textAvailable_ || lines.size() < 2) return;
-    // The lines not made yet, each once: plain ones as SDL_ttf's white text, dressed ones whole.
+// The lines of one prepareText, made on workers; each one's `made` and `done` are written by the
+// worker that makes it and read once `done` is set (under the mutex).
+struct SdlTextCache::Prepared {
     struct Job {
         std::string text, key;
         int bucket = 0;
@@ -232,12 +238,47 @@ void SdlTextCache::prepareText(const std::vector<TextLine>& lines) {
         StyledPicture picture;
         SDL_Surface* surface = nullptr;
         bool made = false;
+        bool done = false;   // the worker is finished with it
+        bool taken = false;  // in the caches (or given up)
     };
     std::vector<Job> jobs;
+    std::string fontDir;
+    std::mutex mutex;
+    std::condition_variable finished;
+
+    void make(size_t i) {
+        Job& j = jobs[i];
+        if (j.plain) {
+            FontLease face(j.spec.points, j.spec.bold, 0, fontDir, true);
+            if (face.get()) {
+                j.surface = face.lib().RenderUTF8_Blended(face.get(), j.text.c_str(), SDL_Color{255, 255, 255, 255});
+                j.made = true;
+            }
+        } else {
+            j.made = paintStyled(j.text, j.spec, fontDir, j.picture);
+        }
+        std::lock_guard lock(mutex);
+        j.done = true;
+        finished.notify_all();
+    }
+    // Job i once its worker is finished with it.
+    Job& wait(size_t i) {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return jobs[i].done; });
+        return jobs[i];
+    }
+};
+
+void SdlTextCache::prepareText(const std::vector<TextLine>& lines) {
+    endPreparedText();
+    if (!renderer_ || !textAvailable_ || lines.size() < 2) return;
+    // The lines not made yet, each once: plain ones as SDL_ttf's white text, dressed ones whole.
+    auto prepared = std::make_shared<Prepared>();
+    std::vector<Prepared::Job>& jobs = prepared->jobs;
     std::string key;
     for (const TextLine& line : lines) {
         if (line.text.empty() || line.pixelHeight < 1.0f) continue;
-        Job job;
+        Prepared::Job job;
         job.bucket = sizeBucket(line.pixelHeight);
         const TextStyle plainStyle;
         const TextStyle& style = line.style ? *line.style : plainStyle;
@@ -253,26 +294,63 @@ void SdlTextCache::prepareText(const std::vector<TextLine>& lines) {
         } else if (styledCache_.count(key)) {
             continue;
         }
-        if (std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.plain == job.plain && j.key == key; }))
+        if (std::any_of(jobs.begin(), jobs.end(), [&](const Prepared::Job& j) { return j.plain == job.plain && j.key == key; }))
             continue;
         job.text.assign(line.text);
         job.key = key;
         jobs.push_back(std::move(job));
     }
     if (jobs.size() < 2) return;  // a single line is made where it is drawn
-    parallelFor(jobs.size(), [&](size_t i) {
-        Job& j = jobs[i];
-        if (j.plain) {
-            FontLease face(j.spec.points, j.spec.bold, 0, fontDir_, true);
-            if (!face.get()) return;
-            j.surface = face.lib().RenderUTF8_Blended(face.get(), j.text.c_str(), SDL_Color{255, 255, 255, 255});
-            j.made = true;
-        } else {
-            j.made = paintStyled(j.text, j.spec, fontDir_, j.picture);
-        }
-    }, {.threads = std::min(coreCount(), 8)});
-    for (Job& j : jobs) {
-        if (!j.made) continue;  // left to the drawing, which says why
+    prepared->fontDir = fontDir_;
+    // One worker hands the lines out over the pool (as many threads as the frame's own loop
+    // would have), so this thread goes on drawing.
+    auto makeAll = [prepared] {
+        parallelFor(prepared->jobs.size(), [&](size_t i) { prepared->make(i); }, {.threads = std::min(coreCount(), 8)});
+    };
+    try {
+        runOnWorker(makeAll);
+    } catch (const std::system_error&) {
+        makeAll();  // no thread to be had: made here, as they come
+    }
+    prepared_ = std::move(prepared);
+}
+
+SdlTextCache::TextEntry* SdlTextCache::takePreparedPlain(const std::string& text, int bucket, bool bold) {
+    if (!prepared_) return nullptr;
+    auto& jobs = prepared_->jobs;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].plain || jobs[i].taken || jobs[i].text != text || jobs[i].bucket != bucket || jobs[i].spec.bold != bold)
+            continue;
+        Prepared::Job& j = prepared_->wait(i);
+        j.taken = true;
+        if (!j.made) return nullptr;  // left to the drawing, which says why
+        ++textRenders_;
+        return &textCache_.emplace(TextKey{j.text, j.bucket, j.spec.bold}, textPicture(j.surface)).first->second;
+    }
+    return nullptr;
+}
+
+SdlTextCache::StyledEntry* SdlTextCache::takePreparedStyled(const std::string& key) {
+    if (!prepared_) return nullptr;
+    auto& jobs = prepared_->jobs;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].plain || jobs[i].taken || jobs[i].key != key) continue;
+        Prepared::Job& j = prepared_->wait(i);
+        j.taken = true;
+        if (!j.made) return nullptr;
+        ++textRenders_;
+        return &styledCache_.emplace(j.key, styledTexture(j.picture)).first->second;
+    }
+    return nullptr;
+}
+
+void SdlTextCache::endPreparedText() {
+    if (!prepared_) return;
+    const std::shared_ptr<Prepared> prepared = std::move(prepared_);
+    for (size_t i = 0; i < prepared->jobs.size(); ++i) {
+        Prepared::Job& j = prepared->wait(i);
+        if (j.taken || !j.made) continue;  // one not made is left to the drawing, which says why
+        j.taken = true;
         ++textRenders_;
         if (j.plain) {
             textCache_.emplace(TextKey{j.text, j.bucket, j.spec.bold}, textPicture(j.surface));
@@ -285,6 +363,7 @@ void SdlTextCache::prepareText(const std::vector<TextLine>& lines) {
 }
 
 glm::vec2 SdlTextCache::measureTextStyled(const std::string& text, float pixelHeight, bool bold) {
+    endPreparedText();  // measured as after a frame, with every line made
     if (text.empty()) return {0.0f, pixelHeight};
     const int bucket = sizeBucket(pixelHeight);
     auto it = textCache_.find(TextKeyView{text, bucket, bold});
@@ -308,11 +387,13 @@ glm::vec2 SdlTextCache::measureTextStyled(const std::string& text, float pixelHe
 }
 
 void SdlTextCache::sweep() {
+    endPreparedText();
     std::erase_if(measured_, [&](const auto& m) { return frame_ - m.second.lastUsed > kTextIdleFrames; });
     dropBefore(frame_ > kTextIdleFrames ? frame_ - kTextIdleFrames : 0);
 }
 
 void SdlTextCache::dropBefore(uint64_t before) {
+    endPreparedText();
     auto drop = [&](auto& cache) {
         for (auto it = cache.begin(); it != cache.end();) {
             if (it->second.lastUsed < before) {
@@ -327,7 +408,10 @@ void SdlTextCache::dropBefore(uint64_t before) {
     drop(styledCache_);
 }
 
-void SdlTextCache::sceneStarted() { FontLease::beginScene(); }
+void SdlTextCache::sceneStarted() {
+    endPreparedText();
+    FontLease::beginScene();
+}
 
 void SdlTextCache::sceneShown(uint64_t firstFrame) {
     dropBefore(firstFrame);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,8 +76,12 @@ public:
     /// Width and height in pixels of `text` drawn `pixelHeight` high.
     glm::vec2 measureTextStyled(const std::string& text, float pixelHeight, bool bold);
     /// The lines not made yet are made side by side on the worker pool (a new screen has a dozen
-    /// or more); their pictures are the same as those made one by one where drawn.
+    /// or more); their pictures are the same as those made one by one where drawn. It returns as
+    /// they start, so the frame draws what lies under them meanwhile: a line drawn waits for its
+    /// own picture, and endPreparedText waits for the rest.
     void prepareText(const std::vector<TextLine>& lines);
+    /// The lines prepareText started are all made and kept (the frame that asked for them is drawn).
+    void endPreparedText();
 
     /// Forgets the sizes measured and frees the lines not used for kTextIdleFrames.
     void sweep();
@@ -128,6 +133,11 @@ private:
     bool styledSpec(const std::string& text, int bucket, const Color& color, const TextStyle& style, float toRendered,
                     StyledSpec& spec, std::string& key) const;
     StyledEntry styledTexture(StyledPicture& picture);
+    struct Prepared;
+    // The line of `prepared_` with this key taken into the caches once made; null when there is
+    // none or it could not be made.
+    TextEntry* takePreparedPlain(const std::string& text, int bucket, bool bold);
+    StyledEntry* takePreparedStyled(const std::string& key);
 
     std::string fontDir_;
     SDL_Renderer* renderer_ = nullptr;
@@ -153,6 +163,7 @@ private:
     std::unordered_map<TextKey, Measured, TextKeyHash, TextKeyEq> measured_;
     std::string styledKey_;  // reused lookup key
     uint64_t textRenders_ = 0;
+    std::shared_ptr<Prepared> prepared_;  // lines being made on workers, until endPreparedText
 };
 
 }  // namespace fb
