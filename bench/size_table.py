@@ -92,7 +92,10 @@ def without_lto(build):
     build_type = cache.get("CMAKE_BUILD_TYPE", ("STRING", ""))[1]
     names = SHARED_SETTINGS + tuple(f"{n}_{build_type.upper()}" for n in ("CMAKE_CXX_FLAGS", "CMAKE_EXE_LINKER_FLAGS"))
     configure = ["cmake", "-S", source, "-B", sibling, "-G", cache["CMAKE_GENERATOR"][1], "-DFLICKBALL_LTO=OFF"]
-    configure += [f"-D{n}:{cache[n][0]}={cache[n][1]}" for n in names if n in cache]
+    # Link-time optimisation asked for in the flags themselves goes too.
+    no_lto = lambda v: " ".join(f for f in v.split() if not re.match(r"-f(no-)?(fat-)?lto", f))
+    configure += [f"-D{n}:{cache[n][0]}={no_lto(cache[n][1]) if 'FLAGS' in n else cache[n][1]}"
+                  for n in names if n in cache]
     print(f"building {sibling} (FLICKBALL_LTO=OFF) for the per-folder rows", file=sys.stderr, flush=True)
     jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "6")
     for step in (configure, ["cmake", "--build", sibling, "--target", "flickball", "-j", jobs]):
@@ -119,6 +122,8 @@ def main():
     if lto:
         source, table_build = without_lto(build)
         lines = list(section_sizes(link_map(table_build, tmp)))
+        if any(size and is_ltrans(obj) for _, size, obj in lines):
+            sys.exit(f"{table_build} is still optimised at link time: its map names ltrans objects")
 
     folder_of = folders(source)
     sizes = collections.defaultdict(collections.Counter)
