@@ -219,14 +219,17 @@ TEST_F(LobbyProgram, AMatchWhoseLobbyProcessDiesOrStopsGoesOnInAnotherRoomAndEnd
     EXPECT_EQ(ann->wait(240), 0) << output("Ann");
     EXPECT_EQ(bob->wait(240), 0) << output("Bob");
     const std::string outA = output("Ann"), outB = output("Bob");
+    std::string waited;
     for (const std::string& out : {outA, outB}) {
-        // The times a player waited, for the record (the bound is the server's liveness setting).
-        for (const std::string& s : {find(out, "goes on in room \\S+, ([0-9.]+) s after"),
-                                     find(out.substr(out.find(" goes on in room ") + 1), "goes on in room \\S+, ([0-9.]+) s after")})
-            RecordProperty("resumed_after_seconds", s);
+        // The time each drop took to mend, for the record (what bounds it is the lobby's liveness
+        // setting, not the game).
+        const std::regex after("goes on in room \\S+, ([0-9.]+) s after the drop");
+        for (auto it = std::sregex_iterator(out.begin(), out.end(), after); it != std::sregex_iterator(); ++it)
+            waited += (*it)[1].str() + " s ";
         EXPECT_NE(out.find("dropped (1006)"), std::string::npos) << out;
         EXPECT_NE(out.find("dropped (4100)"), std::string::npos) << out;
     }
+    RecordProperty("resumed_after", waited);
     const std::string lineA = closing(outA), lineB = closing(outB);
     ASSERT_NE(lineA.find("finished=yes"), std::string::npos) << outA;
     EXPECT_EQ(matchPart(lineA), matchPart(lineB));
