@@ -169,8 +169,24 @@ TEST_F(LobbyProgram, AMatchWhoseLobbyProcessDiesOrStopsGoesOnInAnotherRoomAndEnd
     // Three processes behind one address: the match room's is killed in the middle of the match,
     // then the one that took the match over is stopped on purpose; the games go on each time.
     ASSERT_TRUE(cluster_.start(dir_, 3));
+    // Both players' games on one seed, whichever side the lobby gives each; beside them the same
+    // match played directly, where no process dies, says how it would have ended.
     auto ann = game("Ann", kBalanced, {"--quick-match"}, 5);
-    auto bob = game("Bob", kBalanced, {"--quick-match"}, 7);
+    auto bob = game("Bob", kBalanced, {"--quick-match"}, 5);
+    auto direct = [&](const std::string& name, std::vector<std::string> role) {
+        std::vector<std::string> args = {"--data-dir", path(name), "--headless", "--code", "CVYMG2", "--set", "GameTime=3",
+                                         "--set", "PlayerName=" + name, "--seed", "5", "--autoplay", "--log"};
+        args.insert(args.end(), role.begin(), role.end());
+        return std::make_unique<BackgroundProgram>(args, std::vector<std::string>{}, dir_ / (name + ".txt"));
+    };
+    auto hana = direct("Hana", {"--host", "127.0.0.1:0"});
+    std::string hanaPort;
+    for (int i = 0; i < 1000 && hanaPort.empty(); ++i) {
+        hanaPort = find(output("Hana"), "hosting a match at 127\\.0\\.0\\.1:([0-9]+)");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(hanaPort.empty()) << output("Hana");
+    auto jo = direct("Jo", {"--join", "127.0.0.1:" + hanaPort});
     std::string matchId;
     for (int i = 0; i < 1500 && matchId.empty(); ++i) {
         matchId = find(output("Ann"), "lobby: match (\\S+) starts");
@@ -233,6 +249,9 @@ TEST_F(LobbyProgram, AMatchWhoseLobbyProcessDiesOrStopsGoesOnInAnotherRoomAndEnd
     const std::string lineA = closing(outA), lineB = closing(outB);
     ASSERT_NE(lineA.find("finished=yes"), std::string::npos) << outA;
     EXPECT_EQ(matchPart(lineA), matchPart(lineB));
+    EXPECT_EQ(hana->wait(60), 0) << output("Hana");
+    EXPECT_EQ(jo->wait(60), 0) << output("Jo");
+    EXPECT_EQ(matchPart(lineA), matchPart(closing(output("Hana")))) << "the match ended otherwise than it would have";
     // Nothing rebuilt and nobody forfeited: the whole match played out to the whistle.
     for (const std::string& line : {lineA, lineB}) {
         EXPECT_NE(line.find(" resyncs=0 ended=whistle lobby=quick rating="), std::string::npos) << line;
