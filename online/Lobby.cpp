@@ -166,6 +166,7 @@ void LobbyRoom::dropped(int closeCode) {
     const auto now = std::chrono::steady_clock::now();
     if (step_ == Step::None) {
         droppedAt_ = now;
+        reconnectAgain_ = false;
         // The room gives an absent player the grace; past it the match is lost anyway.
         giveUpAt_ = now + std::chrono::seconds(forfeitSeconds_);
         say("the connection to the match room dropped (" + std::to_string(closeCode) + "); " +
@@ -203,6 +204,7 @@ void LobbyRoom::ask(Step step) {
         break;
     default: return;
     }
+    askedAt_ = std::chrono::steady_clock::now();
     asking_ = std::async(std::launch::async, [req] { return net::httpRequest(req); });
 }
 
@@ -217,7 +219,7 @@ void LobbyRoom::pumpResume() {
     };
     if (now >= giveUpAt_ && step_ != Step::Connecting) return giveUp("The match could not be resumed.");
     if (step_ == Step::Wait) {
-        if (now >= retryAt_) ask(Step::JoinResumed);
+        if (now >= retryAt_) ask(reconnectAgain_ ? Step::Reconnect : Step::JoinResumed);
         return;
     }
     if (step_ == Step::Connecting || !asking_.valid() ||
@@ -235,7 +237,11 @@ void LobbyRoom::pumpResume() {
     }
     const int code = body ? wholeNumber((*body)["code"]) : 0;
     switch (step_) {
-    case Step::Reconnect: return ask(Step::JoinResumed);
+    case Step::Reconnect:
+        // An answer, or none in the time given (the room's process is gone): the room is not
+        // there. No answer at once: the lobby was not reached, and the room may still be.
+        reconnectAgain_ = r.status == 0 && now - askedAt_ < std::chrono::milliseconds(1500);
+        return ask(Step::JoinResumed);
     case Step::JoinResumed: return ask(Step::CreateResumed);
     case Step::CreateResumed:
         if (code == 4215) return giveUp(errorLine(code, {}));
@@ -300,7 +306,7 @@ void LobbyRoom::pump(std::vector<Event>& events) {
         if (b.empty()) continue;
         if (b[0] == kJoinRoom) {
             if (b.size() >= 2 && b.size() >= 2u + b[1]) reconnectionToken_.assign(b.begin() + 2, b.begin() + 2 + b[1]);
-            if (!plainToken(reconnectionToken_)) reconnectionToken_.clear();
+            if (!plainId(reconnectionToken_)) reconnectionToken_.clear();  // it goes into a URL
             if (!joined_) {
                 const uint8_t ack[] = {kJoinRoom};
                 ws_->send(ack);

@@ -156,7 +156,8 @@ private:
     std::optional<LobbyResume> resume_;
     Step step_ = Step::None;
     std::future<net::HttpResponse> asking_;
-    std::chrono::steady_clock::time_point droppedAt_, giveUpAt_, retryAt_;
+    std::chrono::steady_clock::time_point droppedAt_, giveUpAt_, retryAt_, askedAt_;
+    bool reconnectAgain_ = false;  // the lobby did not answer the reconnect at all: try it again
     int forfeitSeconds_ = 60;
     bool joined_ = false, closed_ = false, left_ = false;
     int closeCode_ = 0;
