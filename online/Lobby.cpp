@@ -1,9 +1,12 @@
 #include "online/Lobby.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "online/MatchCode.h"
+#include "online/Messages.h"
 #include "platform/services/BuildConfig.h"
 #include "platform/store/SettingsStore.h"
 
@@ -113,38 +116,156 @@ std::string lobbyMatchCode(const std::string& matchId) {
 // ---- the room
 
 std::unique_ptr<LobbyRoom> LobbyRoom::open(const LobbyAddress& lobby, const Json& reservation, std::string& error) {
+    auto r = std::unique_ptr<LobbyRoom>(new LobbyRoom());
+    r->lobby_ = lobby;
+    if (!r->connect(reservation, {}, error)) return nullptr;
+    return r;
+}
+
+bool LobbyRoom::connect(const Json& reservation, const std::string& reconnectionToken, std::string& error) {
     const Json& room = reservation["room"];
     const std::string roomId = room["roomId"].str(), processId = room["processId"].str();
     const std::string sessionId = reservation["sessionId"].str();
     if (!plainId(roomId) || !plainId(processId) || !plainId(sessionId)) {
         error = "The lobby's answer could not be read.";
-        return nullptr;
+        return false;
     }
-    std::string address = hostPortOf(lobby.ws);
+    std::string address = hostPortOf(lobby_.ws);
     if (const std::string pub = room["publicAddress"].str(); !pub.empty()) {
         for (const char c : pub)
             if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']')) {
                 error = "The lobby's answer could not be read.";
-                return nullptr;
+                return false;
             }
         address = pub;
     }
-    const std::string url = std::string(lobby.secure ? "wss://" : "ws://") + address + "/" + processId + "/" + roomId +
-                            "?sessionId=" + sessionId;
+    std::string url = std::string(lobby_.secure ? "wss://" : "ws://") + address + "/" + processId + "/" + roomId +
+                      "?sessionId=" + sessionId;
+    if (!reconnectionToken.empty()) url += "&reconnectionToken=" + reconnectionToken;
     net::WebSocketOptions wo;
-    wo.caFile = lobby.caFile;
+    wo.caFile = lobby_.caFile;
     std::string why;
     auto ws = net::WebSocketClient::connect(url, wo, why);
     if (!ws) {
         error = "Cannot reach the lobby: " + why;
-        return nullptr;
+        return false;
     }
-    auto r = std::unique_ptr<LobbyRoom>(new LobbyRoom());
-    r->ws_ = std::move(ws);
-    return r;
+    ws_ = std::move(ws);
+    roomId_ = roomId;
+    joined_ = false;
+    startHere_ = false;
+    return true;
+}
+
+void LobbyRoom::say(const std::string& line) const {
+    if (resume_ && resume_->log) resume_->log("lobby: " + line);
+}
+
+// The connection dropped in the middle of the match: find the room again (server/README.md, 3).
+void LobbyRoom::dropped(int closeCode) {
+    const auto now = std::chrono::steady_clock::now();
+    if (step_ == Step::None) {
+        droppedAt_ = now;
+        reconnectAgain_ = false;
+        // The room gives an absent player the grace; past it the match is lost anyway.
+        giveUpAt_ = now + std::chrono::seconds(forfeitSeconds_);
+        say("the connection to the match room dropped (" + std::to_string(closeCode) + "); " +
+            (closeCode == 4100 ? "resuming the match" : "reconnecting"));
+    }
+    ws_.reset();
+    joined_ = false;
+    startHere_ = false;
+    if (closeCode == 4100 || reconnectionToken_.empty() || step_ != Step::None) ask(Step::JoinResumed);
+    else ask(Step::Reconnect);
+}
+
+void LobbyRoom::ask(Step step) {
+    step_ = step;
+    const LobbyStart& s = *start_;
+    net::HttpRequest req;
+    req.caFile = lobby_.caFile;
+    req.method = "POST";
+    req.headers = {"Authorization: Bearer " + resume_->token, "X-Player-Id: " + resume_->playerId};
+    const std::string player = "\"playerId\":" + jsonQuote(resume_->playerId);
+    switch (step) {
+    case Step::Reconnect:
+        req.url = lobby_.http + "/matchmake/reconnect/" + roomId_;
+        req.body = "{\"reconnectionToken\":" + jsonQuote(reconnectionToken_) + "}";
+        req.timeoutSeconds = 2;  // a room whose process died does not answer: resume then
+        break;
+    case Step::JoinResumed:
+        if (!plainId(s.resumeRoom)) return ask(Step::CreateResumed);
+        req.url = lobby_.http + "/matchmake/joinById/" + s.resumeRoom;
+        req.body = "{" + player + "}";
+        break;
+    case Step::CreateResumed:
+        req.url = lobby_.http + "/matchmake/create/match";
+        req.body = "{" + player + ",\"resume\":" + jsonQuote(s.matchId) + "}";
+        break;
+    default: return;
+    }
+    askedAt_ = std::chrono::steady_clock::now();
+    asking_ = std::async(std::launch::async, [req] { return net::httpRequest(req); });
+}
+
+void LobbyRoom::pumpResume() {
+    const auto now = std::chrono::steady_clock::now();
+    auto giveUp = [&](const std::string& why) {
+        step_ = Step::None;
+        closed_ = true;
+        closeCode_ = 1006;
+        closeText_ = why;
+        say(why);
+    };
+    if (now >= giveUpAt_ && step_ != Step::Connecting) return giveUp("The match could not be resumed.");
+    if (step_ == Step::Wait) {
+        if (now >= retryAt_) ask(reconnectAgain_ ? Step::Reconnect : Step::JoinResumed);
+        return;
+    }
+    if (step_ == Step::Connecting || !asking_.valid() ||
+        asking_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    const net::HttpResponse r = asking_.get();
+    const auto body = parseJson(r.body);
+    const bool seat = r.status == 200 && body && body->isObject() && (*body)["error"].kind == Json::Kind::Null;
+    if (seat) {
+        std::string error;
+        if (connect(*body, step_ == Step::Reconnect ? reconnectionToken_ : std::string(), error)) {
+            step_ = Step::Connecting;
+            return;
+        }
+    }
+    const int code = body ? wholeNumber((*body)["code"]) : 0;
+    switch (step_) {
+    case Step::Reconnect:
+        // An answer, or none in the time given (the room's process is gone): the room is not
+        // there. No answer at once: the lobby was not reached, and the room may still be.
+        reconnectAgain_ = r.status == 0 && now - askedAt_ < std::chrono::milliseconds(1500);
+        return ask(Step::JoinResumed);
+    case Step::JoinResumed: return ask(Step::CreateResumed);
+    case Step::CreateResumed:
+        if (code == 4215) return giveUp(errorLine(code, {}));
+        if (code == 4212) return giveUp("The match is over: it cannot be resumed.");
+        // 4213: the old room's process is not given up yet; no answer: try the lobby again.
+        step_ = Step::Wait;
+        retryAt_ = now + std::chrono::milliseconds(200);
+        return;
+    default: return;
+    }
 }
 
 void LobbyRoom::pump(std::vector<Event>& events) {
+    auto closedEvent = [&] {
+        Event out;
+        out.type = Event::Type::Closed;
+        out.closeCode = closeCode_;
+        out.text = closeText_;
+        events.push_back(std::move(out));
+    };
+    if (resuming() && step_ != Step::Connecting) {
+        pumpResume();
+        if (closed_) closedEvent();
+    }
     if (!ws_) return;
     wsEvents_.clear();
     ws_->poll(wsEvents_);
@@ -152,6 +273,23 @@ void LobbyRoom::pump(std::vector<Event>& events) {
         if (e.type == net::WebSocketEvent::Type::Open) continue;  // the room speaks first
         if (e.type == net::WebSocketEvent::Type::Closed) {
             if (closed_) continue;
+            // In the middle of the match a dropped connection, or a process handing the match on,
+            // is not the end: the match goes on in the room found again.
+            const int code = closeCode_ ? closeCode_ : e.closeCode;
+            const bool midMatch = resume_ && start_ && !ended_ && !left_;
+            if (midMatch && (resuming() || code == 4100 || e.closeCode == 1006 || e.closeCode == 4100)) {
+                const bool first = !resuming();
+                closeCode_ = 0;
+                closeText_.clear();
+                dropped(e.closeCode == 4100 ? 4100 : code);
+                if (first) {
+                    Event out;
+                    out.type = Event::Type::Dropped;
+                    out.closeCode = e.closeCode;
+                    events.push_back(std::move(out));
+                }
+                return;  // the old connection's events end here
+            }
             closed_ = true;
             if (closeCode_ == 0) closeCode_ = e.closeCode;
             if (closeText_.empty())
@@ -167,6 +305,8 @@ void LobbyRoom::pump(std::vector<Event>& events) {
         const std::vector<uint8_t>& b = e.data;
         if (b.empty()) continue;
         if (b[0] == kJoinRoom) {
+            if (b.size() >= 2 && b.size() >= 2u + b[1]) reconnectionToken_.assign(b.begin() + 2, b.begin() + 2 + b[1]);
+            if (!plainId(reconnectionToken_)) reconnectionToken_.clear();  // it goes into a URL
             if (!joined_) {
                 const uint8_t ack[] = {kJoinRoom};
                 ws_->send(ack);
@@ -211,7 +351,19 @@ void LobbyRoom::pump(std::vector<Event>& events) {
                         s.players[i].name = players.array[i]["name"].str();
                         s.players[i].rating = wholeNumber(players.array[i]["rating"]);
                     }
-                    if (plainId(s.matchId, 64) && (s.side == 0 || s.side == 1)) start_ = s;
+                    forfeitSeconds_ = std::clamp(wholeNumber((*json)["forfeitSeconds"], 60), 1, 600);
+                    if (plainId(s.matchId, 64) && (s.side == 0 || s.side == 1) &&
+                        (!start_ || (s.matchId == start_->matchId && s.side == start_->side))) {
+                        start_ = s;
+                        startHere_ = true;
+                        if (step_ == Step::Connecting) {
+                            step_ = Step::None;
+                            const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - droppedAt_).count();
+                            char seconds[32];
+                            std::snprintf(seconds, sizeof seconds, "%.2f", after);
+                            say("match " + s.matchId + " goes on in room " + roomId_ + ", " + seconds + " s after the drop");
+                        }
+                    }
                 } else if (t == "ended") {
                     LobbyEnd end;
                     end.by = (*json)["by"].str();
@@ -263,6 +415,7 @@ void LobbyRoom::queueReport(const std::string& recording, const std::string& lin
 }
 
 void LobbyRoom::pumpReport(double now) {
+    if (resuming()) return;  // it goes to the room found again
     if (!ws_ || closed_ || !joined_) {
         report_.clear();  // nothing more can go
         return;
@@ -277,8 +430,10 @@ void LobbyRoom::pumpReport(double now) {
 }
 
 void LobbyRoom::leave() {
-    if (!ws_ || closed_ || left_) return;
+    if (closed_ || left_) return;
     left_ = true;
+    step_ = Step::None;
+    if (!ws_) return;
     if (joined_) {
         const uint8_t bye[] = {kLeaveRoom};
         ws_->send(bye);
@@ -288,8 +443,20 @@ void LobbyRoom::leave() {
 
 // ---- the endpoint
 
+namespace {
+// The turn messages sent again after a drop: enough for the turn under way and the one before.
+constexpr size_t kSentAgain = 8;
+MessageType typeByte(std::span<const uint8_t> m) { return m.size() >= 2 ? static_cast<MessageType>(m[1]) : MessageType{}; }
+bool turnMessage(MessageType t) { return t == MessageType::Shot || t == MessageType::Timeout || t == MessageType::Hash; }
+}  // namespace
+
 LobbyEndpoint::LobbyEndpoint(std::shared_ptr<LobbyRoom> room, net::NetLimits limits)
     : room_(std::move(room)), limits_(limits) {}
+
+void LobbyEndpoint::sendAgain() {
+    for (const auto& m : again_) room_->sendGame(m);
+    again_.clear();
+}
 
 void LobbyEndpoint::poll(std::vector<net::NetEvent>& out) {
     auto connect = [&] {
@@ -300,6 +467,7 @@ void LobbyEndpoint::poll(std::vector<net::NetEvent>& out) {
         out.push_back(std::move(e));
     };
     auto disconnect = [&](net::CloseReason reason) {
+        hidden_ = awaitWelcome_ = false;
         if (!peer_) return;
         net::NetEvent e;
         e.type = net::NetEvent::Type::Disconnected;
@@ -312,8 +480,9 @@ void LobbyEndpoint::poll(std::vector<net::NetEvent>& out) {
     if (!started_) {
         started_ = true;
         // Made once the room's "start" came: the other player is in.
-        if (!room_->closed()) connect();
+        if (room_->live()) connect();
     }
+    const bool host = room_->start() && room_->start()->side == 0;
     events_.clear();
     room_->pump(events_);
     for (LobbyRoom::Event& e : events_) {
@@ -324,6 +493,12 @@ void LobbyEndpoint::poll(std::vector<net::NetEvent>& out) {
                 disconnect(net::CloseReason::Oversized);
                 break;
             }
+            if (awaitWelcome_ && typeByte(e.bytes) == MessageType::Welcome) {
+                // The host's answer to the HELLO said again: the match goes on as it stood here.
+                awaitWelcome_ = false;
+                sendAgain();
+                break;
+            }
             {
                 net::NetEvent m;
                 m.type = net::NetEvent::Type::Message;
@@ -332,11 +507,31 @@ void LobbyEndpoint::poll(std::vector<net::NetEvent>& out) {
                 out.push_back(std::move(m));
             }
             break;
-        case LobbyRoom::Event::Type::Lobby:
-            if (e.lobby["t"].str() == "opponent") {
+        case LobbyRoom::Event::Type::Lobby: {
+            const std::string t = e.lobby["t"].str();
+            if (t == "opponent") {
                 const std::string state = e.lobby["state"].str();
                 if (state == "away") disconnect(net::CloseReason::Lost);
                 else if (state == "back" && !peer_) connect();
+            } else if (t == "start" && room_->live()) {
+                if (hidden_) {
+                    hidden_ = false;
+                    awaitWelcome_ = true;
+                    room_->sendGame(hello_);
+                } else if (!peer_) {
+                    connect();
+                }
+            }
+            break;
+        }
+        case LobbyRoom::Event::Type::Dropped:
+            again_.assign(recent_.begin(), recent_.end());
+            if (host || hello_.empty() || !peer_) {
+                afterWelcome_ = host;
+                disconnect(net::CloseReason::Lost);
+            } else {
+                hidden_ = true;
+                awaitWelcome_ = false;
             }
             break;
         case LobbyRoom::Event::Type::Closed:
@@ -350,7 +545,23 @@ void LobbyEndpoint::poll(std::vector<net::NetEvent>& out) {
 net::SendResult LobbyEndpoint::send(net::PeerId peer, std::span<const uint8_t> message) {
     if (message.size() > limits_.maxMessageBytes) return net::SendResult::TooLarge;
     if (peer == 0 || peer != peer_ || ended_) return net::SendResult::NotConnected;
-    return room_->sendGame(message) ? net::SendResult::Sent : net::SendResult::Failed;
+    const MessageType type = typeByte(message);
+    if (type == MessageType::Hello) hello_.assign(message.begin(), message.end());
+    if (turnMessage(type)) {
+        recent_.emplace_back(message.begin(), message.end());
+        if (recent_.size() > kSentAgain) recent_.pop_front();
+    }
+    if (hidden_ || awaitWelcome_) {
+        // Held until the room found again lets the match go on.
+        again_.emplace_back(message.begin(), message.end());
+        return net::SendResult::Sent;
+    }
+    const bool sent = room_->sendGame(message);
+    if (type == MessageType::Welcome && afterWelcome_) {
+        afterWelcome_ = false;
+        sendAgain();
+    }
+    return sent ? net::SendResult::Sent : net::SendResult::Failed;
 }
 
 void LobbyEndpoint::close(net::PeerId peer) {
@@ -542,6 +753,7 @@ void LobbyFlow::pumpRoom() {
                 options_.log("lobby: match " + s.matchId + " starts: side " + std::to_string(s.side) + ", " + s.kind +
                              (s.rated ? ", rated" : ", not rated"));
             matchRoom_ = std::move(room_);
+            matchRoom_->allowResume(LobbyResume{options_.lobby, playerId_, token_, options_.log});
             state_ = State::Ready;
             return;
         }

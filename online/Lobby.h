@@ -8,6 +8,7 @@
 //
 // Everything here is polled from the main thread and never blocks it: the HTTP calls run on a
 // worker, the WebSocket on its own thread.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -83,12 +84,24 @@ struct LobbyEnd {
     std::string reason;
 };
 
+/// What a match room needs to take the match on when its connection drops: the lobby to ask and
+/// the player asking (the token is a secret: never shown or logged).
+struct LobbyResume {
+    LobbyAddress lobby;
+    std::string playerId, token;
+    std::function<void(const std::string&)> log;  ///< null: nowhere
+};
+
 /// One room's WebSocket: the join acknowledgement, the room's errors and its data frames by channel.
+/// A match room that may resume (allowResume) outlives its connection: when it drops in the middle
+/// of the match (1006) it reconnects to the room, and when the room is gone, or its process hands
+/// the match on (4100), it resumes the match in the room that takes it over, as server/README.md
+/// says; the events then say Dropped, and the new room's "start" that the link is whole again.
 class LobbyRoom {
 public:
     enum class Channel : uint8_t { Game = 0, Lobby = 1, Recording = 2 };
     struct Event {
-        enum class Type { Game, Lobby, Closed };
+        enum class Type { Game, Lobby, Dropped, Closed };
         Type type = Type::Game;
         std::vector<uint8_t> bytes;  ///< Game
         Json lobby;                  ///< Lobby
@@ -104,6 +117,12 @@ public:
     void pump(std::vector<Event>& events);
     bool joined() const { return joined_; }
     bool closed() const { return closed_; }
+    /// The match is played through the connection now: its "start" came on it.
+    bool live() const { return ws_ && joined_ && startHere_ && !resuming(); }
+    /// Between a drop and the next room's "start".
+    bool resuming() const { return step_ != Step::None; }
+    /// Lets the match go on after a drop, by the lobby's reconnect and resume (see above).
+    void allowResume(LobbyResume how) { resume_ = std::move(how); }
     const std::string& closeText() const { return closeText_; }
     int closeCode() const { return closeCode_; }
 
@@ -123,8 +142,23 @@ public:
 
 private:
     bool sendData(Channel channel, std::span<const uint8_t> payload);
+    bool connect(const Json& reservation, const std::string& reconnectionToken, std::string& error);
+    enum class Step { None, Reconnect, JoinResumed, CreateResumed, Wait, Connecting };
+    void dropped(int closeCode);
+    void ask(Step step);
+    void pumpResume();
+    void say(const std::string& line) const;
 
     std::unique_ptr<net::WebSocketClient> ws_;
+    LobbyAddress lobby_;
+    std::string roomId_, reconnectionToken_;
+    bool startHere_ = false;  // the room's "start" came on this connection
+    std::optional<LobbyResume> resume_;
+    Step step_ = Step::None;
+    std::future<net::HttpResponse> asking_;
+    std::chrono::steady_clock::time_point droppedAt_, giveUpAt_, retryAt_, askedAt_;
+    bool reconnectAgain_ = false;  // the lobby did not answer the reconnect at all: try it again
+    int forfeitSeconds_ = 60;
     bool joined_ = false, closed_ = false, left_ = false;
     int closeCode_ = 0;
     std::string closeText_;
@@ -139,6 +173,14 @@ private:
 
 /// The match room as the session's endpoint: one peer, the other player, connected while the
 /// room has them (the room's "opponent away" ends that peer and "back" brings a new one).
+///
+/// When this player's own link to the room drops and the room comes back (a reconnect, or the
+/// match resumed in another room), the two games go on as after any reconnection, with nothing
+/// rebuilt: the host (side 0) sees its peer go and a new one come, which says HELLO again; the
+/// joiner's session is not told at all: its endpoint says the HELLO it said first, keeps the
+/// host's WELCOME to itself, and the turn messages of both that may have been lost with the old
+/// room (the last few SHOT, TIMEOUT and HASH) are sent again once the WELCOME has passed. Each game
+/// takes a message it already has as nothing new, and the room drops one for a turn it has played.
 class LobbyEndpoint final : public net::MessageEndpoint {
 public:
     LobbyEndpoint(std::shared_ptr<LobbyRoom> room, net::NetLimits limits);
@@ -153,8 +195,16 @@ public:
 private:
     std::shared_ptr<LobbyRoom> room_;
     net::NetLimits limits_;
+    void sendAgain();
+
     net::PeerId peer_ = 0, nextPeer_ = 1;
     bool started_ = false, ended_ = false;
+    bool hidden_ = false;        // joiner: the link is down, the session not told
+    bool awaitWelcome_ = false;  // joiner: HELLO said again, the host's WELCOME not yet here
+    bool afterWelcome_ = false;  // host: send again once its WELCOME goes
+    std::vector<uint8_t> hello_;                      // joiner: the HELLO it said
+    std::deque<std::vector<uint8_t>> recent_;         // the last turn messages sent
+    std::vector<std::vector<uint8_t>> again_;         // what goes again after the WELCOME
     std::vector<LobbyRoom::Event> events_;
 };
 

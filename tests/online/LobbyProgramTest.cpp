@@ -32,10 +32,20 @@ protected:
         return file;
     }
 
-    // A headless game with the bot playing a 60-second match through lobby `i`.
+    // A configuration naming all the lobby's processes behind one address.
+    std::string balancedConfig() {
+        const std::string file = path("balanced.toml");
+        std::ofstream(file) << "online.server_url = \"" << cluster_.balancedWs() << "\"\n";
+        return file;
+    }
+
+    // A headless game with the bot playing a 60-second match through lobby `i` (the balancer's
+    // address for kBalanced).
+    static constexpr size_t kBalanced = ~size_t{0};
     std::unique_ptr<BackgroundProgram> game(const std::string& name, size_t i, std::vector<std::string> extra,
                                             uint32_t seed) {
-        std::vector<std::string> args = {"--data-dir", path(name), "--headless", "--config", config(i), "--set",
+        const std::string conf = i == kBalanced ? balancedConfig() : config(i);
+        std::vector<std::string> args = {"--data-dir", path(name), "--headless", "--config", conf, "--set",
                                          "GameTime=3", "--set", "PlayerName=" + name, "--seed", std::to_string(seed),
                                          "--autoplay", "--log"};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -145,6 +155,119 @@ TEST_F(LobbyProgram, TwoGamesOnTwoLobbyProcessesMeetThroughQuickMatchAndThroughA
             EXPECT_FALSE(token.empty());
             EXPECT_EQ(output(who).find(token), std::string::npos);
         }
+    }
+}
+
+// How often `text` is in `out`.
+size_t count(const std::string& out, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(LobbyProgram, AMatchWhoseLobbyProcessDiesOrStopsGoesOnInAnotherRoomAndEndsAsAnyOther) {
+    // Three processes behind one address: the match room's is killed in the middle of the match,
+    // then the one that took the match over is stopped on purpose; the games go on each time.
+    ASSERT_TRUE(cluster_.start(dir_, 3));
+    // Both players' games on one seed, whichever side the lobby gives each; beside them the same
+    // match played directly, where no process dies, says how it would have ended.
+    auto ann = game("Ann", kBalanced, {"--quick-match"}, 5);
+    auto bob = game("Bob", kBalanced, {"--quick-match"}, 5);
+    auto direct = [&](const std::string& name, std::vector<std::string> role) {
+        std::vector<std::string> args = {"--data-dir", path(name), "--headless", "--code", "CVYMG2", "--set", "GameTime=3",
+                                         "--set", "PlayerName=" + name, "--seed", "5", "--autoplay", "--log"};
+        args.insert(args.end(), role.begin(), role.end());
+        return std::make_unique<BackgroundProgram>(args, std::vector<std::string>{}, dir_ / (name + ".txt"));
+    };
+    auto hana = direct("Hana", {"--host", "127.0.0.1:0"});
+    std::string hanaPort;
+    for (int i = 0; i < 1000 && hanaPort.empty(); ++i) {
+        hanaPort = find(output("Hana"), "hosting a match at 127\\.0\\.0\\.1:([0-9]+)");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(hanaPort.empty()) << output("Hana");
+    auto jo = direct("Jo", {"--join", "127.0.0.1:" + hanaPort});
+    std::string matchId;
+    for (int i = 0; i < 1500 && matchId.empty(); ++i) {
+        matchId = find(output("Ann"), "lobby: match (\\S+) starts");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(matchId.empty()) << output("Ann");
+    const std::string starts = "match " + matchId + " (quick) starts";
+    // The process that started the match's room (of those still running, other than `not`).
+    auto roomProcess = [&](size_t other) {
+        for (int i = 0; i < 500; ++i) {
+            for (size_t p = 0; p < cluster_.processes(); ++p)
+                if (p != other && cluster_.process(p).running() && count(cluster_.lobbyLog(p), starts) >= 1) return p;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return cluster_.processes();
+    };
+    // Until both games have had `shots` shots of the other; until both said the match went on
+    // after a drop for the `nth` time.
+    auto waitShots = [&](size_t shots) {
+        for (int i = 0; i < 3000; ++i) {
+            if (count(output("Ann"), "online: shot turn") >= shots && count(output("Bob"), "online: shot turn") >= shots) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    auto waitResumed = [&](size_t nth) {
+        for (int i = 0; i < 1500; ++i) {
+            if (count(output("Ann"), " goes on in room ") >= nth && count(output("Bob"), " goes on in room ") >= nth) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+
+    const size_t first = roomProcess(cluster_.processes());
+    ASSERT_LT(first, cluster_.processes());
+    ASSERT_TRUE(waitShots(1)) << output("Ann") << output("Bob");
+    ASSERT_TRUE(cluster_.process(first).signal(SIGKILL, 5));
+    ASSERT_TRUE(waitResumed(1)) << output("Ann") << output("Bob");
+
+    const size_t second = roomProcess(first);
+    ASSERT_LT(second, cluster_.processes()) << "no process took the match over";
+    ASSERT_TRUE(waitShots(count(output("Ann"), "online: shot turn") + 1)) << output("Ann") << output("Bob");
+    ASSERT_TRUE(cluster_.process(second).signal(SIGTERM, 10));
+    ASSERT_TRUE(waitResumed(2)) << output("Ann") << output("Bob");
+
+    EXPECT_EQ(ann->wait(240), 0) << output("Ann");
+    EXPECT_EQ(bob->wait(240), 0) << output("Bob");
+    const std::string outA = output("Ann"), outB = output("Bob");
+    std::string waited;
+    for (const std::string& out : {outA, outB}) {
+        // The time each drop took to mend, for the record (what bounds it is the lobby's liveness
+        // setting, not the game).
+        const std::regex after("goes on in room \\S+, ([0-9.]+) s after the drop");
+        for (auto it = std::sregex_iterator(out.begin(), out.end(), after); it != std::sregex_iterator(); ++it)
+            waited += (*it)[1].str() + " s ";
+        EXPECT_NE(out.find("dropped (1006)"), std::string::npos) << out;
+        EXPECT_NE(out.find("dropped (4100)"), std::string::npos) << out;
+    }
+    RecordProperty("resumed_after", waited);
+    const std::string lineA = closing(outA), lineB = closing(outB);
+    ASSERT_NE(lineA.find("finished=yes"), std::string::npos) << outA;
+    EXPECT_EQ(matchPart(lineA), matchPart(lineB));
+    EXPECT_EQ(hana->wait(60), 0) << output("Hana");
+    EXPECT_EQ(jo->wait(60), 0) << output("Jo");
+    EXPECT_EQ(matchPart(lineA), matchPart(closing(output("Hana")))) << "the match ended otherwise than it would have";
+    // Nothing rebuilt and nobody forfeited: the whole match played out to the whistle.
+    for (const std::string& line : {lineA, lineB}) {
+        EXPECT_NE(line.find(" resyncs=0 ended=whistle lobby=quick rating="), std::string::npos) << line;
+        EXPECT_EQ(line.find("->?"), std::string::npos) << line;
+    }
+    size_t alive = 0;
+    for (size_t p = 0; p < cluster_.processes(); ++p)
+        if (cluster_.process(p).running()) alive = p;
+    const auto result = get(cluster_.http(alive) + "/lobby/matches/" + matchId);
+    ASSERT_TRUE(result) << cluster_.refereeLog();
+    EXPECT_EQ((*result)["verdict"].str(), "agreed") << cluster_.refereeLog();
+    EXPECT_EQ((*result)["reports"].array.at(0).str(), matchPart(lineA));
+    for (const std::string& who : {"Ann", "Bob"}) {
+        const auto me = get(cluster_.http(alive) + "/lobby/players/me", who);
+        ASSERT_TRUE(me) << who;
+        EXPECT_EQ((*me)["matches"].number, 1) << who;
     }
 }
 

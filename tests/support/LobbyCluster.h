@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Balancer.h"
 #include "tests/support/Program.h"
 #include "tests/support/Server.h"
 
@@ -53,6 +54,23 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    /// Sends `sig` to the process (by its pid) and waits up to `seconds` for it to end; false if it
+    /// still runs.
+    bool signal(int sig, double seconds) {
+        if (pid_ <= 0) return true;
+        ::kill(pid_, sig);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    bool running() const { return pid_ > 0; }
+
     void stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
@@ -79,7 +97,7 @@ private:
 class LobbyCluster {
 public:
     /// Starts everything; false (with a test failure saying what) when a part does not come up.
-    bool start(const std::filesystem::path& dir) {
+    bool start(const std::filesystem::path& dir, int processes = 2) {
         if (!std::filesystem::exists(serverDir() / "node_modules")) {
             ADD_FAILURE() << "the lobby's npm packages are not installed: run scripts/install-deps";
             return false;
@@ -96,7 +114,7 @@ public:
             return false;
         }
         const std::string redisUrl = "REDIS_URL=redis://127.0.0.1:" + std::to_string(redisPort_);
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < processes; ++i) {
             const int port = closedPort();
             ports_.push_back(port);
             lobbies_.push_back(std::make_unique<ChildProcess>(
@@ -121,6 +139,7 @@ public:
             ADD_FAILURE() << "the referee did not start: " << referee_->output();
             return false;
         }
+        balancer_ = std::make_unique<Balancer>(ports_);
         return true;
     }
 
@@ -128,6 +147,10 @@ public:
     std::string ws(size_t i) const { return "ws://127.0.0.1:" + std::to_string(ports_.at(i)); }
     std::string http(size_t i) const { return "http://127.0.0.1:" + std::to_string(ports_.at(i)); }
     std::string lobbyLog(size_t i) const { return lobbies_.at(i)->output(); }
+    /// The one address of all the lobby's processes, as behind a load balancer.
+    std::string balancedWs() const { return "ws://127.0.0.1:" + std::to_string(balancer_->port()); }
+    size_t processes() const { return lobbies_.size(); }
+    ChildProcess& process(size_t i) { return *lobbies_.at(i); }
     std::string refereeLog() const { return referee_->output(); }
 
 private:
@@ -137,9 +160,11 @@ private:
     std::unique_ptr<ChildProcess> redis_;
     std::vector<std::unique_ptr<ChildProcess>> lobbies_;
     std::unique_ptr<ChildProcess> referee_;
+    std::unique_ptr<Balancer> balancer_;
 
 public:
     ~LobbyCluster() {
+        balancer_.reset();
         referee_.reset();
         lobbies_.clear();
         redis_.reset();
