@@ -1,16 +1,18 @@
 // Load figures for the lobby (a benchmark, not a test): many bot players through the Colyseus
 // SDK against one lobby process on its own Redis, all on loopback.
 //
-//   node bench/load.js [--matches 1000] [--seconds 20] [--turn-ms 2000] [--workers 4]
+//   node bench/load.js [--matches 1000] [--seconds 20] [--turn-ms 2000] [--workers 4] [--games 2]
 //   node bench/load.js --referee [--replays 20]      referee replays per core per second
 //
 // For a match load it prints the lobby process's CPU share and memory with the matches going,
 // so matches per core and memory per match, and the latency of a SHOT from its sender's socket
 // to the other player's (p50, p99). Each match plays a turn every --turn-ms: a SHOT and both
 // HASHes, about ten times the pace of real play (a turn is 5 to 25 s), so a real core holds
-// more matches than the figure.
-import { fork, execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, mkdtempSync, rmSync } from 'node:fs';
+// more matches than the figure. With --games N, N pairs of the real game (headless, its bot
+// playing) meet through quick match on the same lobby while the bots load it, and play a whole
+// 60 s match each; the figures add whether each pair's closing lines agree and how long they took.
+import { fork, execFileSync, spawn } from 'node:child_process';
+import { existsSync, readFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir, cpus } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -27,7 +29,8 @@ if (process.env.LOAD_WORKER) {
 } else if (args.includes('--referee')) {
     await refereeBench(opt('replays', 20));
 } else {
-    await matchBench({ matches: opt('matches', 1000), seconds: opt('seconds', 20), turnMs: opt('turn-ms', 2000), workers: opt('workers', 4) });
+    await matchBench({ matches: opt('matches', 1000), seconds: opt('seconds', 20), turnMs: opt('turn-ms', 2000), workers: opt('workers', 4),
+                       games: opt('games', 0) });
 }
 
 function processStat(pid) {
@@ -37,7 +40,45 @@ function processStat(pid) {
     return { cpuSeconds: ticks / 100, rss };
 }
 
-async function matchBench({ matches, seconds, turnMs, workers }) {
+// The game's own binary: the release build, else the sanitizer one.
+function gameBinary() {
+    const root = join(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
+    const game = ['build/release/flickball', 'build/asan/flickball'].map((p) => join(root, p)).find(existsSync);
+    if (!game) throw new Error('build the game first (cmake --preset release && cmake --build --preset release)');
+    return game;
+}
+
+// `pairs` pairs of real games through quick match on `ws`: each resolves to its closing line.
+function realGames(pairs, ws) {
+    const game = gameBinary();
+    const dir = mkdtempSync(join(tmpdir(), 'load-games-'));
+    const config = join(dir, 'lobby.toml');
+    writeFileSync(config, `[online]\nserver_url = "${ws}"\n`);
+    const started = Date.now();
+    const runs = [];
+    for (let i = 0; i < pairs * 2; ++i) {
+        runs.push(new Promise((resolve) => {
+            const child = spawn(game, ['--headless', '--autoplay', '--quick-match', '--config', config, '--seed', String(i + 1),
+                                       '--set', 'GameTime=3', '--data-dir', join(dir, `player${i}`)],
+                                { stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
+            let out = '';
+            child.stdout.on('data', (d) => { out += d; });
+            const limit = setTimeout(() => child.kill('SIGKILL'), 240000);
+            child.on('exit', (code) => {
+                clearTimeout(limit);
+                const line = out.trim().split('\n').at(-1) || '';
+                console.error(`game ${i}: exit ${code} after ${((Date.now() - started) / 1000).toFixed(1)} s: ${line}`);
+                resolve({ code, line, seconds: (Date.now() - started) / 1000 });
+            });
+        }));
+    }
+    return Promise.all(runs).finally(() => rmSync(dir, { recursive: true, force: true }));
+}
+
+// What two closing lines of one match share (the online fields differ by side).
+function matchPart(line) { return line.split(' online=')[0]; }
+
+async function matchBench({ matches, seconds, turnMs, workers, games }) {
     const { startRedis, startLobbyProcess } = await import('../test/support.js');
     const redis = await startRedis();
     const lobby = await startLobbyProcess(redis, { LOBBY_LOG: 'quiet', LOBBY_SHOT_CLOCK_SECONDS: '60', LOBBY_MESSAGES_PER_SECOND: '100' });
@@ -60,9 +101,16 @@ async function matchBench({ matches, seconds, turnMs, workers }) {
         await new Promise((r) => setTimeout(r, 3000));  // settle
         const before = processStat(lobby.child.pid);
         await Promise.all(children.map((c) => ask(c, { do: 'measure' })));
+        const playing = games > 0 ? realGames(games, lobby.ws) : Promise.resolve([]);
         await new Promise((r) => setTimeout(r, seconds * 1000));
         const results = await Promise.all(children.map((c) => ask(c, { do: 'report' })));
         const afterStat = processStat(lobby.child.pid);
+        // The real games play on to their whistle under the same load.
+        const played = await playing;
+        const lines = played.map((g) => matchPart(g.line)).sort();
+        let agreeing = 0;
+        for (let i = 0; i + 1 < lines.length; ++i)
+            if (lines[i] === lines[i + 1] && lines[i].includes('finished=yes')) { ++agreeing; ++i; }
         const latencies = results.flatMap((r) => r.latencies).sort((a, b) => a - b);
         const at = (q) => latencies[Math.min(latencies.length - 1, Math.floor(q * latencies.length))];
         const share = (afterStat.cpuSeconds - before.cpuSeconds) / seconds;
@@ -75,6 +123,9 @@ async function matchBench({ matches, seconds, turnMs, workers }) {
             kibPerMatch: +((afterStat.rss - idle.rss) / matches / 1024).toFixed(1),
             shotsTimed: relayed, shotLatencyMs: { p50: +at(0.5).toFixed(2), p99: +at(0.99).toFixed(2), max: +latencies.at(-1).toFixed(2) },
             errors: results.reduce((n, r) => n + r.errors, 0),
+            ...(games > 0 ? { realGames: { pairs: games, exitedZero: played.filter((g) => g.code === 0).length,
+                                           pairsWithEqualClosingLines: agreeing,
+                                           slowestSeconds: +Math.max(...played.map((g) => g.seconds)).toFixed(1) } } : {}),
         }, null, 2));
         for (const c of children) c.kill('SIGKILL');
     } finally {
