@@ -3,27 +3,20 @@
 // counting: the match is flagged, nobody's rating moves, and both reports are kept.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { resultKey } from '../src/matches.js';
 import { readRating } from '../src/ratings.js';
 import { emptyMessage, hashMessage, shotMessage, Type } from '../src/wire.js';
-import { Bot, SERVER_DIR, startLobbyProcess, startRedis, startRefereeProcess, waitFor } from './support.js';
+import { Bot, SERVER_DIR, startLobbyStack, stopLobbyStack, waitFor } from './support.js';
 
 const HONEST_LINE = 'scene=Game-c# score=2-0 winner=Player_1 finished=yes';
 let redis, lobby, referee;
 before(async () => {
-    redis = await startRedis();
-    lobby = await startLobbyProcess(redis, { LOBBY_MATCH_INTERVAL_MS: '50' });
-    referee = await startRefereeProcess(redis, { REFEREE_GAME: join(SERVER_DIR, 'test/fixtures/fake-game.js') });
+    ({ redis, lobby, referee } = await startLobbyStack());
 });
-after(async () => {
-    await referee?.kill();
-    await lobby?.kill();
-    await redis?.stop();
-});
+after(() => stopLobbyStack({ redis, lobby, referee }));
 
 test('a liar gains nothing: its lies are dropped and its result does not count', async () => {
     const honest = await Bot.create(lobby, 'Honest');

@@ -2,27 +2,20 @@
 // match is lost, a match that ends while Redis is away is recorded and rated once it is back,
 // and a quick match played to its end is rated only after the referee agreed.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { resultKey } from '../src/matches.js';
 import { readRating } from '../src/ratings.js';
 import { emptyMessage, shotMessage, Type } from '../src/wire.js';
-import { Bot, SERVER_DIR, startLobbyProcess, startRedis, startRefereeProcess, waitFor } from './support.js';
+import { Bot, startLobbyStack, stopLobbyStack, waitFor } from './support.js';
 
 const LINE = 'scene=Game-c# score=3-1 winner=Player_1 finished=yes';
 let redis, lobby, referee;
 
 before(async () => {
-    redis = await startRedis();
-    lobby = await startLobbyProcess(redis, { LOBBY_MATCH_INTERVAL_MS: '50' });
-    referee = await startRefereeProcess(redis, { REFEREE_GAME: join(SERVER_DIR, 'test/fixtures/fake-game.js') });
+    ({ redis, lobby, referee } = await startLobbyStack());
 });
-after(async () => {
-    await referee?.kill();
-    await lobby?.kill();
-    await redis?.stop();
-});
+after(() => stopLobbyStack({ redis, lobby, referee }));
 
 /// Two players through the quick-match queue into a started, rated match.
 async function quickMatch(names) {

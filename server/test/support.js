@@ -231,3 +231,18 @@ export class Bot {
         if (this.room && this.closed === null) await this.room.leave(true).catch(() => {});
     }
 }
+
+// A Redis, one lobby process (a quick matcher every 50 ms) and a referee that judges with the
+// fake game: what a test of ratings and results stands on. Stop it with stopLobbyStack.
+export async function startLobbyStack() {
+    const redis = await startRedis();
+    const lobby = await startLobbyProcess(redis, { LOBBY_MATCH_INTERVAL_MS: '50' });
+    const referee = await startRefereeProcess(redis, { REFEREE_GAME: join(SERVER_DIR, 'test/fixtures/fake-game.js') });
+    return { redis, lobby, referee };
+}
+
+export async function stopLobbyStack({ redis, lobby, referee }) {
+    await referee?.kill();
+    await lobby?.kill();
+    await redis?.stop();
+}
