@@ -344,7 +344,7 @@ int chooseFirstScene(const Options& o, Run& run) {
         run.online = replay->header.online;
     }
     run.scene = !o.scene.empty() ? o.scene
-                : run.online     ? std::string(online::names::kOnlineScene)
+                : run.online     ? std::string(scene::Online)
                 : replay         ? replay->header.scene
                                  : firstSceneName();
     if (!SceneRegistry::contains(run.scene)) {
@@ -602,12 +602,12 @@ void startOnline(Run& run, Engine& engine) {
         } else {
             so.token = online::newSessionToken();
             // A match this data folder was in, with this host and code, is rejoined.
-            const std::string kept = st.getString(online::names::kRejoinMatch);
+            const std::string kept = st.getString(key::OnlineRejoin);
             const std::string prefix = so.address + " " + so.code + " ";
             if (kept.rfind(prefix, 0) == 0)
                 if (const auto token = online::tokenFromText(kept.substr(prefix.size(), 2 * online::kSessionTokenBytes))) {
                     so.token = *token;
-                    so.rejoinTurn = static_cast<uint32_t>(std::max(1, st.getInt(online::names::kRejoinTurn, 1)));
+                    so.rejoinTurn = static_cast<uint32_t>(std::max(1, st.getInt(key::OnlineRejoinTurn, 1)));
                 }
         }
         online::Online::start(std::move(so));

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <thread>
 
+#include "names/SceneNames.h"
 #include "names/SettingsKeys.h"
 #include "online/Lobby.h"
 #include "online/NetRecording.h"
@@ -66,7 +67,7 @@ LobbyMatchFollower::LobbyMatchFollower(StretchRecorder& stretch, std::string fil
         // match it deals (the seed is the replay's own).
         RecordingHeader header;
         header.seed = so.role == online::Role::Host ? so.match.seed : seed_();
-        header.scene = online::names::kOnlineScene;
+        header.scene = scene::Online;
         if (so.role == online::Role::Host)
             header.settings = {{key::PlayerFlag, std::to_string(so.match.team[0])},
                                {key::Player2Flag, std::to_string(so.match.team[1])},
@@ -135,7 +136,7 @@ void LobbyMatchFollower::afterFrame(Engine& engine, const std::function<std::str
         });
     if (rating_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     if (const std::optional<int> rating = rating_.get()) {
-        engine.settings().setInt(online::lobbykeys::kRating, *rating);
+        engine.settings().setInt(key::LobbyRating, *rating);
         Log::info("lobby: rating " + std::to_string(start.players[start.side].rating) + " -> " + std::to_string(*rating));
     }
     room_->leave();

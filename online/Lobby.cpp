@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "names/SettingsKeys.h"
 #include "online/MatchCode.h"
 #include "online/Messages.h"
 #include "platform/services/BuildConfig.h"
@@ -584,9 +585,9 @@ std::string LobbyEndpoint::peerAddress(net::PeerId peer) const { return peer && 
 // ---- the flow
 
 LobbyFlow::LobbyFlow(LobbyFlowOptions options) : options_(std::move(options)) {
-    if (SettingsStore* st = options_.store; st && st->getString(lobbykeys::kServer) == options_.lobby.http) {
-        playerId_ = st->getString(lobbykeys::kPlayerId);
-        token_ = st->getString(lobbykeys::kToken);
+    if (SettingsStore* st = options_.store; st && st->getString(key::LobbyServer) == options_.lobby.http) {
+        playerId_ = st->getString(key::LobbyPlayerId);
+        token_ = st->getString(key::LobbyToken);
         if (!plainId(playerId_) || !plainToken(token_)) playerId_.clear(), token_.clear();
     }
     startIdentity();
@@ -639,9 +640,9 @@ void LobbyFlow::identityDone(Http was, const net::HttpResponse& r) {
         registered_ = true;
         if (SettingsStore* st = options_.store)
             st->transaction([&] {
-                st->setString(lobbykeys::kServer, options_.lobby.http);
-                st->setString(lobbykeys::kPlayerId, playerId_);
-                st->setString(lobbykeys::kToken, token_);
+                st->setString(key::LobbyServer, options_.lobby.http);
+                st->setString(key::LobbyPlayerId, playerId_);
+                st->setString(key::LobbyToken, token_);
             });
         if (options_.log) options_.log("lobby: registered as player " + playerId_);
         return startIdentity();  // and read the rating
@@ -655,7 +656,7 @@ void LobbyFlow::identityDone(Http was, const net::HttpResponse& r) {
         }
         if (r.status != 200 || !body) return fail("The lobby did not answer as expected (HTTP " + std::to_string(r.status) + ").");
         rating_ = wholeNumber((*body)["rating"], 1500);
-        if (SettingsStore* st = options_.store) st->setInt(lobbykeys::kRating, rating_);
+        if (SettingsStore* st = options_.store) st->setInt(key::LobbyRating, rating_);
         if ((*body)["name"].str() != options_.playerName && !options_.playerName.empty()) {
             http_ = Http::Rename;
             net::HttpRequest req;
@@ -748,7 +749,7 @@ void LobbyFlow::pumpRoom() {
         } else if (t == "start" && room_->start()) {
             const LobbyStart& s = *room_->start();
             rating_ = s.players[s.side].rating;
-            if (SettingsStore* st = options_.store) st->setInt(lobbykeys::kRating, rating_);
+            if (SettingsStore* st = options_.store) st->setInt(key::LobbyRating, rating_);
             if (options_.log)
                 options_.log("lobby: match " + s.matchId + " starts: side " + std::to_string(s.side) + ", " + s.kind +
                              (s.rated ? ", rated" : ", not rated"));

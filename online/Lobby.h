@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "names/SettingsKeys.h"
 #include "online/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/MessageEndpoint.h"
@@ -33,14 +32,6 @@ namespace fb::online {
 
 /// What a build without a lobby says when internet play is asked for.
 inline constexpr const char* kLobbyNotSetUp = "Online play over the internet is not set up in this build.";
-
-/// Settings keys of the player's lobby identity (the token is a secret: never shown or logged).
-namespace lobbykeys {
-inline constexpr const char* kServer = key::LobbyServer;
-inline constexpr const char* kPlayerId = key::LobbyPlayerId;
-inline constexpr const char* kToken = key::LobbyToken;
-inline constexpr const char* kRating = key::LobbyRating;
-}  // namespace lobbykeys
 
 /// The lobby's address from the build configuration: "wss://HOST[:PORT]", or "ws://" to this
 /// machine only. `error` says why one cannot be used; both empty: no lobby in this build.

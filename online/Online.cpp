@@ -41,7 +41,7 @@ std::string Online::playerName(const SettingsStore& store) {
     auto usable = [](const std::string& n) {
         return !n.empty() && n.size() <= kMaxPlayerNameBytes && isCleanUtf8(n);
     };
-    const std::string stored = store.getString(names::kPlayerName);
+    const std::string stored = store.getString(key::PlayerName);
     if (usable(stored)) return stored;
     for (const char* var : {"USER", "LOGNAME"})
         if (const char* v = std::getenv(var); v && usable(v)) return v;
@@ -71,8 +71,8 @@ void Online::keepForRejoin(SettingsStore& store, const OnlineSession& s) {
     if (s.role() != Role::Join || s.options().address == kLobbyAddress) return;
     const SessionOptions& o = s.options();
     store.transaction([&] {
-        store.setString(names::kRejoinMatch, o.address + " " + o.code + " " + tokenText(o.token) + " " + s.peerName());
-        store.setInt(names::kRejoinTurn, 0);
+        store.setString(key::OnlineRejoin, o.address + " " + o.code + " " + tokenText(o.token) + " " + s.peerName());
+        store.setInt(key::OnlineRejoinTurn, 0);
     });
 }
 

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "names/SceneNames.h"
-#include "names/SettingsKeys.h"
 #include "online/Lobby.h"
 #include "online/OnlineSession.h"
 
@@ -18,17 +16,6 @@ class SettingsStore;
 }
 
 namespace fb::online {
-
-/// Scene and settings names the online screens use (kept here, in one place).
-namespace names {
-inline constexpr const char* kOnlineScene = scene::Online;
-inline constexpr const char* kPlayerName = key::PlayerName;       ///< string: the name other players see
-inline constexpr const char* kRejoinMatch = key::OnlineRejoin;
-inline constexpr const char* kRejoinTurn = key::OnlineRejoinTurn;
-inline constexpr const char* kPlayed = key::OnlineMatches;
-inline constexpr const char* kWon = key::OnlineWins;
-inline constexpr const char* kLost = key::OnlineLosses;
-}  // namespace names
 
 /// What of the match outlives its scene: a joiner that loses its connection reloads the match
 /// scene from the host's snapshot when it is back.

@@ -9,6 +9,7 @@
 
 #include "match/GlobalGameManager.h"
 #include "names/SceneNames.h"
+#include "names/SettingsKeys.h"
 #include "names/Tags.h"
 #include "online/Online.h"
 #include "online/ShotPull.h"
@@ -638,7 +639,7 @@ void OnlineMatch::turnStarted() {
     std::erase_if(remoteShots_, [&](const auto& kv) { return kv.first < turn_; });
     std::erase_if(remoteTimeouts_, [&](uint32_t t) { return t < turn_; });
     if (s->role() == Role::Host) s->setResumePoint(turnSnapshot_, {});
-    if (s->role() == Role::Join) Engine::current().settings().setInt(names::kRejoinTurn, static_cast<int>(turn_));
+    if (s->role() == Role::Join) Engine::current().settings().setInt(key::OnlineRejoinTurn, static_cast<int>(turn_));
     if (prev > 0) compareHashes(prev);
 }
 
@@ -721,12 +722,12 @@ void OnlineMatch::finished() {
                                                : memory.ended == "whistle" && mine > theirs;
     const bool lost = memory.ended == "forfeit" ? !won : memory.ended == "whistle" && mine < theirs;
     store.transaction([&] {
-        store.addInt(names::kPlayed, 1);
-        if (won) store.addInt(names::kWon, 1);
-        if (lost) store.addInt(names::kLost, 1);
+        store.addInt(key::OnlineMatches, 1);
+        if (won) store.addInt(key::OnlineWins, 1);
+        if (lost) store.addInt(key::OnlineLosses, 1);
         if (s->role() == Role::Join) {
-            store.deleteKey(names::kRejoinMatch);
-            store.deleteKey(names::kRejoinTurn);
+            store.deleteKey(key::OnlineRejoin);
+            store.deleteKey(key::OnlineRejoinTurn);
         }
     });
     if (memory.ended == "forfeit") note(won ? "Won by forfeit" : "Lost by forfeit");

@@ -65,7 +65,7 @@ struct Kept {
     std::string address, code, token, host;
 };
 std::optional<Kept> keptMatch(const SettingsStore& store) {
-    const std::string v = store.getString(names::kRejoinMatch);
+    const std::string v = store.getString(key::OnlineRejoin);
     Kept k;
     size_t at = 0;
     for (std::string* part : {&k.address, &k.code, &k.token}) {
@@ -100,11 +100,11 @@ void OnlineScreen::awake() {
         return;
     }
     // Back from the set-up screen: the player's own team and formation are stored now.
-    const int done = store.getInt(setup::kSetupDone, 0);
+    const int done = store.getInt(key::OnlineSetupDone, 0);
     store.clearRunValues();
-    if (done == setup::kHosting)
+    if (done == key::OnlineHosting)
         startHosting("0.0.0.0:" + std::to_string(kDefaultGamePort));
-    else if (done == setup::kJoining)
+    else if (done == key::OnlineJoining)
         showPage(joinPage);
     else
         showPage(homePage);
@@ -125,19 +125,19 @@ void OnlineScreen::keepName() {
     if (!f) return;
     SettingsStore& store = Engine::current().settings();
     if (!f->text.empty() && f->text != Online::playerName(store) && f->text.size() <= kMaxPlayerNameBytes)
-        store.setString(names::kPlayerName, f->text);
+        store.setString(key::PlayerName, f->text);
 }
 
 void OnlineScreen::hostPressed() {
     keepName();
     SettingsStore& store = Engine::current().settings();
-    store.setRunInt(setup::kSetupFor, setup::kHosting);
+    store.setRunInt(key::OnlineSetup, key::OnlineHosting);
     Engine::current().loadScene(scene::Config);
 }
 
 void OnlineScreen::joinPressed() {
     keepName();
-    Engine::current().settings().setRunInt(setup::kSetupFor, setup::kJoining);
+    Engine::current().settings().setRunInt(key::OnlineSetup, key::OnlineJoining);
     Engine::current().loadScene(scene::Config);
 }
 
@@ -176,7 +176,7 @@ void OnlineScreen::startJoining(const std::string& address, const std::string& c
     o.token = newSessionToken();
     if (const std::optional<Kept> kept = keptMatch(store); rejoin && kept) {
         o.token = *tokenFromText(kept->token);
-        o.rejoinTurn = static_cast<uint32_t>(std::max(1, store.getInt(names::kRejoinTurn, 1)));
+        o.rejoinTurn = static_cast<uint32_t>(std::max(1, store.getInt(key::OnlineRejoinTurn, 1)));
     } else {
         o.choice = SideChoice{storedId(store, key::PlayerFlag, 0, 31), storedId(store, key::PlayerFormation, 0, 4),
                               storedAimGuide(store) == AimGuideChoice::Always};
@@ -290,10 +290,10 @@ void OnlineScreen::pollSession() {
     // A rejoin that came to nothing (the host is gone, or has ended the match): not offered again.
     if (s->role() == Role::Join && s->failed() && !s->begun() && s->options().rejoinTurn > 0) {
         SettingsStore& store = Engine::current().settings();
-        if (store.hasKey(names::kRejoinMatch)) {
+        if (store.hasKey(key::OnlineRejoin)) {
             store.transaction([&] {
-                store.deleteKey(names::kRejoinMatch);
-                store.deleteKey(names::kRejoinTurn);
+                store.deleteKey(key::OnlineRejoin);
+                store.deleteKey(key::OnlineRejoinTurn);
             });
         }
     }
@@ -354,7 +354,7 @@ namespace fb::online {
 void OnlineScreen::showRating() {
     const LobbyAddressRead read = lobbyAddress(Engine::current().buildConfig());
     const int rating = flow_ && flow_->rating() > 0 ? flow_->rating()
-                                                    : Engine::current().settings().getInt(lobbykeys::kRating, 0);
+                                                    : Engine::current().settings().getInt(key::LobbyRating, 0);
     setLabel(ratingText, !read.address ? "" : rating > 0 ? "Your rating: " + std::to_string(rating) : "Your rating: not rated yet");
 }
 

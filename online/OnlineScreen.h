@@ -1,5 +1,4 @@
 #pragma once
-#include "names/SettingsKeys.h"
 // The ONLINE screen's controller. Without a session it offers HOST and JOIN (and REJOIN when this
 // data folder holds a match it was in): each goes through the set-up screen for the player's own
 // team and formation (the host's also for the match length) and comes back here. A host then
@@ -31,13 +30,6 @@ class DiscoveryResponder;
 namespace fb::online {
 
 class LobbyFlow;
-
-/// Run-only settings between the ONLINE screen and the set-up screen (in one place).
-namespace setup {
-inline constexpr const char* kSetupFor = key::OnlineSetup;
-inline constexpr const char* kSetupDone = key::OnlineSetupDone;
-inline constexpr int kHosting = key::OnlineHosting, kJoining = key::OnlineJoining;
-}  // namespace setup
 
 class OnlineScreen : public Component {
 public:

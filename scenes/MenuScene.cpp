@@ -11,6 +11,7 @@
 #include "menus/MenuController.h"
 #include "menus/QuitManager.h"
 #include "names/ObjectNames.h"
+#include "names/SettingsKeys.h"
 #include "online/Online.h"
 #include "services/SoundController.h"
 #include "platform/core/Engine.h"
@@ -269,7 +270,7 @@ void buildMenuScene() {
                           {object::PenaltyButton, "PENALTIES", &MenuController::PenaltyKicksMode}};
     Ref<MenuController> ctl = &controller;
     // A match this game was in and did not finish: ONLINE leads back to it.
-    const bool rejoin = !Engine::current().settings().getString(online::names::kRejoinMatch).empty();
+    const bool rejoin = !Engine::current().settings().getString(key::OnlineRejoin).empty();
     for (int i = 0; i < 5; ++i) {
         Mode m = modes[i];
         if (rejoin && m.operation == &MenuController::OnlineMode) m.text = "ONLINE: REJOIN";
@@ -314,10 +315,10 @@ void buildMenuScene() {
     controller.playerWins = &counter("playerWins", {-510, 314}, art.trophy, false);
     // Online matches are a line of their own under the wins.
     const SettingsStore& store = Engine::current().settings();
-    if (const int played = store.getInt(online::names::kPlayed, 0); played > 0) {
+    if (const int played = store.getInt(key::OnlineMatches, 0); played > 0) {
         Label& line = kit::label("onlineRecord", {-510, 268}, {240, 28},
-                                 "ONLINE  " + std::to_string(store.getInt(online::names::kWon, 0)) + " won  " +
-                                     std::to_string(store.getInt(online::names::kLost, 0)) + " lost  of " +
+                                 "ONLINE  " + std::to_string(store.getInt(key::OnlineWins, 0)) + " won  " +
+                                     std::to_string(store.getInt(key::OnlineLosses, 0)) + " lost  of " +
                                      std::to_string(played),
                                  18, Color(1, 1, 1, 0.85f));
         line.outlineColor = kInk.withAlpha(0.6f);

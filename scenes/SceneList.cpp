@@ -39,7 +39,7 @@ void registerGameScenes() {
     screen(scene::Penalty, buildPenaltyScene);
     screen(scene::Tournament, buildTournamentScene);
     screen(scene::Settings, buildSettingsScene);
-    screen(online::names::kOnlineScene, buildOnlineScene);
+    screen(scene::Online, buildOnlineScene);
 }
 
 const char* firstSceneName() { return scene::Loading; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "names/SettingsKeys.h"
 #include "online/Json.h"
 #include "online/Lobby.h"
 #include "platform/net/HttpClient.h"
@@ -74,8 +75,8 @@ protected:
         req.url = url;
         if (!player.empty()) {
             SettingsStore store(path(player) + "/settings.db");
-            req.headers = {"Authorization: Bearer " + store.getString(online::lobbykeys::kToken),
-                           "X-Player-Id: " + store.getString(online::lobbykeys::kPlayerId)};
+            req.headers = {"Authorization: Bearer " + store.getString(key::LobbyToken),
+                           "X-Player-Id: " + store.getString(key::LobbyPlayerId)};
         }
         const net::HttpResponse r = net::httpRequest(req);
         if (r.status != 200) return std::nullopt;
@@ -151,7 +152,7 @@ TEST_F(LobbyProgram, TwoGamesOnTwoLobbyProcessesMeetThroughQuickMatchAndThroughA
             else EXPECT_EQ((*me)["rd"].number, 350) << who;
             // The token is the player's secret: in the settings store, never in what the game printed.
             SettingsStore store(path(who) + "/settings.db");
-            const std::string token = store.getString(online::lobbykeys::kToken);
+            const std::string token = store.getString(key::LobbyToken);
             EXPECT_FALSE(token.empty());
             EXPECT_EQ(output(who).find(token), std::string::npos);
         }

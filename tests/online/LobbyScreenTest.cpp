@@ -97,9 +97,9 @@ TEST_F(LobbyScreens, QuickMatchWaitsWithCancelAndAnInvitedFriendMeetsThePlayerIn
     EXPECT_EQ(text("OnlineLobbyDetail"), "Players within 100 rating points of your 1500");
     EXPECT_EQ(text("BtnCancelLobby"), "CANCEL");
     // The identity the lobby gave is kept; the token is not on the screen.
-    const std::string token = h->settings().getString(online::lobbykeys::kToken);
+    const std::string token = h->settings().getString(key::LobbyToken);
     EXPECT_FALSE(token.empty());
-    EXPECT_FALSE(h->settings().getString(online::lobbykeys::kPlayerId).empty());
+    EXPECT_FALSE(h->settings().getString(key::LobbyPlayerId).empty());
     for (const char* label : {"OnlineLobbyStatus", "OnlineLobbyDetail", "OnlineLobbyCode"})
         EXPECT_EQ(text(label).find(token), std::string::npos);
     tap("BtnCancelLobby");
@@ -216,7 +216,7 @@ TEST_F(LobbyScreens, AQuickMatchFromTheScreenIsRecordedReportedAndRatedOnceTheRe
     }
     EXPECT_TRUE(mineReplayed) << cluster_.refereeLog();
     const int after = static_cast<int>(std::lround((*result)["ratings"]["after"].array.at(1 - botSide)["rating"].number));
-    EXPECT_TRUE(until([&] { return h->settings().getInt(online::lobbykeys::kRating, 0) == after; }, 20));
+    EXPECT_TRUE(until([&] { return h->settings().getInt(key::LobbyRating, 0) == after; }, 20));
     // The rating shows on the first page once the match is left (as the end panel's MENU leaves it).
     online::Online::stop();
     h->loadScene(scene::Online);

@@ -254,8 +254,8 @@ TEST_F(OnlineScreens, LeavingAMatchAsksFirstCountsAsAForfeitAndARematchBothWantS
     const std::string report = GameObject::findWithTag(tag::GameController)->getComponent<GlobalGameManager>()->runReport();
     EXPECT_NE(report.find("winner=Player_2"), std::string::npos) << report;
     EXPECT_NE(report.find("online=host peer=Raw resyncs=0 ended=forfeit"), std::string::npos) << report;
-    EXPECT_EQ(get(online::names::kPlayed), 1);
-    EXPECT_EQ(get(online::names::kLost), 1);
+    EXPECT_EQ(get(key::OnlineMatches), 1);
+    EXPECT_EQ(get(key::OnlineLosses), 1);
 
     // The other player asks for a rematch; REMATCH accepts it and the host deals it, sides swapped.
     peer->send(online::RematchOffer{});
@@ -313,8 +313,8 @@ TEST_F(OnlineScreens, JoinByAddressSaysWhatIsWrongWithWhatWasTyped) {
 
 TEST_F(OnlineScreens, AMatchThisGameWasInIsOfferedAgainWithItsTokenFromTheMenu) {
     const online::SessionToken token = online::newSessionToken();
-    h.settings().setString(online::names::kRejoinMatch, "127.0.0.1:47999 K7M2PQ " + online::tokenText(token) + " Hana Li");
-    h.settings().setInt(online::names::kRejoinTurn, 7);
+    h.settings().setString(key::OnlineRejoin, "127.0.0.1:47999 K7M2PQ " + online::tokenText(token) + " Hana Li");
+    h.settings().setInt(key::OnlineRejoinTurn, 7);
     h.loadScene(scene::Menu);
     h.step();
     EXPECT_EQ(labelText("OnlineButton text"), "ONLINE: REJOIN");
