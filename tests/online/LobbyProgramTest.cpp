@@ -54,16 +54,6 @@ protected:
     }
     std::string output(const std::string& name) const { return slurp(dir_ / (name + ".txt")); }
 
-    static std::string closing(const std::string& out) {
-        std::string line;
-        size_t at = 0;
-        while ((at = out.find("scene=", at)) != std::string::npos) {
-            if (at == 0 || out[at - 1] == '\n') line = out.substr(at, out.find('\n', at) - at);
-            ++at;
-        }
-        return line;
-    }
-    static std::string matchPart(const std::string& line) { return line.substr(0, line.find(" online=")); }
     static std::string find(const std::string& out, const std::string& pattern) {
         std::smatch m;
         return std::regex_search(out, m, std::regex(pattern)) ? m[1].str() : std::string();
@@ -113,7 +103,7 @@ TEST_F(LobbyProgram, TwoGamesOnTwoLobbyProcessesMeetThroughQuickMatchAndThroughA
     for (const Pair& pair : {Pair{"quick", "Ann", "Bob"}, Pair{"invite", "Cid", "Dee"}}) {
         SCOPED_TRACE(pair.kind);
         const std::string outA = output(pair.a), outB = output(pair.b);
-        const std::string lineA = closing(outA), lineB = closing(outB);
+        const std::string lineA = closingLine(outA), lineB = closingLine(outB);
         ASSERT_NE(lineA.find("finished=yes"), std::string::npos) << outA;
         EXPECT_EQ(matchPart(lineA), matchPart(lineB));
         // The lobby decides who is side 0 (the host): in an invite the inviting player.
@@ -247,12 +237,12 @@ TEST_F(LobbyProgram, AMatchWhoseLobbyProcessDiesOrStopsGoesOnInAnotherRoomAndEnd
         EXPECT_NE(out.find("dropped (4100)"), std::string::npos) << out;
     }
     RecordProperty("resumed_after", waited);
-    const std::string lineA = closing(outA), lineB = closing(outB);
+    const std::string lineA = closingLine(outA), lineB = closingLine(outB);
     ASSERT_NE(lineA.find("finished=yes"), std::string::npos) << outA;
     EXPECT_EQ(matchPart(lineA), matchPart(lineB));
     EXPECT_EQ(hana->wait(60), 0) << output("Hana");
     EXPECT_EQ(jo->wait(60), 0) << output("Jo");
-    EXPECT_EQ(matchPart(lineA), matchPart(closing(output("Hana")))) << "the match ended otherwise than it would have";
+    EXPECT_EQ(matchPart(lineA), matchPart(closingLine(output("Hana")))) << "the match ended otherwise than it would have";
     // Nothing rebuilt and nobody forfeited: the whole match played out to the whistle.
     for (const std::string& line : {lineA, lineB}) {
         EXPECT_NE(line.find(" resyncs=0 ended=whistle lobby=quick rating="), std::string::npos) << line;

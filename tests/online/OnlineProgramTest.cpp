@@ -66,18 +66,6 @@ protected:
 
     std::string output(const std::string& name) const { return slurp(dir_ / name); }
 
-    // The run's closing line (the log shares the file).
-    static std::string closing(const std::string& out) {
-        std::string line;
-        size_t at = 0;
-        while ((at = out.find("scene=", at)) != std::string::npos) {
-            if (at == 0 || out[at - 1] == '\n') line = out.substr(at, out.find('\n', at) - at);
-            ++at;
-        }
-        return line;
-    }
-    // The match's part of it, the same on both sides: up to the online fields.
-    static std::string matchPart(const std::string& line) { return line.substr(0, line.find(" online=")); }
 
     // The hash each turn ended with, as the side took it (the last one taken, after a rejoin).
     static std::map<int, std::string> hashes(const std::string& out) {
@@ -116,7 +104,7 @@ TEST_F(OnlineProgram, AWholeBotMatchIsTheSameOnBothMachinesTurnByTurnAndReplaysF
     auto j = join("join.txt", {"--record", path("join.rec")});
     EXPECT_EQ(j->wait(150), 0) << output("join.txt");
     EXPECT_EQ(h->wait(30), 0) << output("host.txt");
-    const std::string hostLine = closing(output("host.txt")), joinLine = closing(output("join.txt"));
+    const std::string hostLine = closingLine(output("host.txt")), joinLine = closingLine(output("join.txt"));
     EXPECT_NE(hostLine.find("finished=yes"), std::string::npos) << hostLine;
     EXPECT_EQ(matchPart(hostLine), matchPart(joinLine));
     EXPECT_NE(hostLine.find(" online=host peer=Jo resyncs=0 ended=whistle"), std::string::npos) << hostLine;
@@ -144,7 +132,7 @@ TEST_F(OnlineProgram, RefusedJoinersAreToldWhyAndTheHostWaitsOn) {
         EXPECT_EQ(j->wait(30), 4) << c.what << ": " << output("refused.txt");
         const std::string out = output("refused.txt");
         EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
-        EXPECT_NE(closing(out).find("online=join ended=refused"), std::string::npos) << closing(out);
+        EXPECT_NE(closingLine(out).find("online=join ended=refused"), std::string::npos) << closingLine(out);
     }
     const std::string hostOut = output("host.txt");
     EXPECT_NE(hostOut.find("wrong match code ZZZZZZ"), std::string::npos) << hostOut;
@@ -152,7 +140,7 @@ TEST_F(OnlineProgram, RefusedJoinersAreToldWhyAndTheHostWaitsOn) {
     // Still waiting for its player: one with the right code and build gets the match.
     auto j = join("join.txt", {"--frames", "400"});
     EXPECT_EQ(j->wait(60), 0) << output("join.txt");
-    EXPECT_NE(closing(output("join.txt")).find("scene=Game-c#"), std::string::npos) << closing(output("join.txt"));
+    EXPECT_NE(closingLine(output("join.txt")).find("scene=Game-c#"), std::string::npos) << closingLine(output("join.txt"));
 }
 
 TEST_F(OnlineProgram, AScriptedPeerThatCheatsIsRefusedLineByLineAndTheMatchGoesOn) {
@@ -222,12 +210,12 @@ TEST_F(OnlineProgram, AJoinerThatStopsAnsweringForAWhileComesBackAndTheMatchEnds
     EXPECT_NE(hostOut.find("connection to Jo lost"), std::string::npos) << hostOut;
     EXPECT_NE(hostOut.find("Jo is back"), std::string::npos) << hostOut;
     EXPECT_NE(joinOut.find("Hana is back"), std::string::npos) << joinOut;
-    EXPECT_EQ(matchPart(closing(hostOut)), matchPart(closing(joinOut)));
-    EXPECT_NE(closing(hostOut).find("ended=whistle"), std::string::npos) << closing(hostOut);
+    EXPECT_EQ(matchPart(closingLine(hostOut)), matchPart(closingLine(joinOut)));
+    EXPECT_NE(closingLine(hostOut).find("ended=whistle"), std::string::npos) << closingLine(hostOut);
     expectSameHashes(hostOut, joinOut, 6);
     // The joiner's match scene started again from the host's table: its recording has that too.
-    expectReplays("host.rec", closing(hostOut));
-    expectReplays("join.rec", closing(joinOut));
+    expectReplays("host.rec", closingLine(hostOut));
+    expectReplays("join.rec", closingLine(joinOut));
 }
 
 TEST_F(OnlineProgram, AJoinerGoneForTheWholeGraceLosesByForfeit) {
@@ -239,7 +227,7 @@ TEST_F(OnlineProgram, AJoinerGoneForTheWholeGraceLosesByForfeit) {
     EXPECT_EQ(h->wait(60), 0) << output("host.txt");
     const std::string out = output("host.txt");
     EXPECT_NE(out.find("Jo did not come back: won by forfeit"), std::string::npos) << out;
-    const std::string line = closing(out);
+    const std::string line = closingLine(out);
     EXPECT_NE(line.find("winner=Player_1 finished=yes"), std::string::npos) << line;
     EXPECT_NE(line.find("online=host peer=Jo resyncs=0 ended=forfeit"), std::string::npos) << line;
 }
@@ -254,14 +242,14 @@ TEST_F(OnlineProgram, AKilledJoinerStartedAgainWithItsDataFolderRejoinsTheMatch)
     EXPECT_EQ(h->wait(30), 0) << output("host.txt");
     const std::string hostOut = output("host.txt"), joinOut = output("join.txt");
     EXPECT_NE(hostOut.find("Jo connected again"), std::string::npos) << hostOut;
-    EXPECT_EQ(matchPart(closing(hostOut)), matchPart(closing(joinOut)));
-    EXPECT_NE(closing(joinOut).find("online=join peer=Hana resyncs=0 ended=whistle"), std::string::npos);
+    EXPECT_EQ(matchPart(closingLine(hostOut)), matchPart(closingLine(joinOut)));
+    EXPECT_NE(closingLine(joinOut).find("online=join peer=Hana resyncs=0 ended=whistle"), std::string::npos);
     // It went on from the host's table: only the turns after the rejoin are in its log.
     const auto rejoined = hashes(joinOut);
     ASSERT_FALSE(rejoined.empty());
     EXPECT_GT(rejoined.begin()->first, 2);
     expectSameHashes(hostOut, joinOut, 4);
-    expectReplays("rejoin.rec", closing(joinOut));
+    expectReplays("rejoin.rec", closingLine(joinOut));
 }
 
 TEST_F(OnlineProgram, TablesThatDisagreeAreMendedFromTheHostsAndAThirdTimeMakesTheMatchVoid) {
@@ -275,9 +263,9 @@ TEST_F(OnlineProgram, TablesThatDisagreeAreMendedFromTheHostsAndAThirdTimeMakesT
         EXPECT_NE(out->find("resync 1 of 3, from the host's table at turn 3"), std::string::npos) << *out;
         EXPECT_NE(out->find("resync 2 of 3, from the host's table at turn 5"), std::string::npos) << *out;
         EXPECT_NE(out->find("the match is void"), std::string::npos) << *out;
-        EXPECT_NE(closing(*out).find("resyncs=3 ended=void"), std::string::npos) << closing(*out);
+        EXPECT_NE(closingLine(*out).find("resyncs=3 ended=void"), std::string::npos) << closingLine(*out);
     }
-    EXPECT_EQ(matchPart(closing(hostOut)), matchPart(closing(joinOut)));
+    EXPECT_EQ(matchPart(closingLine(hostOut)), matchPart(closingLine(joinOut)));
     // Between the resyncs both played on from the host's table alike.
     EXPECT_EQ(hashes(hostOut).at(3), hashes(joinOut).at(3));
 }

@@ -39,6 +39,20 @@ inline std::string lastLine(std::string s) {
     return nl == std::string::npos ? s : s.substr(nl + 1);
 }
 
+/// A run's closing line where the log shares the output: the last line that starts "scene=".
+inline std::string closingLine(const std::string& out) {
+    std::string line;
+    size_t at = 0;
+    while ((at = out.find("scene=", at)) != std::string::npos) {
+        if (at == 0 || out[at - 1] == '\n') line = out.substr(at, out.find('\n', at) - at);
+        ++at;
+    }
+    return line;
+}
+
+/// An online run's closing line up to its online fields: what both sides of one match share.
+inline std::string matchPart(const std::string& line) { return line.substr(0, line.find(" online=")); }
+
 /// The sanitizer build's leak report leaves out the third-party leaks in tests/support/lsan.supp; a
 /// shell assignment for a command line, keeping options the caller's environment gives.
 inline std::string leakSuppressionEnv() {
