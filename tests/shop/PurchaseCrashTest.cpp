@@ -38,6 +38,20 @@ int spentPerKeys(const SettingsStore& s, int* bought) {
     return spent;
 }
 
+// Threads of this process left by the tests before it (the worker pools end theirs after a second
+// without work). A thread caught inside the allocator when the child is forked leaves its lock
+// held in the child, which then hangs at its first allocation: fork only once this thread is alone.
+bool aloneWithin(std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        size_t threads = 0;
+        for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator("/proc/self/task")) ++threads;
+        if (threads <= 1) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 [[noreturn]] void shopForever(const std::string& path, int readyFd) {
     try {
         registerGameScenes();
@@ -89,6 +103,7 @@ TEST(PurchaseCrash, AKilledShopperNeverLeavesCoinsAndItemsDisagreeing) {
             s.deleteAll();
             s.setInt(key::PlayerMoney, kStart);
         }
+        ASSERT_TRUE(aloneWithin(std::chrono::seconds(20))) << "other threads still run in this process";
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         const pid_t child = fork();
